@@ -1,0 +1,38 @@
+# Interface targets that every target of ours links: warnings, the code page of
+# narrow literals, and (in the debug preset) the sanitizers.
+
+add_library(project_options INTERFACE)
+# Narrow string literals are Shift-JIS at run time; sources stay UTF-8.
+target_compile_options(project_options INTERFACE -finput-charset=UTF-8 -fexec-charset=CP932)
+target_include_directories(project_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+if(WIN32)
+  target_compile_definitions(project_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+endif()
+
+add_library(project_warnings INTERFACE)
+target_compile_options(project_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(project_warnings INTERFACE -Wno-stringop-overflow)
+endif()
+
+add_library(project_sanitizers INTERFACE)
+if(PAPERHELPER_SANITIZE)
+  target_compile_options(project_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(project_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds one of our own libraries or executables with the common settings.
+function(paperhelper_target_defaults target)
+  target_link_libraries(${target} PUBLIC project_options project_sanitizers PRIVATE project_warnings)
+endfunction()
+
+# Windows executables run under Wine, in a prefix of this build tree's own, with
+# code page 932 and no prompts. The prefix is made by the "wine" test fixture.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(PAPERHELPER_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      /usr/bin/env WINEPREFIX=${PAPERHELPER_WINEPREFIX} WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=ja_JP.UTF-8 /usr/lib/wine/wine64)
+endif()

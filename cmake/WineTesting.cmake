@@ -1,0 +1,16 @@
+# ctest fixture that prepares the Wine prefix and keeps one Wine session up
+# for the whole run (started outside ctest's pipes, see scripts/wine-session.sh).
+add_test(NAME wine_session_start
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${PAPERHELPER_WINEPREFIX})
+add_test(NAME wine_session_stop
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${PAPERHELPER_WINEPREFIX})
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# add_wine_test(target [args...]): runs a Windows test executable under Wine as
+# one ctest entry; its GoogleTest output lists every case.
+function(add_wine_test target)
+  add_test(NAME ${target} COMMAND ${target} ${ARGN})
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
+    ENVIRONMENT "PAPERHELPER_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+endfunction()

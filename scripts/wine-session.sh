@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# wine-session.sh start|stop PREFIX
+# start: makes the test prefix once (64-bit, code page 932, no crash
+#        dialog, no Mono/Gecko prompts) and starts the Wine server plus one
+#        throw-away program with every stream redirected, so that the services
+#        Wine starts in the background never hold ctest's pipes.
+# stop:  ends the session; registry writes reach the prefix files then.
+set -euo pipefail
+action=$1
+prefix=$2
+wine=/usr/lib/wine/wine64
+export WINELOADER=$wine WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+
+case $action in
+start)
+  if [ ! -f "$prefix/.paperhelper-ready" ] || [ ! -f "$prefix/system.reg" ]; then
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    "$wine" wineboot -i </dev/null >/dev/null 2>&1
+    "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$prefix/.paperhelper-ready"
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  ;;
+stop)
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  ;;
+*)
+  echo "usage: $0 start|stop PREFIX" >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,26 @@
+#pragma once
+// Small file-system helpers shared by the pre-flight checks and the package
+// clean-up: double-byte-aware path joining, plain-file and lock tests, and
+// deleting every plain file of a folder.
+#include <optional>
+#include <string>
+
+namespace env {
+
+// folder + name with a backslash between them unless the folder's last
+// character (double-byte aware) is "\" or "/"; an empty folder gives "\" +
+// name. nullopt when the result would not fit in a MAX_PATH buffer.
+std::optional<std::string> JoinPath(const std::string& folder, const std::string& name);
+
+// 1 when the path names an existing entry that is not a folder, else 0.
+int IsPlainFile(const std::string& path);
+
+// 2 when folder\name exists and cannot be opened for reading and writing with
+// no sharing, else 0. The test open is closed at once.
+int IsFileLocked(const std::string& folder, const std::string& name);
+
+// Deletes every plain file of the folder (which must end in a backslash);
+// sub-folders are left. The first failed deletion throws platform::FileError.
+void DeleteFilesInFolder(const std::string& folder);
+
+}  // namespace env

@@ -1,0 +1,16 @@
+#pragma once
+// What each backend (win32/ or posix/) provides to the portable dispatchers.
+// Not for use outside src/platform.
+#include "platform/library.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+
+namespace platform::backend {
+
+MessageBoxService& DefaultMessageBoxService();
+RegistryService& DefaultRegistry();
+LibraryService& DefaultLibraries();
+void PumpNativeMessages();
+std::string DefaultApplicationName();
+
+}  // namespace platform::backend

@@ -1,0 +1,51 @@
+#pragma once
+// File-system fault injection for tests: make the Nth operation of a kind
+// fail with a chosen error, so that every error path can be driven. Both
+// backends consult it at the start of each operation. Counting can be limited
+// to paths that contain a given text.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class FileOp {
+  kOpen,
+  kRead,
+  kWrite,
+  kSeek,
+  kSetLength,
+  kClose,
+  kDelete,
+  kCreateDirectory,
+  kSetAttributes,
+  kSetTimes,
+  kTempName,
+  kCount_,
+};
+
+class FaultInjector {
+ public:
+  // The nth (1-based) operation of this kind from now on fails with error.
+  static void FailNth(FileOp op, int n, uint32_t error, const std::string& pathContains = "");
+  // Every operation of this kind fails from the nth on.
+  static void FailFrom(FileOp op, int n, uint32_t error, const std::string& pathContains = "");
+  // Clears every armed fault and every count.
+  static void Reset();
+  // Operations of this kind seen since the last Reset (matching the filter
+  // of an armed fault, or all when none is armed).
+  static int Count(FileOp op);
+
+  // Called by the backends: the error to fail with, or 0 to go on.
+  static uint32_t Check(FileOp op, const std::string& path);
+};
+
+// Resets the injector when a test scope ends.
+class ScopedFaultReset {
+ public:
+  ScopedFaultReset() { FaultInjector::Reset(); }
+  ~ScopedFaultReset() { FaultInjector::Reset(); }
+  ScopedFaultReset(const ScopedFaultReset&) = delete;
+  ScopedFaultReset& operator=(const ScopedFaultReset&) = delete;
+};
+
+}  // namespace platform

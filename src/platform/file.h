@@ -1,0 +1,71 @@
+#pragma once
+// The file class: one open file with the system's open and share modes.
+// Every failure throws FileError with the OS error code (a Win32 code in both
+// backends). Paths are Shift-JIS with backslash separators.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class FileError : public std::runtime_error {
+ public:
+  FileError(uint32_t code, const std::string& path);
+  uint32_t Code() const { return code_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  uint32_t code_;
+  std::string path_;
+};
+
+enum class OpenMode {
+  kRead,          // existing file, read only
+  kReadWrite,     // existing file, read and write, not truncated
+  kOpenOrCreate,  // read and write, created when missing, never truncated
+  kCreate,        // read and write, created or truncated to 0
+};
+
+enum class ShareMode {
+  kExclusive,  // no other opener while open (Win32 share mode 0)
+  kDenyWrite,  // others may read
+  kDenyNone,   // others may read and write
+};
+
+class File {
+ public:
+  File() = default;
+  ~File();  // closes quietly
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  void Open(const std::string& path, OpenMode mode, ShareMode share = ShareMode::kExclusive);
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  const std::string& Path() const { return path_; }
+
+  // Reads up to count bytes; fewer only at the end of the file.
+  size_t Read(void* buffer, size_t count);
+  // Writes all bytes or throws.
+  void Write(const void* buffer, size_t count);
+  // Moves to an absolute position and returns it.
+  uint64_t Seek(uint64_t position);
+  uint64_t SeekToEnd();
+  uint64_t Position();
+  uint64_t Length();
+  void SetLength(uint64_t length);
+  void Flush();
+  // Closes; a failure throws but the file is closed all the same.
+  void Close();
+  // Closes without ever throwing (for clean-up paths).
+  void Abort();
+
+ private:
+  static constexpr intptr_t kNoHandle = -1;
+  intptr_t handle_ = kNoHandle;
+  std::string path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// Folders, file search, deletion, attributes, time stamps and temporary names.
+// Operations that the system calls for their success answer a Win32 error code
+// (0 = success) instead of throwing.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_time.h"
+
+namespace platform {
+
+struct FindEntry {
+  std::string name;  // the entry's name only, no folder
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+  FileTime lastWriteTime = 0;
+};
+
+// FindFirstFile/FindNextFile over a pattern whose last component may hold "*"
+// and "?" ("*.*" is every entry). Names match without regard to ASCII case.
+// "." and ".." are not listed. A missing folder gives an empty list.
+std::vector<FindEntry> FindFiles(const std::string& pattern);
+
+uint32_t DeleteFile(const std::string& path);
+uint32_t CreateDirectory(const std::string& path);  // kErrorAlreadyExists if it exists
+uint32_t RemoveDirectory(const std::string& path);  // the folder must be empty
+
+// Copies a file's bytes, replacing the destination (CopyFile with
+// bFailIfExists FALSE). Goes through the file class, so faults can be injected.
+uint32_t CopyFile(const std::string& from, const std::string& to);
+
+// Attributes (kAttr*); nullopt when the path does not exist.
+std::optional<uint32_t> GetFileAttributes(const std::string& path);
+uint32_t SetFileAttributes(const std::string& path, uint32_t attributes);
+
+struct FileTimes {
+  FileTime creation = 0;
+  FileTime lastAccess = 0;
+  FileTime lastWrite = 0;
+};
+uint32_t GetFileTimes(const std::string& path, FileTimes& times);
+// Sets all three (a creation time the file system cannot keep is ignored).
+uint32_t SetFileTimes(const std::string& path, const FileTimes& times);
+
+// The temporary folder, ending with a backslash (GetTempPath).
+std::string GetTempPath();
+// GetTempFileName: folder + first three bytes of prefix + hex number + ".TMP".
+// unique 0 picks a free number and creates the empty file; another value only
+// forms the name. Answers an error code; the name goes to out.
+uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
+                         std::string& out);
+
+// Tests point the temporary folder elsewhere (an empty text restores the
+// platform's own).
+void SetTempPathForTesting(const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+// The file class on Linux. Share modes become flock locks taken without
+// waiting (per open file, so two opens in one process conflict too): an
+// exclusive open takes LOCK_EX, any other open LOCK_SH. A file whose
+// read-only attribute is set cannot be opened for writing, even by root.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fault_injector.h"
+#include "platform/file.h"
+#include "platform/posix/native_path.h"
+#include "platform/win_constants.h"
+
+namespace platform {
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& path) { throw FileError(posix::ErrnoToWin32(errno), path); }
+
+void Inject(FileOp op, const std::string& path) {
+  if (const uint32_t error = FaultInjector::Check(op, path)) throw FileError(error, path);
+}
+
+int Fd(intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+File::~File() { Abort(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = kNoHandle;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Abort();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
+  Abort();
+  Inject(FileOp::kOpen, path);
+  const std::string native = posix::ToNativePath(path);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kOpenOrCreate:
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
+  }
+  if (mode != OpenMode::kRead) {
+    struct stat st;
+    if (stat(native.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw FileError(kErrorAccessDenied, path);
+    }
+  }
+  const int fd = ::open(native.c_str(), flags, 0644);
+  if (fd < 0) {
+    if (errno == ENOENT && mode != OpenMode::kRead && mode != OpenMode::kReadWrite)
+      throw FileError(kErrorPathNotFound, path);
+    ThrowErrno(path);
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw FileError(kErrorAccessDenied, path);
+  }
+  if (flock(fd, (share == ShareMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    ::close(fd);
+    throw FileError(kErrorSharingViolation, path);
+  }
+  // Truncate only once the lock is ours: a refused open must not harm the file.
+  if (mode == OpenMode::kCreate && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw FileError(posix::ErrnoToWin32(error), path);
+  }
+  handle_ = fd;
+  path_ = path;
+}
+
+size_t File::Read(void* buffer, size_t count) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kRead, path_);
+  size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::read(Fd(handle_), out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(kErrorReadFault, path_);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void File::Write(const void* buffer, size_t count) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kWrite, path_);
+  size_t done = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(Fd(handle_), in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(path_);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+uint64_t File::Seek(uint64_t position) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kSeek, path_);
+  const off_t at = lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET);
+  if (at < 0) throw FileError(kErrorNegativeSeek, path_);
+  return static_cast<uint64_t>(at);
+}
+
+uint64_t File::SeekToEnd() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kSeek, path_);
+  const off_t at = lseek(Fd(handle_), 0, SEEK_END);
+  if (at < 0) ThrowErrno(path_);
+  return static_cast<uint64_t>(at);
+}
+
+uint64_t File::Position() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  const off_t at = lseek(Fd(handle_), 0, SEEK_CUR);
+  if (at < 0) ThrowErrno(path_);
+  return static_cast<uint64_t>(at);
+}
+
+uint64_t File::Length() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  struct stat st;
+  if (fstat(Fd(handle_), &st) != 0) ThrowErrno(path_);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void File::SetLength(uint64_t length) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kSetLength, path_);
+  if (ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) ThrowErrno(path_);
+}
+
+void File::Flush() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+}
+
+void File::Close() {
+  if (!IsOpen()) return;
+  const int fd = Fd(handle_);
+  handle_ = kNoHandle;
+  const uint32_t injected = FaultInjector::Check(FileOp::kClose, path_);
+  const int rc = ::close(fd);  // closing also releases the lock
+  if (injected) throw FileError(injected, path_);
+  if (rc != 0) ThrowErrno(path_);
+}
+
+void File::Abort() {
+  if (!IsOpen()) return;
+  ::close(Fd(handle_));
+  handle_ = kNoHandle;
+}
+
+}  // namespace platform

@@ -1,0 +1,230 @@
+// Folders, search, attributes, times and temporary names on Linux. The DOS
+// attributes that Linux lacks (hidden, system, archive) are kept in an
+// extended attribute; read-only is the absence of write permission.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/fault_injector.h"
+#include "platform/filesystem.h"
+#include "platform/posix/native_path.h"
+#include "platform/win_constants.h"
+#include "text/sjis.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kDosAttributeName = "user.paperhelper.dosattrib";
+constexpr uint32_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr FileTime kUnixEpochAsFileTime = 116444736000000000ull;
+
+std::string& TempOverride() {
+  static std::string folder;
+  return folder;
+}
+
+uint32_t LastError() { return posix::ErrnoToWin32(errno); }
+
+FileTime ToFileTime(const timespec& ts) {
+  return kUnixEpochAsFileTime + static_cast<FileTime>(ts.tv_sec) * 10'000'000ull +
+         static_cast<FileTime>(ts.tv_nsec) / 100;
+}
+
+timespec ToTimespec(FileTime time) {
+  timespec ts{};
+  const int64_t ticks = static_cast<int64_t>(time) - static_cast<int64_t>(kUnixEpochAsFileTime);
+  int64_t seconds = ticks / 10'000'000;
+  int64_t rest = ticks % 10'000'000;
+  if (rest < 0) {
+    rest += 10'000'000;
+    --seconds;
+  }
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec = static_cast<long>(rest * 100);
+  return ts;
+}
+
+uint32_t StoredBits(const std::string& native) {
+  unsigned char value = 0;
+  if (getxattr(native.c_str(), kDosAttributeName, &value, 1) == 1) return value & kStoredBits;
+  return 0;
+}
+
+uint32_t AttributesOf(const std::string& native, const struct stat& st) {
+  uint32_t attributes = StoredBits(native);
+  if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttrReadOnly;
+  return attributes ? attributes : kAttrNormal;
+}
+
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Wildcard match without regard to ASCII case: "*" any run, "?" one byte.
+bool Matches(const char* pattern, const char* name) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+}  // namespace
+
+std::vector<FindEntry> FindFiles(const std::string& pattern) {
+  std::vector<FindEntry> found;
+  const size_t slash = text::FindLastBackslash(pattern);
+  const std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash);
+  std::string namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  if (namePattern == "*.*") namePattern = "*";
+  const std::string nativeFolder = folder.empty() && slash != std::string::npos
+                                       ? std::string("/")
+                                       : (folder.empty() ? std::string(".") : posix::ToNativePath(folder));
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(nativeFolder.c_str()), closedir);
+  if (!dir) return found;
+  while (dirent* e = readdir(dir.get())) {
+    const std::string nativeName = e->d_name;
+    if (nativeName == "." || nativeName == "..") continue;
+    const std::string name = posix::FromNativeName(nativeName);
+    if (!Matches(namePattern.c_str(), name.c_str())) continue;
+    const std::string nativePath = nativeFolder + (nativeFolder.back() == '/' ? "" : "/") + nativeName;
+    struct stat st;
+    if (stat(nativePath.c_str(), &st) != 0) continue;
+    found.push_back({name, AttributesOf(nativePath, st), static_cast<uint64_t>(st.st_size), ToFileTime(st.st_mtim)});
+  }
+  return found;
+}
+
+uint32_t DeleteFile(const std::string& path) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kDelete, path)) return error;
+  const std::string native = posix::ToNativePath(path);
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kErrorAccessDenied;  // read-only
+  return unlink(native.c_str()) == 0 ? kErrorSuccess : LastError();
+}
+
+uint32_t CreateDirectory(const std::string& path) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kCreateDirectory, path)) return error;
+  const std::string native = posix::ToNativePath(path);
+  if (mkdir(native.c_str(), 0755) == 0) return kErrorSuccess;
+  if (errno == ENOENT) return kErrorPathNotFound;
+  return LastError();
+}
+
+uint32_t RemoveDirectory(const std::string& path) {
+  const std::string native = posix::ToNativePath(path);
+  return rmdir(native.c_str()) == 0 ? kErrorSuccess : LastError();
+}
+
+std::optional<uint32_t> GetFileAttributes(const std::string& path) {
+  const std::string native = posix::ToNativePath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return std::nullopt;
+  return AttributesOf(native, st);
+}
+
+uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kSetAttributes, path)) return error;
+  const std::string native = posix::ToNativePath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return LastError();
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & kAttrReadOnly)
+    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  else
+    mode |= S_IWUSR;
+  if (chmod(native.c_str(), mode) != 0) return LastError();
+  const unsigned char stored = static_cast<unsigned char>(attributes & kStoredBits);
+  setxattr(native.c_str(), kDosAttributeName, &stored, 1, 0);  // kept where the file system can
+  return kErrorSuccess;
+}
+
+uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
+  const std::string native = posix::ToNativePath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return LastError();
+  times.lastWrite = ToFileTime(st.st_mtim);
+  times.lastAccess = ToFileTime(st.st_atim);
+  times.creation = ToFileTime(st.st_ctim);
+  struct statx sx;
+  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    times.creation = ToFileTime(timespec{static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec});
+  }
+  return kErrorSuccess;
+}
+
+uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kSetTimes, path)) return error;
+  const std::string native = posix::ToNativePath(path);
+  const timespec both[2] = {ToTimespec(times.lastAccess), ToTimespec(times.lastWrite)};
+  return utimensat(AT_FDCWD, native.c_str(), both, 0) == 0 ? kErrorSuccess : LastError();
+}
+
+std::string GetTempPath() {
+  if (!TempOverride().empty()) return TempOverride();
+  const char* env = std::getenv("TMPDIR");
+  std::string native = env && *env ? env : "/tmp";
+  if (native.back() != '/') native += '/';
+  return posix::FromNativePath(native);
+}
+
+void SetTempPathForTesting(const std::string& folder) {
+  TempOverride() = folder;
+  if (!folder.empty() && !text::EndsWithBackslash(folder)) TempOverride() += '\\';
+}
+
+uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
+                         std::string& out) {
+  const std::string base = text::EndsWithBackslash(folder) ? folder : folder + "\\";
+  const std::string shortPrefix = prefix.substr(0, 3);
+  auto nameFor = [&](unsigned number) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", number & 0xFFFFu);
+    return base + shortPrefix + hex + ".TMP";
+  };
+  if (unique != 0) {
+    out = nameFor(unique);
+    return kErrorSuccess;
+  }
+  if (const uint32_t error = FaultInjector::Check(FileOp::kTempName, base)) return error;
+  // Like GetTickCount: start from the clock, then count up.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  unsigned number = static_cast<unsigned>(ts.tv_sec * 1000 + ts.tv_nsec / 1'000'000) & 0xFFFFu;
+  for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
+    if (number == 0) continue;
+    const std::string candidate = nameFor(number);
+    const int fd = ::open(posix::ToNativePath(candidate).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      out = candidate;
+      return kErrorSuccess;
+    }
+    if (errno != EEXIST) return errno == ENOENT ? kErrorPathNotFound : LastError();
+  }
+  return kErrorFileExists;
+}
+
+}  // namespace platform
