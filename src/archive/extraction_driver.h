@@ -1,0 +1,17 @@
+#pragma once
+// ExpandArchiveData: an LHA archive held in memory expanded to bytes in
+// memory, through two work files in the temporary folder ("QMA", "QMB"),
+// with the Japanese failure messages shown through the application-name
+// message box. No work file is left behind on any path.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace archive {
+
+// nullopt on every failure (after its message); an archive that expands to
+// nothing gives an empty vector, which callers treat as a failure too.
+std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_t size);
+
+}  // namespace archive

@@ -1,0 +1,66 @@
+#include "support/test_folder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+
+namespace testsupport {
+
+TestFolder::TestFolder() {
+  const std::string temp = platform::GetTempPath();
+  std::string name;
+  // GetTempFileName makes a unique file; its name, turned into a folder, is ours.
+  if (platform::GetTempFileName(temp, "tst", 0, name) != 0) throw platform::FileError(platform::kErrorPathNotFound, temp);
+  platform::DeleteFile(name);
+  if (platform::CreateDirectory(name) != 0) throw platform::FileError(platform::kErrorAccessDenied, name);
+  path_ = name;
+}
+
+TestFolder::~TestFolder() { RemoveTree(path_); }
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  if (!bytes.empty()) file.Write(bytes.data(), bytes.size());
+  file.Close();
+}
+
+void WriteFileText(const std::string& path, const std::string& text) {
+  WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+  Bytes bytes(static_cast<size_t>(file.Length()));
+  if (!bytes.empty()) bytes.resize(file.Read(bytes.data(), bytes.size()));
+  file.Close();
+  return bytes;
+}
+
+bool FileExists(const std::string& path) { return platform::GetFileAttributes(path).has_value(); }
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*")) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveTree(const std::string& folder) {
+  for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*")) {
+    const std::string path = folder + "\\" + entry.name;
+    if (entry.attributes & platform::kAttrDirectory) {
+      RemoveTree(path);
+    } else {
+      platform::SetFileAttributes(path, platform::kAttrNormal);
+      platform::DeleteFile(path);
+    }
+  }
+  platform::RemoveDirectory(folder);
+}
+
+}  // namespace testsupport
