@@ -22,6 +22,10 @@ if(PAPERHELPER_SANITIZE)
   target_compile_options(project_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(project_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
+if(PAPERHELPER_FUZZ)
+  # Coverage for libFuzzer in everything the fuzz targets link.
+  target_compile_options(project_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # Adds one of our own libraries or executables with the common settings.
 function(paperhelper_target_defaults target)
