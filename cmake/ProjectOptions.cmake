@@ -3,7 +3,13 @@
 
 add_library(project_options INTERFACE)
 # Narrow string literals are Shift-JIS at run time; sources stay UTF-8.
-target_compile_options(project_options INTERFACE -finput-charset=UTF-8 -fexec-charset=CP932)
+# Clang knows no execution character set but UTF-8, so in the clang (fuzz)
+# build the literals stay UTF-8: texts differ there, memory safety does not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(project_options INTERFACE -finput-charset=UTF-8)
+else()
+  target_compile_options(project_options INTERFACE -finput-charset=UTF-8 -fexec-charset=CP932)
+endif()
 target_include_directories(project_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 if(WIN32)
   target_compile_definitions(project_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)

@@ -1,0 +1,24 @@
+#pragma once
+// The built-in table from the maker names that paper definitions carry to the
+// maker file names in the paper folder.
+#include <string>
+#include <string_view>
+
+namespace paperfiles {
+
+inline constexpr int kMakerTableRows = 21;
+
+struct MakerTableRow {
+  const char* makerName;  // Shift-JIS
+  const char* fileName;   // plain file name, no folder
+};
+
+// The rows in search order.
+const MakerTableRow* MakerTable();
+
+// The file name of the first row whose maker name equals the given name
+// without regard to letter case (single-byte and full-width Latin letters
+// only); the empty text when no row matches.
+std::string MakerFileFromTable(std::string_view makerName);
+
+}  // namespace paperfiles

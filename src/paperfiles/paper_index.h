@@ -1,0 +1,101 @@
+#pragma once
+// The paper index "QMPLHEAD.QPL": opened once per run, held open and locked,
+// changed in memory and written back in one go by Commit.
+//
+// File layout (little-endian; every text ends with a zero byte and is stored
+// after its length L, which counts that zero):
+//     0  128  FileHeader, tag "qpl", size field = total size
+//   128    4  total size = 164 + A + B + C
+//   132    8  VersionStamp (refused when its second major number is above 1)
+//   140    4  offset of the makers section: 152
+//   144    4  offset of the categories section: 156 + A
+//   148    4  offset of the main section: 160 + A + B
+//   152    4  A, then A bytes of makers list
+//         4  B, then B bytes of categories list
+//         4  C, then C bytes of main section
+// Id/name list: nothing when empty (size 0), else count and count pairs
+//   (id, L, name).
+// Main section: L1, aux folder name 1, L2, aux folder name 2, tally total,
+//   M, M maker-entry records.
+// Every record starts with the size of what follows it:
+//   maker entry: size, maker id, L, maker name, F, F file entries
+//   file entry:  size, L, file name, P, P paper entries
+//   paper entry: size, L, paper name, body size, record number, version (8),
+//                revision, tally
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "paperfiles/index_records.h"
+#include "platform/file.h"
+
+namespace paperfiles {
+
+inline constexpr size_t kIndexTotalSizeOffset = 128;
+inline constexpr size_t kIndexStampOffset = 132;
+inline constexpr size_t kIndexMakersOffsetField = 140;
+inline constexpr size_t kIndexCategoriesOffsetField = 144;
+inline constexpr size_t kIndexMainOffsetField = 148;
+inline constexpr size_t kIndexMakersSection = 152;
+// A file must be longer than this to be read at all.
+inline constexpr uint64_t kIndexMinimumLength = 136;
+
+struct AuxNameLengths {
+  size_t first = 0;
+  size_t second = 0;
+};
+
+class CPaperIndex {
+ public:
+  explicit CPaperIndex(std::string indexPath);
+  virtual ~CPaperIndex();  // frees everything, never writes
+  CPaperIndex(const CPaperIndex&) = delete;
+  CPaperIndex& operator=(const CPaperIndex&) = delete;
+
+  // 0: the file was opened and read; 1: there was none, an empty one was
+  // created and the index is empty; -1: it could be neither opened nor
+  // created, or it could not be read (the file is then closed).
+  int Open();
+  // Writes the index back in place (when a file is open), closes it and frees
+  // the model. 1 written or nothing to write; 0 the write failed and the file
+  // was deleted.
+  int Commit();
+
+  // Each name given replaces the stored one. 1; 0 when a copy fails.
+  int SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2);
+  // The lengths of both names (without their zero); each name is copied into
+  // the buffer given for it. A name the index does not hold counts as empty.
+  AuxNameLengths GetAuxNames(std::string* name1, std::string* name2) const;
+
+  // Reads the open file into the model: 0 success, 1 failure.
+  int Load();
+  // Writes the model into the open file from its start: the total size, or 0
+  // on failure.
+  uint32_t Save();
+
+  // The open file while the index is open.
+  std::unique_ptr<platform::File> indexFile;
+  std::string path;
+  int32_t makerEntryCount = 0;
+  std::unique_ptr<CIdNameList> makers;
+  std::unique_ptr<CIdNameList> categories;
+  std::optional<std::string> auxName1;
+  std::optional<std::string> auxName2;
+  std::vector<std::unique_ptr<CMakerEntry>> makerEntries;
+
+ private:
+  void FreeModel();
+
+  // Set when Open read an existing file: such an index is never deleted for
+  // holding no maker entry.
+  bool readFromDisk_ = false;
+};
+
+// The index image Save writes for this model, or nullopt when the model
+// cannot be written (a list absent, no maker entry, an aux name absent).
+std::optional<std::vector<uint8_t>> BuildIndexImage(const CPaperIndex& index);
+
+}  // namespace paperfiles
