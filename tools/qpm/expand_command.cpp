@@ -1,0 +1,57 @@
+// qpm expand ARCHIVE OUTPUT: one LHA archive expanded into OUTPUT by the same
+// reader as a package member, with the same result codes and messages, the
+// archive's time stamp copied.
+#include <cstdio>
+
+#include "archive/archive_reader.h"
+#include "archive/extraction_driver.h"
+#include "commands.h"
+#include "console.h"
+#include "platform/text_conversion.h"
+#include "text/sjis.h"
+
+namespace qpm {
+namespace {
+
+// OUTPUT split into its folder (with a trailing backslash; "" for the current
+// folder) and its name.
+void SplitOutput(const std::string& path, std::string& folder, std::string& name) {
+  size_t cut = text::FindLastBackslash(path);
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && (cut == std::string::npos || slash > cut)) cut = slash;
+  folder = cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
+  name = cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+void AddExpandCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand("expand", "Expand one LHA archive into a file");
+  auto archivePath = std::make_shared<std::string>();
+  auto output = std::make_shared<std::string>();
+  command->add_option("ARCHIVE", *archivePath, "the archive (.lzh)")->required();
+  command->add_option("OUTPUT", *output, "the file to write")->required();
+  command->callback([&exitCode, archivePath, output] {
+    const std::string source = platform::ArgumentToCp932(*archivePath);
+    std::string folder, name;
+    SplitOutput(platform::ArgumentToCp932(*output), folder, name);
+    if (!archive::AllocArchiveBuffers()) {
+      PrintError("メモリが不足しています。");
+      exitCode = 1;
+      return;
+    }
+    const uint32_t result = archive::ExtractArchive(folder, name, source);
+    archive::FreeArchiveBuffers();
+    if (result != archive::kExtractOk) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(result));
+      PrintError(code);
+      PrintError(archive::ResultCodeMessage(result, source, folder + name));
+      exitCode = 1;
+      return;
+    }
+    exitCode = 0;
+  });
+}
+
+}  // namespace qpm

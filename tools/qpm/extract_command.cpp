@@ -1,0 +1,50 @@
+// qpm extract PACKAGE DIR: every member of every item expanded into DIR, one
+// line per file, through the same member extraction as the update.
+#include "commands.h"
+#include "console.h"
+#include "package_access.h"
+#include "platform/filesystem.h"
+#include "platform/text_conversion.h"
+#include "text/sjis.h"
+
+namespace qpm {
+
+void AddExtractCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand("extract", "Expand every member of a package into a folder");
+  auto packagePath = std::make_shared<std::string>();
+  auto folder = std::make_shared<std::string>();
+  command->add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
+  command->add_option("DIR", *folder, "the folder to expand into (created when missing)")->required();
+  command->callback([&exitCode, packagePath, folder] {
+    exitCode = 1;
+    OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(*packagePath));
+    if (!opened.package) return;
+    std::string target = platform::ArgumentToCp932(*folder);
+    if (!text::EndsWithBackslash(target, true)) target += '\\';
+    platform::CreateDirectory(target);
+    platform::File* file = opened.package->PackageFile();
+    bool allExtracted = file != nullptr;
+    ProgressBar bar("extract");
+    const auto& items = opened.package->Items();
+    for (size_t i = 0; file && i < items.size(); ++i) {
+      const package::CPackageItem& item = *items[i];
+      std::vector<const package::CPackageMember*> members = {&item.mainMember};
+      for (const package::CPackageMember& member : item.attachedMembers) members.push_back(&member);
+      if (item.extraFlag) members.push_back(&item.extraMember);
+      for (const package::CPackageMember* member : members) {
+        const std::string path = member->Extract(*file, target);
+        if (path.empty()) {
+          PrintError("cannot extract member \"" + member->name + "\" of " + item.productNumber);
+          allExtracted = false;
+        } else {
+          PrintLine(path);
+        }
+      }
+      bar.Show(static_cast<int>((i + 1) * 100 / items.size()));
+    }
+    opened.package->Close();
+    exitCode = allExtracted ? 0 : 1;
+  });
+}
+
+}  // namespace qpm

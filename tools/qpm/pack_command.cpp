@@ -1,0 +1,111 @@
+// qpm pack PACKAGE DEFINITION... [--product DEF=PRODUCT]... [--target DEF=FILE]...
+// A package whose items carry each definition as the main member and the
+// attachment and preview files its body names (taken from the definition's
+// folder) as attached members, all compressed with -lh5-.
+#include <algorithm>
+#include <map>
+
+#include "commands.h"
+#include "console.h"
+#include "package/compressed_member.h"
+#include "paperfiles/paper_body.h"
+#include "paperfiles/paper_definition.h"
+#include "platform/text_conversion.h"
+#include "text/sjis.h"
+#include "whole_file.h"
+
+namespace qpm {
+namespace {
+
+struct SplitPath {
+  std::string folder;  // with its trailing separator, or empty
+  std::string name;
+};
+
+SplitPath Split(const std::string& path) {
+  size_t cut = text::FindLastBackslash(path);
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && (cut == std::string::npos || slash > cut)) cut = slash;
+  if (cut == std::string::npos) return {"", path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+// "DEF=VALUE" options keyed by the definition as given and by its file name.
+bool ParseAssignments(const std::vector<std::string>& options, std::map<std::string, std::string>& out) {
+  for (const std::string& option : options) {
+    const size_t equals = option.find('=');
+    if (equals == std::string::npos) {
+      PrintError("expected DEFINITION=VALUE, got " + platform::ArgumentToCp932(option));
+      return false;
+    }
+    out[platform::ArgumentToCp932(option.substr(0, equals))] = platform::ArgumentToCp932(option.substr(equals + 1));
+  }
+  return true;
+}
+
+std::string Lookup(const std::map<std::string, std::string>& values, const std::string& path, const std::string& fallback) {
+  auto it = values.find(path);
+  if (it == values.end()) it = values.find(Split(path).name);
+  return it == values.end() ? fallback : it->second;
+}
+
+// The attached files a body names, in body order, each once.
+std::vector<std::string> AttachedNames(const std::string& body) {
+  std::vector<std::string> names;
+  auto add = [&names](const std::string& name) {
+    if (text::IsPlainFileName(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  for (const paperfiles::AttachmentNames& attachment : paperfiles::BodyAttachments(body)) {
+    add(attachment.first);
+    add(attachment.second);
+  }
+  add(paperfiles::BodyText(body, paperfiles::kBodyPreviewNameOffset));
+  return names;
+}
+
+}  // namespace
+
+void AddPackCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand("pack", "Build a package from paper definition files (.qps)");
+  auto packagePath = std::make_shared<std::string>();
+  auto definitions = std::make_shared<std::vector<std::string>>();
+  auto products = std::make_shared<std::vector<std::string>>();
+  auto targets = std::make_shared<std::vector<std::string>>();
+  command->add_option("PACKAGE", *packagePath, "the package to write (.qpm)")->required();
+  command->add_option("DEFINITION", *definitions, "paper definition files (.qps), one item each")->required();
+  command->add_option("--product", *products, "DEFINITION=PRODUCT: the item's product number (default: the paper name)");
+  command->add_option("--target", *targets, "DEFINITION=FILE: the maker file to merge into (default: looked up)");
+  command->callback([&exitCode, packagePath, definitions, products, targets] {
+    exitCode = 1;
+    std::map<std::string, std::string> productOf, targetOf;
+    if (!ParseAssignments(*products, productOf) || !ParseAssignments(*targets, targetOf)) return;
+    std::vector<package::PackageItemSpec> items;
+    for (const std::string& argument : *definitions) {
+      const std::string path = platform::ArgumentToCp932(argument);
+      paperfiles::CPaperDefinition definition(path);
+      const bool loaded = definition.Open() && definition.GetBody();
+      const std::string body = loaded ? *definition.GetBody() : std::string();
+      definition.Close();
+      if (!loaded) {
+        PrintError("not a usable paper definition: " + path);
+        return;
+      }
+      std::vector<uint8_t> bytes;
+      if (!ReadWholeFile(path, bytes)) return;
+      const SplitPath split = Split(path);
+      package::PackageItemSpec item;
+      item.mainMember = package::CompressMember(split.name, bytes);
+      for (const std::string& name : AttachedNames(body)) {
+        std::vector<uint8_t> attached;
+        if (!ReadWholeFile(split.folder + name, attached)) return;
+        item.attachedMembers.push_back(package::CompressMember(name, attached));
+      }
+      item.productNumber = Lookup(productOf, path, paperfiles::BodyText(body, paperfiles::kBodyPaperNameOffset));
+      item.targetFileName = Lookup(targetOf, path, "");
+      items.push_back(std::move(item));
+    }
+    exitCode = WriteWholeFile(platform::ArgumentToCp932(*packagePath), package::BuildPackage(items)) ? 0 : 1;
+  });
+}
+
+}  // namespace qpm

@@ -1,0 +1,24 @@
+#include "package_access.h"
+
+#include "console.h"
+
+namespace qpm {
+
+OpenedPackage OpenPackage(const std::string& path) {
+  OpenedPackage opened;
+  opened.package = std::make_unique<package::CPaperPackage>(path);
+  if (!opened.package->Open(package::CPaperPackage::kModeRead)) {
+    PrintError("cannot open the package " + path);
+    opened.package.reset();
+    return opened;
+  }
+  if (!opened.package->ReadContents(opened.entries)) {
+    PrintError("not a readable paper package: " + path);
+    opened.package->Close();
+    opened.package.reset();
+    opened.entries.clear();
+  }
+  return opened;
+}
+
+}  // namespace qpm

@@ -1,0 +1,35 @@
+#include "whole_file.h"
+
+#include "console.h"
+#include "platform/file.h"
+
+namespace qpm {
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  try {
+    platform::File file;
+    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+    out.resize(static_cast<size_t>(file.Length()));
+    if (!out.empty()) out.resize(file.Read(out.data(), out.size()));
+    file.Close();
+    return true;
+  } catch (const platform::FileError& error) {
+    PrintError("cannot read " + path + " (error " + std::to_string(error.Code()) + ")");
+    return false;
+  }
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  try {
+    platform::File file;
+    file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+    if (!bytes.empty()) file.Write(bytes.data(), bytes.size());
+    file.Close();
+    return true;
+  } catch (const platform::FileError& error) {
+    PrintError("cannot write " + path + " (error " + std::to_string(error.Code()) + ")");
+    return false;
+  }
+}
+
+}  // namespace qpm
