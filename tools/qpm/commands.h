@@ -12,5 +12,7 @@ void AddExtractCommand(CLI::App& app, int& exitCode);
 void AddExpandCommand(CLI::App& app, int& exitCode);
 void AddCompressCommand(CLI::App& app, int& exitCode);
 void AddPackCommand(CLI::App& app, int& exitCode);
+void AddInspectCommand(CLI::App& app, int& exitCode);
+void AddCheckCommand(CLI::App& app, int& exitCode);
 
 }  // namespace qpm

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   qpm::AddExpandCommand(app, exitCode);
   qpm::AddCompressCommand(app, exitCode);
   qpm::AddPackCommand(app, exitCode);
+  qpm::AddInspectCommand(app, exitCode);
+  qpm::AddCheckCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

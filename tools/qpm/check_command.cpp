@@ -1,0 +1,118 @@
+// qpm check --paper-folder DIR [--json]: whether the index matches the maker
+// files on disk. Every maker file is summarised as the update engine does it
+// after a save and compared with its file entry in the index.
+#include <algorithm>
+#include <set>
+
+#include "commands.h"
+#include "console.h"
+#include "file_summary.h"
+#include "paperfiles/maker_file.h"
+#include "paperfiles/paper_index.h"
+#include "platform/filesystem.h"
+#include "platform/text_conversion.h"
+#include "platform/win_constants.h"
+#include "text/sjis.h"
+
+namespace qpm {
+namespace {
+
+constexpr char kIndexName[] = "QMPLHEAD.QPL";
+
+std::string Folded(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// The differences between the index's file entry and the file's summary.
+std::vector<std::string> Compare(const paperfiles::CMakerFileEntry& indexed, const paperfiles::CMakerFileEntry& actual) {
+  std::vector<std::string> differences;
+  const std::string file = indexed.name;
+  if (indexed.paperEntries.size() != actual.paperEntries.size())
+    differences.push_back(file + ": the index lists " + std::to_string(indexed.paperEntries.size()) +
+                          " papers, the file holds " + std::to_string(actual.paperEntries.size()));
+  const size_t common = std::min(indexed.paperEntries.size(), actual.paperEntries.size());
+  for (size_t i = 0; i < common; ++i) {
+    const paperfiles::CPaperEntry& a = *indexed.paperEntries[i];
+    const paperfiles::CPaperEntry& b = *actual.paperEntries[i];
+    if (a.name != b.name || a.bodySize != b.bodySize || a.recordNumber != b.recordNumber || a.version != b.version ||
+        a.revision != b.revision || a.tally != b.tally)
+      differences.push_back(file + ": record " + std::to_string(i) + " is \"" + b.name + "\" " + VersionText(b.version) +
+                            " rev " + std::to_string(b.revision) + " (" + std::to_string(b.bodySize) +
+                            " bytes) in the file, \"" + a.name + "\" " + VersionText(a.version) + " rev " +
+                            std::to_string(a.revision) + " (" + std::to_string(a.bodySize) + " bytes) in the index");
+  }
+  return differences;
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand("check", "Check that the index matches the maker files of a paper folder");
+  auto folderArgument = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
+  command->add_option("--paper-folder", *folderArgument, "the paper folder")->required();
+  command->add_flag("--json", *json, "print JSON");
+  command->callback([&exitCode, folderArgument, json] {
+    exitCode = 1;
+    const std::string folder = platform::ArgumentToCp932(*folderArgument);
+    auto join = [&folder](const std::string& name) {
+      return text::JoinFolderAndName(folder, name, {.slashEndsFolder = true, .emptyFolderGivesName = true});
+    };
+    // Opening a missing index would create one: look first.
+    if (!platform::GetFileAttributes(join(kIndexName))) {
+      PrintError("no " + std::string(kIndexName) + " in " + folder);
+      return;
+    }
+    paperfiles::CPaperIndex index(join(kIndexName));
+    if (index.Open() != 0) {
+      PrintError("cannot read " + join(kIndexName));
+      return;
+    }
+    std::vector<std::string> differences;
+    std::set<std::string> indexedFiles;
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& maker : index.makerEntries) {
+      for (const auto& fileEntry : maker->fileEntries) {
+        indexedFiles.insert(Folded(fileEntry->name));
+        const std::string path = join(fileEntry->name);
+        std::vector<std::string> found;
+        if (!platform::GetFileAttributes(path)) {
+          found.push_back(fileEntry->name + ": in the index, missing on disk");
+        } else {
+          paperfiles::CMakerFile makerFile(path, 0);
+          paperfiles::CMakerFileEntry actual;
+          int code = makerFile.Open();
+          if (code == 0) code = makerFile.FillFileEntry(actual);
+          makerFile.Close();
+          if (code != 0)
+            found.push_back(fileEntry->name + ": cannot be summarised (code " + std::to_string(code) + ")");
+          else
+            found = Compare(*fileEntry, actual);
+        }
+        files.push_back({{"file", JsonText(fileEntry->name)}, {"maker", JsonText(maker->name)}, {"ok", found.empty()}});
+        differences.insert(differences.end(), found.begin(), found.end());
+      }
+    }
+    for (const platform::FindEntry& entry : platform::FindFiles(join("*.qpl"))) {
+      if ((entry.attributes & platform::kAttrDirectory) || Folded(entry.name) == kIndexName) continue;
+      if (!indexedFiles.count(Folded(entry.name))) {
+        differences.push_back(entry.name + ": on disk, not in the index");
+        files.push_back({{"file", JsonText(entry.name)}, {"maker", nullptr}, {"ok", false}});
+      }
+    }
+    if (*json) {
+      nlohmann::json list = nlohmann::json::array();
+      for (const std::string& d : differences) list.push_back(JsonText(d));
+      PrintJson({{"ok", differences.empty()}, {"files", files}, {"differences", list}});
+    } else {
+      for (const std::string& d : differences) PrintLine(d);
+      PrintLine(differences.empty() ? "the index matches the maker files" : "the index does not match the maker files");
+    }
+    exitCode = differences.empty() ? 0 : 1;
+  });
+}
+
+}  // namespace qpm

@@ -1,0 +1,219 @@
+#include "file_summary.h"
+
+#include <cstdio>
+
+#include "console.h"
+#include "package/paper_package.h"
+#include "paperfiles/file_header.h"
+#include "paperfiles/maker_file.h"
+#include "paperfiles/maker_file_layout.h"
+#include "paperfiles/paper_body.h"
+#include "paperfiles/paper_definition.h"
+#include "paperfiles/paper_index.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "text/byte_io.h"
+
+namespace qpm {
+namespace {
+
+using nlohmann::json;
+
+// The first bytes of the file (fewer when it is shorter).
+std::vector<uint8_t> ReadPrefix(const std::string& path, size_t count, uint64_t& length) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+  length = file.Length();
+  std::vector<uint8_t> bytes(count);
+  bytes.resize(file.Read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+std::string Hex2(uint8_t v) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", v);
+  return text;
+}
+
+json HeaderJson(const std::vector<uint8_t>& b) {
+  const auto* tag = reinterpret_cast<const char*>(b.data());
+  return {{"tag", JsonText(std::string(tag, strnlen(tag, paperfiles::kHeaderTagSize)))},
+          {"first_number", text::ReadU16LE(&b[paperfiles::kHeaderFirstNumberOffset])},
+          {"second_number", b[paperfiles::kHeaderSecondNumberOffset]},
+          {"date_yymmdd", Hex2(b[paperfiles::kHeaderYearOffset]) + "-" + Hex2(b[paperfiles::kHeaderMonthOffset]) + "-" +
+                              Hex2(b[paperfiles::kHeaderDayOffset])},
+          {"size_field", text::ReadU32LE(&b[paperfiles::kHeaderSizeFieldOffset])}};
+}
+
+json StampJson(const uint8_t* stamp) {
+  const paperfiles::StampFields f = paperfiles::ReadStamp(stamp);
+  return {{"major", f.major}, {"minor", f.minor}, {"second_major", f.secondMajor}, {"second_minor", f.secondMinor}};
+}
+
+json MemberJson(const package::CPackageMember& member) {
+  return {{"name", JsonText(member.name)}, {"stored_size", member.storedSize}, {"data_offset", member.dataOffset}};
+}
+
+std::optional<json> SummarisePackage(const std::string& path, const std::vector<uint8_t>& prefix, std::string& error) {
+  json out = {{"kind", "package"}, {"header", HeaderJson(prefix)}};
+  if (prefix.size() >= 140) out["stamp"] = StampJson(&prefix[132]);
+  package::CPaperPackage pkg(path);
+  package::PaperList entries;
+  if (!pkg.Open(package::CPaperPackage::kModeRead) || !pkg.ReadContents(entries)) {
+    pkg.Close();
+    error = "not a readable paper package: " + path;
+    return std::nullopt;
+  }
+  json items = json::array();
+  for (const auto& item : pkg.Items()) {
+    json attached = json::array();
+    for (const package::CPackageMember& member : item->attachedMembers) attached.push_back(MemberJson(member));
+    items.push_back({{"product", JsonText(item->productNumber)},
+                     {"target", JsonText(item->targetFileName)},
+                     {"main_member", MemberJson(item->mainMember)},
+                     {"attached", attached},
+                     {"extra", item->extraFlag ? MemberJson(item->extraMember) : json()}});
+  }
+  out["item_count"] = pkg.ItemCount();
+  out["items"] = items;
+  pkg.Close();
+  return out;
+}
+
+json BodyJson(const std::string& body) {
+  using namespace paperfiles;
+  json attachments = json::array();
+  for (const AttachmentNames& names : BodyAttachments(body))
+    attachments.push_back({{"first", JsonText(names.first)}, {"second", JsonText(names.second)}});
+  return {{"size", body.size()},
+          {"paper_name", JsonText(BodyText(body, kBodyPaperNameOffset))},
+          {"maker_id", BodyI32(body, kBodyMakerIdOffset)},
+          {"maker_name", JsonText(BodyText(body, kBodyMakerNameOffset))},
+          {"category_id", BodyI32(body, kBodyCategoryIdOffset)},
+          {"category_name", JsonText(BodyText(body, kBodyCategoryNameOffset))},
+          {"revision", BodyU32(body, kBodyRevisionOffset)},
+          {"tally", BodyU32(body, kBodyTallyOffset)},
+          {"attachments", attachments},
+          {"preview", JsonText(BodyText(body, kBodyPreviewNameOffset))}};
+}
+
+std::optional<json> SummariseDefinition(const std::string& path, const std::vector<uint8_t>& prefix,
+                                        std::string& error) {
+  json out = {{"kind", "definition"}, {"header", HeaderJson(prefix)}};
+  paperfiles::CPaperDefinition definition(path);
+  const int opened = definition.Open();
+  if (!opened || !definition.GetBody()) {
+    definition.Close();
+    error = "not a usable paper definition (a refused version, or damaged): " + path;
+    return std::nullopt;
+  }
+  out["version"] = VersionText(definition.GetVersion());
+  out["body"] = BodyJson(*definition.GetBody());
+  definition.Close();
+  return out;
+}
+
+std::optional<json> SummariseMakerFile(const std::string& path, const std::vector<uint8_t>& prefix,
+                                       std::string& error) {
+  json out = {{"kind", "maker file"}, {"header", HeaderJson(prefix)}};
+  if (prefix.size() >= 144) {
+    out["total_size"] = text::ReadU32LE(&prefix[paperfiles::kMakerTotalSizeOffset]);
+    out["stamp"] = StampJson(&prefix[paperfiles::kMakerStampOffset]);
+    out["record_count"] = text::ReadI32LE(&prefix[paperfiles::kMakerCountOffset]);
+  }
+  paperfiles::CMakerFile maker(path, 0);
+  paperfiles::CMakerFileEntry entry;
+  int code = maker.Open();
+  if (code == 0) code = maker.FillFileEntry(entry);
+  maker.Close();
+  if (code != 0) {
+    error = "cannot read the maker file " + path + " (code " + std::to_string(code) + ")";
+    return std::nullopt;
+  }
+  out["maker_name"] = JsonText(entry.makerName);
+  out["maker_id"] = entry.makerId;
+  out["papers"] = PaperEntriesJson(entry.paperEntries);
+  return out;
+}
+
+json IdNameListJson(const paperfiles::CIdNameList* list) {
+  if (!list) return json();
+  json pairs = json::array();
+  for (const auto& pair : list->pairs) pairs.push_back({{"id", pair->id}, {"name", JsonText(pair->name)}});
+  return pairs;
+}
+
+std::optional<json> SummariseIndex(const std::string& path, const std::vector<uint8_t>& prefix, std::string& error) {
+  json out = {{"kind", "index"}, {"header", HeaderJson(prefix)}, {"stamp", StampJson(&prefix[paperfiles::kIndexStampOffset])}};
+  paperfiles::CPaperIndex index(path);
+  if (index.Open() != 0) {
+    error = "cannot read the index " + path;
+    return std::nullopt;
+  }
+  std::string aux1, aux2;
+  index.GetAuxNames(&aux1, &aux2);
+  out["aux_folder_1"] = JsonText(aux1);
+  out["aux_folder_2"] = JsonText(aux2);
+  out["makers"] = IdNameListJson(index.makers.get());
+  out["categories"] = IdNameListJson(index.categories.get());
+  json makerEntries = json::array();
+  for (const auto& maker : index.makerEntries) {
+    json files = json::array();
+    for (const auto& file : maker->fileEntries)
+      files.push_back({{"file", JsonText(file->name)}, {"papers", PaperEntriesJson(file->paperEntries)}});
+    makerEntries.push_back({{"maker", JsonText(maker->name)}, {"maker_id", maker->makerId}, {"files", files}});
+  }
+  out["maker_entries"] = makerEntries;
+  return out;  // the index is released unwritten
+}
+
+// An index and a maker file share the tag; the index's section offsets tell
+// them apart.
+bool LooksLikeIndex(const std::vector<uint8_t>& b) {
+  if (b.size() < 160) return false;
+  const uint32_t a = text::ReadU32LE(&b[152]);
+  return text::ReadU32LE(&b[140]) == 152 && text::ReadU32LE(&b[144]) == 156ull + a;
+}
+
+}  // namespace
+
+std::string VersionText(const paperfiles::VersionStamp& stamp) {
+  const paperfiles::StampFields f = paperfiles::ReadStamp(stamp.data());
+  return std::to_string(f.major) + "." + std::to_string(f.minor);
+}
+
+nlohmann::json PaperEntriesJson(const std::vector<std::unique_ptr<paperfiles::CPaperEntry>>& papers) {
+  json out = json::array();
+  for (const auto& paper : papers)
+    out.push_back({{"name", JsonText(paper->name)},
+                   {"record", paper->recordNumber},
+                   {"version", VersionText(paper->version)},
+                   {"revision", paper->revision},
+                   {"body_size", paper->bodySize},
+                   {"tally", paper->tally}});
+  return out;
+}
+
+std::optional<json> SummariseFile(const std::string& path, std::string& error) {
+  std::vector<uint8_t> prefix;
+  uint64_t length = 0;
+  try {
+    prefix = ReadPrefix(path, 4096, length);
+  } catch (const platform::FileError& e) {
+    error = "cannot read " + path + " (error " + std::to_string(e.Code()) + ")";
+    return std::nullopt;
+  }
+  if (prefix.size() < paperfiles::kFileHeaderSize + paperfiles::kVersionStampSize) {
+    error = "too short for any of the paper files: " + path;
+    return std::nullopt;
+  }
+  if (paperfiles::HeaderHasTag(prefix.data(), "qpm")) return SummarisePackage(path, prefix, error);
+  if (paperfiles::HeaderHasTag(prefix.data(), paperfiles::kDefinitionTag)) return SummariseDefinition(path, prefix, error);
+  if (paperfiles::HeaderHasTag(prefix.data(), paperfiles::kMakerFileTag)) {
+    return LooksLikeIndex(prefix) ? SummariseIndex(path, prefix, error) : SummariseMakerFile(path, prefix, error);
+  }
+  error = "not a package, maker file, index or paper definition (unknown tag): " + path;
+  return std::nullopt;
+}
+
+}  // namespace qpm
