@@ -1,0 +1,35 @@
+#pragma once
+// One paper of a package: its definition file (the main member), the files
+// that come with it, an optional extra member, the maker file it is to be
+// merged into and its product number.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "package/package_member.h"
+#include "platform/file.h"
+
+namespace package {
+
+class CPackageItem {
+ public:
+  CPackageMember mainMember;
+  int16_t attachedCount = 0;  // as stored; a negative count means none
+  std::vector<CPackageMember> attachedMembers;
+  int16_t extraFlag = 0;  // nonzero: the extra member is present
+  CPackageMember extraMember;
+  std::string targetFileName;  // empty: the update picks the maker file
+  std::string productNumber;
+
+  // Reads one item record at the reader's position. False when the package
+  // ends inside the record.
+  bool Read(PackageRecordReader& reader);
+
+  // Extracts every member into the work folder. mainPath receives the main
+  // member's extracted path (empty when it failed). Nonzero when the main
+  // member and, if present, the extra member were extracted; attached
+  // members do not count.
+  int Extract(platform::File& package, const std::string& workFolder, std::string& mainPath) const;
+};
+
+}  // namespace package

@@ -1,0 +1,29 @@
+#pragma once
+// One stored file of a package: its name, and where its compressed bytes lie
+// in the package's data area.
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+
+namespace package {
+
+class PackageRecordReader;
+
+class CPackageMember {
+ public:
+  std::string name;  // a plain file name; empty when none was stored
+  uint32_t storedSize = 0;
+  uint32_t dataOffset = 0;  // counted from the first byte of the data area
+
+  // Reads one member entry at the reader's position. False when the package
+  // ends inside the entry (nothing is allocated beyond what the file holds).
+  bool Read(PackageRecordReader& reader);
+
+  // Expands the member into workFolder + name. The package file must stand at
+  // the first byte of the data area; it is left where it was found. Answers
+  // the extracted file's path, or an empty text when the member failed.
+  std::string Extract(platform::File& package, const std::string& workFolder) const;
+};
+
+}  // namespace package

@@ -1,0 +1,115 @@
+#include "package/paper_package.h"
+
+#include <array>
+#include <utility>
+
+#include "env/file_helpers.h"
+#include "package/package_layout.h"
+#include "package/package_record_reader.h"
+#include "paperfiles/file_header.h"
+#include "platform/filesystem.h"
+#include "platform/message_box.h"
+#include "platform/win_constants.h"
+
+namespace package {
+namespace {
+
+constexpr char kBadModeMessage[] = "Modeが違います。";
+constexpr char kVersionCaption[] = "エラー";
+constexpr char kVersionMessage[] =
+    "この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。\n"
+    "新しい用紙情報追加ツールを取得してください。";
+
+bool IsNewerThanSupported(const paperfiles::StampFields& stamp) {
+  return stamp.major > kNewestMajorVersion ||
+         (stamp.major == kNewestMajorVersion && stamp.minor > kNewestMinorVersion);
+}
+
+}  // namespace
+
+CPaperPackage::CPaperPackage(std::string packagePath) : packagePath_(std::move(packagePath)) {}
+
+int CPaperPackage::Open(int mode) {
+  if (mode != kModeRead) {
+    platform::ShowAppMessageBox(kBadModeMessage, platform::kMbOk);
+    return 0;
+  }
+  mode_ = kModeRead;
+  if (file_) file_->Abort();
+  auto file = std::make_unique<platform::File>();
+  try {
+    file->Open(packagePath_, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  } catch (const platform::FileError&) {
+    file_.reset();
+    return 0;
+  }
+  file_ = std::move(file);
+  return 1;
+}
+
+int CPaperPackage::ReadContents(PaperList& list) {
+  if (mode_ != kModeRead || !file_ || !file_->IsOpen()) return 0;
+  try {
+    platform::File& file = *file_;
+    file.Seek(0);
+    if (file.Length() <= kMinimumRefusedLength) return 0;
+
+    // Header, the skipped data-area offset and the stamp, read as one block.
+    // A file just over the minimum length holds the tag and the stamp's
+    // version bytes but not all of the stamp: the missing bytes read as zero
+    // (they are never looked at), and the item count is then found missing.
+    std::array<uint8_t, kItemCountOffset> prologue{};
+    if (file.Read(prologue.data(), prologue.size()) <= kMinimumRefusedLength) return 0;
+    if (!paperfiles::HeaderHasTag(prologue.data() + kHeaderOffset, kPackageTag)) return 0;
+    if (IsNewerThanSupported(paperfiles::ReadStamp(prologue.data() + kStampOffset))) {
+      platform::ShowMessageBox(kVersionMessage, kVersionCaption, platform::kMbOk);
+      return 0;
+    }
+    file.Seek(kItemCountOffset);
+    return ReadItems(file, list);
+  } catch (const platform::FileError&) {
+    return 0;
+  }
+}
+
+int CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
+  PackageRecordReader reader(file);
+  uint32_t count = 0;
+  if (!reader.ReadU32(count)) return 0;
+  itemCount_ = static_cast<int32_t>(count);
+
+  // Every item takes at least a couple of dozen bytes, so a huge count runs
+  // out of file long before it runs out of memory.
+  for (int32_t i = 0; i < itemCount_; ++i) {
+    auto item = std::make_unique<CPackageItem>();
+    auto entry = std::make_unique<CPaperListEntry>();
+    if (!item->Read(reader)) return 0;
+    entry->memberPath = item->mainMember.name;
+    entry->targetFileName = item->targetFileName;
+    entry->productNumber = item->productNumber;
+    items_.push_back(std::move(item));
+    list.push_back(std::move(entry));
+  }
+  return 1;
+}
+
+int CPaperPackage::Close() {
+  if (file_) {
+    file_->Abort();  // read only: nothing to flush
+    file_.reset();
+  }
+  int result = 1;
+  if (workFolder_) {
+    try {
+      env::DeleteFilesInFolder(*workFolder_);
+      platform::RemoveDirectory(*workFolder_);
+      workFolder_.reset();
+    } catch (const platform::FileError&) {
+      result = 0;
+    }
+  }
+  items_.clear();
+  return result;
+}
+
+}  // namespace package

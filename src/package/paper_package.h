@@ -1,0 +1,68 @@
+#pragma once
+// The package object: opens a download package, reads its item records into
+// items of its own and display entries for the dialog, extracts every member
+// into the work folder "QPMTEMP\" in the temporary folder, and at Close
+// removes that folder again.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "package/package_item.h"
+#include "package/paper_list_entry.h"
+#include "platform/file.h"
+
+namespace package {
+
+class CPaperPackage {
+ public:
+  static constexpr int16_t kModeRead = 2;
+
+  explicit CPaperPackage(std::string packagePath);
+  CPaperPackage(const CPaperPackage&) = delete;
+  CPaperPackage& operator=(const CPaperPackage&) = delete;
+
+  // Mode 2 opens the package for reading (the mode is kept even when the
+  // open fails). Any other mode shows "Modeが違います。" and changes nothing.
+  // Nonzero on success.
+  int Open(int mode);
+
+  // Reads the prologue and the item records, appending one entry per item to
+  // list. 1 on success; 0 for a short or foreign file, a version newer than
+  // 1.1 (after its message), a truncated record or a file error. Items and
+  // entries read before a failure stay.
+  int ReadContents(PaperList& list);
+
+  // Extracts every item's members into the work folder and points each
+  // extracted item's entry at its definition file. list may be null. 1 when
+  // every item extracted, else 0.
+  int ExtractMembers(PaperList* list);
+
+  // Closes the package file, deletes the work folder's files and the folder,
+  // and frees the items. 1 when everything was cleaned up; 0 when a file of
+  // the work folder could not be deleted (the folder is then kept, and a
+  // later Close tries again).
+  int Close();
+
+  int16_t Mode() const { return mode_; }
+  const std::string& PackagePath() const { return packagePath_; }
+  int32_t ItemCount() const { return itemCount_; }
+  const std::vector<std::unique_ptr<CPackageItem>>& Items() const { return items_; }
+  // Set once extraction has made the work folder; ends with a backslash.
+  const std::optional<std::string>& WorkFolder() const { return workFolder_; }
+  // The open package file, or null.
+  platform::File* PackageFile() { return file_.get(); }
+
+ private:
+  int ReadItems(platform::File& file, PaperList& list);
+
+  std::unique_ptr<platform::File> file_;
+  int16_t mode_ = 0;
+  std::string packagePath_;
+  int32_t itemCount_ = 0;
+  std::optional<std::string> workFolder_;
+  std::vector<std::unique_ptr<CPackageItem>> items_;
+};
+
+}  // namespace package

@@ -1,0 +1,75 @@
+#pragma once
+// Shared by the package suites: a scratch folder that also serves as the
+// temporary folder, recorded message boxes, cleared fault injection, and
+// small builders of item specs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "package/package_writer.h"
+#include "package/paper_package.h"
+#include "platform/fault_injector.h"
+#include "platform/filesystem.h"
+#include "platform/message_box_double.h"
+#include "support/test_folder.h"
+#include "text/byte_io.h"
+
+namespace packagetest {
+
+using testsupport::Bytes;
+
+inline package::PackageMemberSpec Member(const std::string& name, const Bytes& stored) { return {name, stored}; }
+
+inline package::PackageItemSpec Item(const std::string& mainName, const std::string& productNumber,
+                                     const std::string& target = "") {
+  package::PackageItemSpec item;
+  item.mainMember = Member(mainName, Bytes{'m', 'a', 'i', 'n'});
+  item.productNumber = productNumber;
+  item.targetFileName = target;
+  return item;
+}
+
+inline void PatchU32(Bytes& bytes, size_t offset, uint32_t value) {
+  ASSERT_LE(offset + 4, bytes.size());
+  text::WriteU32LE(bytes.data() + offset, value);
+}
+
+inline void PatchU16(Bytes& bytes, size_t offset, uint16_t value) {
+  ASSERT_LE(offset + 2, bytes.size());
+  text::WriteU16LE(bytes.data() + offset, value);
+}
+
+// The data-area offset as the builder stored it (file offset 128).
+inline uint32_t DataAreaOffset(const Bytes& package) { return text::ReadU32LE(package.data() + 128); }
+
+class PackageTest : public testing::Test {
+ protected:
+  PackageTest() { platform::SetTempPathForTesting(folder_.Path()); }
+  ~PackageTest() override { platform::SetTempPathForTesting(""); }
+
+  std::string WritePackage(const Bytes& bytes, const std::string& name = "paper.qpm") {
+    const std::string path = folder_ / name;
+    testsupport::WriteFileBytes(path, bytes);
+    return path;
+  }
+
+  // Writes the bytes, opens them in mode 2 and reads them into entries_.
+  int OpenAndRead(const Bytes& bytes) {
+    package_.reset();  // lets go of the file before it is rewritten
+    package_ = std::make_unique<package::CPaperPackage>(WritePackage(bytes));
+    if (!package_->Open(package::CPaperPackage::kModeRead)) return -1;
+    return package_->ReadContents(entries_);
+  }
+
+  testsupport::TestFolder folder_;
+  platform::ScriptedMessageBoxes boxes_;
+  platform::ScopedFaultReset faults_;
+  std::unique_ptr<package::CPaperPackage> package_;
+  package::PaperList entries_;
+};
+
+}  // namespace packagetest
