@@ -21,6 +21,11 @@ start)
     wineserver -w
     touch "$prefix/.paperhelper-ready"
   fi
+  # Dialogs need a display driver; tests run without a display: Wine's null one.
+  if ! grep -q '"Graphics"="null"' "$prefix/user.reg" 2>/dev/null; then
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    wineserver -w
+  fi
   wineserver -p </dev/null >/dev/null 2>&1 || true
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
   ;;

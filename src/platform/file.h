@@ -55,6 +55,7 @@ class File {
   uint64_t SeekToEnd();
   uint64_t Position();
   uint64_t Length();
+  // Cuts or extends the file (new bytes are zero); the position is unchanged.
   void SetLength(uint64_t length);
   void Flush();
   // Closes; a failure throws but the file is closed all the same.

@@ -32,6 +32,7 @@ inline constexpr uint32_t kErrorAlreadyExists = 183;
 inline constexpr uint32_t kErrorFilenameTooLong = 206;
 inline constexpr uint32_t kErrorMoreData = 234;
 inline constexpr uint32_t kErrorNoMoreItems = 259;
+inline constexpr uint32_t kErrorDirectory = 267;  // not a folder (GetTempFileName in a missing one)
 
 // File attributes.
 inline constexpr uint32_t kAttrReadOnly = 0x01;

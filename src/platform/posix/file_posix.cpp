@@ -25,6 +25,13 @@ void Inject(FileOp op, const std::string& path) {
 
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
+bool FolderExists(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 File::~File() { Abort(); }
@@ -63,8 +70,8 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   }
   const int fd = ::open(native.c_str(), flags, 0644);
   if (fd < 0) {
-    if (errno == ENOENT && mode != OpenMode::kRead && mode != OpenMode::kReadWrite)
-      throw FileError(kErrorPathNotFound, path);
+    // Windows tells a missing file (2) from a missing folder (3).
+    if (errno == ENOENT) throw FileError(FolderExists(native) ? kErrorFileNotFound : kErrorPathNotFound, path);
     ThrowErrno(path);
   }
   struct stat st;
@@ -112,6 +119,8 @@ void File::Write(const void* buffer, size_t count) {
     const ssize_t n = ::write(Fd(handle_), in + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A file opened for reading only: Windows answers access denied.
+      if (errno == EBADF) throw FileError(kErrorAccessDenied, path_);
       ThrowErrno(path_);
     }
     done += static_cast<size_t>(n);

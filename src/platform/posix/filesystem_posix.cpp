@@ -3,6 +3,7 @@
 // extended attribute; read-only is the absence of write permission.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -65,22 +66,34 @@ uint32_t AttributesOf(const std::string& native, const struct stat& st) {
   return attributes ? attributes : kAttrNormal;
 }
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The length of the character at the start of s (a lead byte and its trail
+// byte are one character).
+size_t CharLength(const char* s) {
+  return text::IsLeadByte(static_cast<unsigned char>(s[0])) && s[1] != '\0' ? 2 : 1;
+}
 
-// Wildcard match without regard to ASCII case: "*" any run, "?" one byte.
+// Wildcard match without regard to case, one character at a time: "*" any
+// run, "?" one character (one or two bytes). A trail byte is never taken for
+// a letter, so "ア" (0x83 0x41) does not match "ヂ" (0x83 0x61).
 bool Matches(const char* pattern, const char* name) {
   const char* star = nullptr;
   const char* resume = nullptr;
   while (*name) {
+    const size_t nameLength = CharLength(name);
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
-      ++pattern;
-      ++name;
+      continue;
+    }
+    const size_t patternLength = *pattern ? CharLength(pattern) : 0;
+    if (*pattern == '?' ||
+        (*pattern && text::EqualsNoCase(std::string_view(pattern, patternLength), std::string_view(name, nameLength)))) {
+      pattern += *pattern == '?' ? 1 : patternLength;
+      name += nameLength;
     } else if (star) {
       pattern = star + 1;
-      name = ++resume;
+      resume += CharLength(resume);
+      name = resume;
     } else {
       return false;
     }
@@ -122,6 +135,14 @@ uint32_t DeleteFile(const std::string& path) {
   if (lstat(native.c_str(), &st) != 0) return LastError();
   if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kErrorAccessDenied;  // read-only
+  // Every open of the file class holds a lock, and Windows refuses to delete
+  // a file that is open: a lock we cannot take means someone has it open.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) {
+    const bool inUse = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (inUse) return kErrorSharingViolation;
+  }
   return unlink(native.c_str()) == 0 ? kErrorSuccess : LastError();
 }
 
@@ -222,7 +243,7 @@ uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, u
       out = candidate;
       return kErrorSuccess;
     }
-    if (errno != EEXIST) return errno == ENOENT ? kErrorPathNotFound : LastError();
+    if (errno != EEXIST) return errno == ENOENT || errno == ENOTDIR ? kErrorDirectory : LastError();
   }
   return kErrorFileExists;
 }

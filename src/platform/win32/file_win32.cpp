@@ -1,0 +1,177 @@
+// The file class on Windows: CreateFileA with the system's share modes, so
+// the operating system itself refuses a second exclusive opener.
+#include "platform/win32/windows_api.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/fault_injector.h"
+#include "platform/file.h"
+#include "platform/win_constants.h"
+
+namespace platform {
+namespace {
+
+[[noreturn]] void ThrowLastError(const std::string& path) { throw FileError(::GetLastError(), path); }
+
+void Inject(FileOp op, const std::string& path) {
+  if (const uint32_t error = FaultInjector::Check(op, path)) throw FileError(error, path);
+}
+
+HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+DWORD ShareFlags(ShareMode share) {
+  switch (share) {
+    case ShareMode::kExclusive: return 0;
+    case ShareMode::kDenyWrite: return FILE_SHARE_READ;
+    case ShareMode::kDenyNone: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+  return 0;
+}
+
+DWORD Disposition(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+    case OpenMode::kReadWrite: return OPEN_EXISTING;
+    case OpenMode::kOpenOrCreate: return OPEN_ALWAYS;
+    case OpenMode::kCreate: return CREATE_ALWAYS;
+  }
+  return OPEN_EXISTING;
+}
+
+// Moves the file pointer; answers the new position.
+uint64_t MovePointer(HANDLE handle, int64_t distance, DWORD method, const std::string& path) {
+  LARGE_INTEGER move;
+  move.QuadPart = distance;
+  LARGE_INTEGER at;
+  if (!::SetFilePointerEx(handle, move, &at, method)) ThrowLastError(path);
+  return static_cast<uint64_t>(at.QuadPart);
+}
+
+}  // namespace
+
+File::~File() { Abort(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = kNoHandle;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Abort();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
+  Abort();
+  Inject(FileOp::kOpen, path);
+  const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // Windows refuses to write a read-only file; Wine running as root does not,
+  // so the attribute is checked here as well.
+  if (mode != OpenMode::kRead) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      throw FileError(kErrorAccessDenied, path);
+  }
+  HANDLE handle = ::CreateFileA(path.c_str(), access, ShareFlags(share), nullptr, Disposition(mode),
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  path_ = path;
+}
+
+size_t File::Read(void* buffer, size_t count) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kRead, path_);
+  size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, 0x40000000));
+    DWORD got = 0;
+    if (!::ReadFile(Native(handle_), out + done, chunk, &got, nullptr)) ThrowLastError(path_);
+    if (got == 0) break;  // end of file
+    done += got;
+  }
+  return done;
+}
+
+void File::Write(const void* buffer, size_t count) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kWrite, path_);
+  size_t done = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, 0x40000000));
+    DWORD put = 0;
+    if (!::WriteFile(Native(handle_), in + done, chunk, &put, nullptr)) ThrowLastError(path_);
+    if (put == 0) throw FileError(kErrorDiskFull, path_);
+    done += put;
+  }
+}
+
+uint64_t File::Seek(uint64_t position) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kSeek, path_);
+  if (position > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    throw FileError(kErrorNegativeSeek, path_);
+  return MovePointer(Native(handle_), static_cast<int64_t>(position), FILE_BEGIN, path_);
+}
+
+uint64_t File::SeekToEnd() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kSeek, path_);
+  return MovePointer(Native(handle_), 0, FILE_END, path_);
+}
+
+uint64_t File::Position() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  return MovePointer(Native(handle_), 0, FILE_CURRENT, path_);
+}
+
+uint64_t File::Length() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(Native(handle_), &size)) ThrowLastError(path_);
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+void File::SetLength(uint64_t length) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  Inject(FileOp::kSetLength, path_);
+  if (length > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    throw FileError(kErrorInvalidParameter, path_);
+  // SetEndOfFile cuts at the file pointer; the pointer is put back afterwards
+  // so both backends leave it where it was.
+  const uint64_t position = Position();
+  MovePointer(Native(handle_), static_cast<int64_t>(length), FILE_BEGIN, path_);
+  if (!::SetEndOfFile(Native(handle_))) ThrowLastError(path_);
+  MovePointer(Native(handle_), static_cast<int64_t>(position), FILE_BEGIN, path_);
+}
+
+void File::Flush() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+}
+
+void File::Close() {
+  if (!IsOpen()) return;
+  HANDLE handle = Native(handle_);
+  handle_ = kNoHandle;
+  const uint32_t injected = FaultInjector::Check(FileOp::kClose, path_);
+  const BOOL closed = ::CloseHandle(handle);
+  const DWORD error = ::GetLastError();
+  if (injected) throw FileError(injected, path_);
+  if (!closed) throw FileError(error, path_);
+}
+
+void File::Abort() {
+  if (!IsOpen()) return;
+  ::CloseHandle(Native(handle_));
+  handle_ = kNoHandle;
+}
+
+}  // namespace platform

@@ -1,0 +1,164 @@
+// Folders, search, attributes, times and temporary names on Windows: the ANSI
+// functions, so Shift-JIS paths go to the system unchanged.
+#include "platform/win32/windows_api.h"
+
+#include <vector>
+
+#include "platform/fault_injector.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "text/sjis.h"
+
+namespace platform {
+namespace {
+
+std::string& TempOverride() {
+  static std::string folder;
+  return folder;
+}
+
+FileTime FromFiletime(const FILETIME& time) {
+  return (static_cast<FileTime>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME ToFiletime(FileTime time) {
+  FILETIME out;
+  out.dwLowDateTime = static_cast<DWORD>(time & 0xFFFFFFFFu);
+  out.dwHighDateTime = static_cast<DWORD>(time >> 32);
+  return out;
+}
+
+// Closes a search or file handle when the scope ends.
+class ScopedFind {
+ public:
+  explicit ScopedFind(HANDLE handle) : handle_(handle) {}
+  ~ScopedFind() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::FindClose(handle_);
+  }
+  ScopedFind(const ScopedFind&) = delete;
+  ScopedFind& operator=(const ScopedFind&) = delete;
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Opens a file only to read or write its time stamps. Attribute access takes
+// part in no sharing check, so a file held open exclusively still answers.
+HANDLE OpenForTimes(const std::string& path, DWORD access) {
+  return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+std::vector<FindEntry> FindFiles(const std::string& pattern) {
+  std::vector<FindEntry> found;
+  WIN32_FIND_DATAA data;
+  ScopedFind search(::FindFirstFileA(pattern.c_str(), &data));
+  if (!search.Valid()) return found;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    FindEntry entry;
+    entry.name = name;
+    entry.attributes = data.dwFileAttributes;
+    entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    entry.lastWriteTime = FromFiletime(data.ftLastWriteTime);
+    found.push_back(std::move(entry));
+  } while (::FindNextFileA(search.Get(), &data));
+  return found;
+}
+
+uint32_t DeleteFile(const std::string& path) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kDelete, path)) return error;
+  return ::DeleteFileA(path.c_str()) ? kErrorSuccess : ::GetLastError();
+}
+
+uint32_t CreateDirectory(const std::string& path) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kCreateDirectory, path)) return error;
+  return ::CreateDirectoryA(path.c_str(), nullptr) ? kErrorSuccess : ::GetLastError();
+}
+
+uint32_t RemoveDirectory(const std::string& path) {
+  return ::RemoveDirectoryA(path.c_str()) ? kErrorSuccess : ::GetLastError();
+}
+
+std::optional<uint32_t> GetFileAttributes(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return attributes;
+}
+
+uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kSetAttributes, path)) return error;
+  return ::SetFileAttributesA(path.c_str(), attributes) ? kErrorSuccess : ::GetLastError();
+}
+
+uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
+  ScopedHandle file(OpenForTimes(path, FILE_READ_ATTRIBUTES));
+  if (!file.Valid()) return ::GetLastError();
+  FILETIME creation, lastAccess, lastWrite;
+  if (!::GetFileTime(file.Get(), &creation, &lastAccess, &lastWrite)) return ::GetLastError();
+  times.creation = FromFiletime(creation);
+  times.lastAccess = FromFiletime(lastAccess);
+  times.lastWrite = FromFiletime(lastWrite);
+  return kErrorSuccess;
+}
+
+uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
+  if (const uint32_t error = FaultInjector::Check(FileOp::kSetTimes, path)) return error;
+  ScopedHandle file(OpenForTimes(path, FILE_WRITE_ATTRIBUTES));
+  if (!file.Valid()) return ::GetLastError();
+  const FILETIME creation = ToFiletime(times.creation);
+  const FILETIME lastAccess = ToFiletime(times.lastAccess);
+  const FILETIME lastWrite = ToFiletime(times.lastWrite);
+  return ::SetFileTime(file.Get(), &creation, &lastAccess, &lastWrite) ? kErrorSuccess : ::GetLastError();
+}
+
+std::string GetTempPath() {
+  if (!TempOverride().empty()) return TempOverride();
+  std::vector<char> buffer(MAX_PATH + 1);
+  DWORD length = ::GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (length >= buffer.size()) {  // the answer is the size needed
+    buffer.resize(length + 1);
+    length = ::GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length >= buffer.size()) return std::string();
+  }
+  return std::string(buffer.data(), length);
+}
+
+void SetTempPathForTesting(const std::string& folder) {
+  TempOverride() = folder;
+  if (!folder.empty() && !text::EndsWithBackslash(folder)) TempOverride() += '\\';
+}
+
+uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
+                         std::string& out) {
+  if (unique == 0) {
+    const std::string base = text::EndsWithBackslash(folder) ? folder : folder + "\\";
+    if (const uint32_t error = FaultInjector::Check(FileOp::kTempName, base)) return error;
+  }
+  char buffer[MAX_PATH];
+  if (::GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer) == 0) return ::GetLastError();
+  out = buffer;
+  return kErrorSuccess;
+}
+
+}  // namespace platform

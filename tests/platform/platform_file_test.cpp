@@ -1,0 +1,407 @@
+// The file class in the backend of this build: open modes, sharing, reading
+// at the end, lengths, closing, and injected faults.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "platform/fault_injector.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using platform::File;
+using platform::FileError;
+using platform::FileOp;
+using platform::OpenMode;
+using platform::ShareMode;
+using testsupport::Bytes;
+using testsupport::ReadFileBytes;
+using testsupport::TestFolder;
+using testsupport::WriteFileText;
+
+// Runs f, which must throw FileError; answers its code (0 when nothing was thrown).
+template <typename F>
+uint32_t ErrorOf(F f) {
+  try {
+    f();
+  } catch (const FileError& error) {
+    return error.Code();
+  }
+  return 0;
+}
+
+std::string ReadAll(File& file) {
+  std::string text(static_cast<size_t>(file.Length()), '\0');
+  file.Seek(0);
+  text.resize(file.Read(text.data(), text.size()));
+  return text;
+}
+
+// ---- open modes ---------------------------------------------------------
+
+struct OpenModeCase {
+  const char* name;
+  OpenMode mode;
+  bool fileExists;
+  uint32_t expectedError;  // 0: opens
+  const char* expectedContent;  // after opening (when it opens)
+};
+
+class OpenModes : public ::testing::TestWithParam<OpenModeCase> {};
+
+TEST_P(OpenModes, CreateTruncateAndRefuseAsTheModeSays) {
+  const OpenModeCase& c = GetParam();
+  TestFolder folder;
+  const std::string path = folder / "data.bin";
+  if (c.fileExists) WriteFileText(path, "abc");
+
+  File file;
+  EXPECT_EQ(ErrorOf([&] { file.Open(path, c.mode); }), c.expectedError);
+  if (c.expectedError != 0) {
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(testsupport::FileExists(path), c.fileExists);
+    return;
+  }
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Path(), path);
+  EXPECT_EQ(ReadAll(file), c.expectedContent);
+  file.Close();
+  EXPECT_TRUE(testsupport::FileExists(path));
+}
+
+const OpenModeCase kOpenModeCases[] = {
+    {"ReadMissing", OpenMode::kRead, false, platform::kErrorFileNotFound, ""},
+    {"ReadWriteMissing", OpenMode::kReadWrite, false, platform::kErrorFileNotFound, ""},
+    {"OpenOrCreateMissing", OpenMode::kOpenOrCreate, false, 0, ""},
+    {"CreateMissing", OpenMode::kCreate, false, 0, ""},
+    {"ReadExisting", OpenMode::kRead, true, 0, "abc"},
+    {"ReadWriteKeepsContent", OpenMode::kReadWrite, true, 0, "abc"},
+    {"OpenOrCreateKeepsContent", OpenMode::kOpenOrCreate, true, 0, "abc"},
+    {"CreateTruncates", OpenMode::kCreate, true, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(File, OpenModes, ::testing::ValuesIn(kOpenModeCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(FileOpen, MissingFolderIsPathNotFound) {
+  TestFolder folder;
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kOpenOrCreate, OpenMode::kCreate}) {
+    File file;
+    EXPECT_EQ(ErrorOf([&] { file.Open(folder / "missing\\data.bin", mode); }), platform::kErrorPathNotFound);
+  }
+}
+
+TEST(FileOpen, FolderCannotBeOpenedForWriting) {
+  TestFolder folder;
+  ASSERT_EQ(platform::CreateDirectory(folder / "sub"), 0u);
+  File file;
+  EXPECT_EQ(ErrorOf([&] { file.Open(folder / "sub", OpenMode::kReadWrite); }), platform::kErrorAccessDenied);
+}
+
+TEST(FileOpen, FileOpenedForReadingRefusesWrites) {
+  TestFolder folder;
+  WriteFileText(folder / "a", "abc");
+  File file;
+  file.Open(folder / "a", OpenMode::kRead, ShareMode::kDenyNone);
+  const char byte = 'x';
+  EXPECT_EQ(ErrorOf([&] { file.Write(&byte, 1); }), platform::kErrorAccessDenied);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(folder / "a"), (Bytes{'a', 'b', 'c'}));
+}
+
+// ---- sharing ------------------------------------------------------------
+
+struct SharingCase {
+  const char* name;
+  OpenMode firstMode;
+  ShareMode firstShare;
+  OpenMode secondMode;
+  ShareMode secondShare;
+  bool secondOpens;
+};
+
+class Sharing : public ::testing::TestWithParam<SharingCase> {};
+
+TEST_P(Sharing, SecondOpenInTheSameProcess) {
+  const SharingCase& c = GetParam();
+  TestFolder folder;
+  const std::string path = folder / "shared.bin";
+  WriteFileText(path, "content");
+
+  File first;
+  first.Open(path, c.firstMode, c.firstShare);
+  File second;
+  const uint32_t error = ErrorOf([&] { second.Open(path, c.secondMode, c.secondShare); });
+  EXPECT_EQ(error, c.secondOpens ? 0u : platform::kErrorSharingViolation);
+  EXPECT_EQ(second.IsOpen(), c.secondOpens);
+  second.Abort();
+  first.Close();
+  // A refused open, even one that would truncate, leaves the file alone.
+  EXPECT_EQ(ReadFileBytes(path).size(), 7u);
+}
+
+const SharingCase kSharingCases[] = {
+    {"ExclusiveThenExclusive", OpenMode::kReadWrite, ShareMode::kExclusive, OpenMode::kReadWrite,
+     ShareMode::kExclusive, false},
+    {"ExclusiveThenSharedRead", OpenMode::kReadWrite, ShareMode::kExclusive, OpenMode::kRead, ShareMode::kDenyNone,
+     false},
+    {"ExclusiveReadThenSharedRead", OpenMode::kRead, ShareMode::kExclusive, OpenMode::kRead, ShareMode::kDenyNone,
+     false},
+    {"SharedReadThenExclusive", OpenMode::kRead, ShareMode::kDenyNone, OpenMode::kReadWrite, ShareMode::kExclusive,
+     false},
+    {"ExclusiveThenCreate", OpenMode::kReadWrite, ShareMode::kExclusive, OpenMode::kCreate, ShareMode::kExclusive,
+     false},
+    {"SharedReadThenSharedRead", OpenMode::kRead, ShareMode::kDenyNone, OpenMode::kRead, ShareMode::kDenyNone, true},
+    {"DenyWriteReadersTogether", OpenMode::kRead, ShareMode::kDenyWrite, OpenMode::kRead, ShareMode::kDenyWrite,
+     true},
+    {"SharedWritersTogether", OpenMode::kReadWrite, ShareMode::kDenyNone, OpenMode::kReadWrite, ShareMode::kDenyNone,
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(File, Sharing, ::testing::ValuesIn(kSharingCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(FileSharing, ClosingReleasesTheFile) {
+  TestFolder folder;
+  const std::string path = folder / "a.bin";
+  File first;
+  first.Open(path, OpenMode::kCreate, ShareMode::kExclusive);
+  first.Close();
+  File second;
+  second.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive);
+  EXPECT_TRUE(second.IsOpen());
+}
+
+TEST(FileSharing, MovedFileKeepsItsLockAndTheSourceIsEmpty) {
+  TestFolder folder;
+  const std::string path = folder / "a.bin";
+  File original;
+  original.Open(path, OpenMode::kCreate, ShareMode::kExclusive);
+  File moved(std::move(original));
+  EXPECT_FALSE(original.IsOpen());  // NOLINT(bugprone-use-after-move): checking the moved-from state
+  EXPECT_TRUE(moved.IsOpen());
+  EXPECT_EQ(moved.Path(), path);
+  File other;
+  EXPECT_EQ(ErrorOf([&] { other.Open(path, OpenMode::kRead, ShareMode::kDenyNone); }),
+            platform::kErrorSharingViolation);
+  moved = File();  // assignment closes the file it held
+  other.Open(path, OpenMode::kRead, ShareMode::kDenyNone);
+  EXPECT_TRUE(other.IsOpen());
+}
+
+#ifndef _WIN32
+// A second process holds the file exclusively; pipes order the steps. (The
+// Windows build starts a second process of its own in tests/win32.)
+TEST(FileSharing, ExclusiveHolderInAnotherProcessLocksUsOut) {
+  TestFolder folder;
+  const std::string path = folder / "held.qpl";
+  WriteFileText(path, "held");
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 'F';
+    try {
+      File held;
+      held.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive);
+      byte = 'R';
+      (void)!write(fromChild[1], &byte, 1);
+      (void)!read(toChild[0], &byte, 1);
+      held.Close();
+    } catch (const FileError&) {
+      (void)!write(fromChild[1], &byte, 1);
+      _exit(1);
+    }
+    _exit(0);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  char answer = 0;
+  ASSERT_EQ(read(fromChild[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'R');
+  File ours;
+  EXPECT_EQ(ErrorOf([&] { ours.Open(path, OpenMode::kRead, ShareMode::kDenyNone); }), platform::kErrorSharingViolation);
+  EXPECT_EQ(ErrorOf([&] { ours.Open(path, OpenMode::kCreate, ShareMode::kExclusive); }),
+            platform::kErrorSharingViolation);
+  EXPECT_EQ(platform::DeleteFile(path), platform::kErrorSharingViolation);
+  ASSERT_EQ(write(toChild[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(toChild[1]);
+  close(fromChild[0]);
+  EXPECT_EQ(ErrorOf([&] { ours.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive); }), 0u);
+  EXPECT_EQ(ours.Length(), 4u);  // the refused create truncated nothing
+}
+#endif
+
+// ---- reading, writing, positions, lengths ------------------------------
+
+TEST(FileReadWrite, ReadsStopAtTheEnd) {
+  TestFolder folder;
+  WriteFileText(folder / "a", "abcde");
+  File file;
+  file.Open(folder / "a", OpenMode::kRead);
+  char buffer[16] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "abcde");
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+  EXPECT_EQ(file.Seek(3), 3u);
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "de");
+  EXPECT_EQ(file.Seek(100), 100u);  // beyond the end is allowed; nothing to read there
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+  EXPECT_EQ(file.Position(), 100u);
+  EXPECT_EQ(file.Length(), 5u);
+}
+
+TEST(FileReadWrite, WritesMoveThePositionAndWritingPastTheEndFillsWithZeros) {
+  TestFolder folder;
+  File file;
+  file.Open(folder / "a", OpenMode::kCreate);
+  file.Write("abc", 3);
+  EXPECT_EQ(file.Position(), 3u);
+  EXPECT_EQ(file.SeekToEnd(), 3u);
+  file.Seek(5);
+  file.Write("z", 1);
+  EXPECT_EQ(file.Length(), 6u);
+  file.Seek(1);
+  file.Write("B", 1);  // in place, the rest kept
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(folder / "a"), (Bytes{'a', 'B', 'c', 0, 0, 'z'}));
+}
+
+TEST(FileReadWrite, SetLengthCutsAndExtendsAndKeepsThePosition) {
+  TestFolder folder;
+  File file;
+  file.Open(folder / "a", OpenMode::kCreate);
+  file.Write("abcdef", 6);
+  file.Seek(4);
+  file.SetLength(2);
+  EXPECT_EQ(file.Length(), 2u);
+  EXPECT_EQ(file.Position(), 4u);
+  EXPECT_EQ(ReadAll(file), "ab");
+  file.Seek(1);
+  file.SetLength(4);
+  EXPECT_EQ(file.Position(), 1u);
+  EXPECT_EQ(ReadAll(file), std::string("ab\0\0", 4));
+  file.SetLength(0);
+  EXPECT_EQ(file.Length(), 0u);
+  file.Close();
+  EXPECT_TRUE(ReadFileBytes(folder / "a").empty());
+}
+
+TEST(FileReadWrite, LargeBlocksRoundTrip) {
+  TestFolder folder;
+  Bytes data(3 * 1024 * 1024 + 17);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  testsupport::WriteFileBytes(folder / "big", data);
+  EXPECT_EQ(ReadFileBytes(folder / "big"), data);
+}
+
+TEST(FileReadWrite, ClosedFileRefusesEveryOperation) {
+  File file;
+  char byte = 0;
+  EXPECT_EQ(ErrorOf([&] { file.Read(&byte, 1); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { file.Write(&byte, 1); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { file.Seek(0); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { file.Length(); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { file.SetLength(0); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { file.Close(); }), 0u);  // closing a closed file is no error
+}
+
+// ---- injected faults ----------------------------------------------------
+
+TEST(FileFaults, NthWriteFailsWithTheGivenCodeAndOthersGoThrough) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  File file;
+  file.Open(folder / "a", OpenMode::kCreate);
+  platform::FaultInjector::FailNth(FileOp::kWrite, 2, platform::kErrorDiskFull);
+  EXPECT_EQ(ErrorOf([&] { file.Write("1", 1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { file.Write("2", 1); }), platform::kErrorDiskFull);
+  EXPECT_EQ(ErrorOf([&] { file.Write("3", 1); }), 0u);
+  EXPECT_EQ(platform::FaultInjector::Count(FileOp::kWrite), 3);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(folder / "a"), (Bytes{'1', '3'}));  // the failed write wrote nothing
+}
+
+TEST(FileFaults, FailFromFailsEveryLaterOperationOnlyOnMatchingPaths) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  File target;
+  target.Open(folder / "target.bin", OpenMode::kCreate);
+  File other;
+  other.Open(folder / "other.bin", OpenMode::kCreate);
+  platform::FaultInjector::FailFrom(FileOp::kWrite, 2, platform::kErrorWriteFault, "target");
+  EXPECT_EQ(ErrorOf([&] { other.Write("o", 1); }), 0u);  // not counted
+  EXPECT_EQ(ErrorOf([&] { target.Write("t", 1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { target.Write("t", 1); }), platform::kErrorWriteFault);
+  EXPECT_EQ(ErrorOf([&] { target.Write("t", 1); }), platform::kErrorWriteFault);
+  EXPECT_EQ(ErrorOf([&] { other.Write("o", 1); }), 0u);
+  EXPECT_EQ(platform::FaultInjector::Count(FileOp::kWrite), 3);
+}
+
+TEST(FileFaults, FailedOpenCreatesNothing) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  platform::FaultInjector::FailNth(FileOp::kOpen, 1, platform::kErrorTooManyOpenFiles);
+  File file;
+  EXPECT_EQ(ErrorOf([&] { file.Open(folder / "a", OpenMode::kCreate); }), platform::kErrorTooManyOpenFiles);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(testsupport::FileExists(folder / "a"));
+}
+
+TEST(FileFaults, FailedCloseStillClosesTheFile) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  File file;
+  file.Open(folder / "a", OpenMode::kCreate);
+  platform::FaultInjector::FailNth(FileOp::kClose, 1, platform::kErrorWriteFault);
+  EXPECT_EQ(ErrorOf([&] { file.Close(); }), platform::kErrorWriteFault);
+  EXPECT_FALSE(file.IsOpen());
+  File again;
+  again.Open(folder / "a", OpenMode::kReadWrite, ShareMode::kExclusive);
+  EXPECT_TRUE(again.IsOpen());
+}
+
+struct FaultedOperationCase {
+  const char* name;
+  FileOp op;
+  void (*run)(File&);
+};
+
+class FaultedOperations : public ::testing::TestWithParam<FaultedOperationCase> {};
+
+TEST_P(FaultedOperations, ThrowTheInjectedCode) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  WriteFileText(folder / "a", "abc");
+  File file;
+  file.Open(folder / "a", OpenMode::kReadWrite);
+  platform::FaultInjector::FailNth(GetParam().op, 1, platform::kErrorLockViolation);
+  EXPECT_EQ(ErrorOf([&] { GetParam().run(file); }), platform::kErrorLockViolation);
+  EXPECT_EQ(ErrorOf([&] { GetParam().run(file); }), 0u);
+}
+
+const FaultedOperationCase kFaultedOperations[] = {
+    {"Read", FileOp::kRead, [](File& f) { char b[4]; f.Read(b, sizeof b); }},
+    {"Seek", FileOp::kSeek, [](File& f) { f.Seek(1); }},
+    {"SeekToEnd", FileOp::kSeek, [](File& f) { f.SeekToEnd(); }},
+    {"SetLength", FileOp::kSetLength, [](File& f) { f.SetLength(1); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(File, FaultedOperations, ::testing::ValuesIn(kFaultedOperations),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
