@@ -1,0 +1,41 @@
+// The process entry of the Windows program: names the application after the
+// executable (the caption of the framework's message boxes), then runs the
+// application object's InitInstance and ends.
+#include <string>
+#include <vector>
+
+#include "app/app_framework.h"
+#include "platform/message_box.h"
+#include "platform/win32/windows_api.h"
+#include "text/sjis.h"
+
+namespace {
+
+// The executable's file name without its folder and extension ("VURIDEDE").
+std::string ExecutableBaseName() {
+  std::vector<char> buffer(MAX_PATH);
+  DWORD length = 0;
+  for (;;) {
+    length = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string name(buffer.data(), length);
+  const size_t separator = text::FindLastBackslash(name);
+  if (separator != std::string::npos) name.erase(0, separator + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  platform::SetApplicationName(ExecutableBaseName());
+  app::CWinApp* application = app::AfxGetApp();
+  if (!application) return -1;
+  application->InitInstance();
+  // No message loop follows and the program sets no exit code of its own.
+  return 0;
+}

@@ -1,0 +1,77 @@
+#include "registration/file_type_registration.h"
+
+#include <cstdint>
+
+#include "env/scoped_reg_key.h"
+#include "platform/win_constants.h"
+#include "registration/registry_values.h"
+#include "text/byte_io.h"
+
+namespace registration {
+namespace {
+
+constexpr const char* kMimeDatabaseKey = "MIME\\Database\\Content Type\\";
+constexpr const char* kFetchwellTypesKey = "SOFTWARE\\Quillmark\\Fetchwell\\2.0\\Types\\";
+// The shell's FTA_OpenIsSafe: the package may be opened straight from a download.
+constexpr uint32_t kEditFlagsOpenIsSafe = 0x00010000;
+constexpr uint32_t kFetchwellActionOpen = 1;
+
+std::string FileClassName(const std::string& extension) { return extension + "file"; }
+
+int SetDwordValue(platform::RegKey key, const std::string& name, uint32_t value, uint32_t type) {
+  uint8_t bytes[4];
+  text::WriteU32LE(bytes, value);
+  return platform::Registry().SetValue(key, name, type, bytes, sizeof bytes) == platform::kErrorSuccess ? 1 : 0;
+}
+
+}  // namespace
+
+void RegisterPackageFileType() {
+  RegisterMimeType(kPackageMimeType, kPackageExtension);
+  RegisterExtension(kPackageMimeType, kPackageExtension);
+  RegisterProgId(kPackageExtension, kPackageDescription);
+  RegisterOpenCommand(kPackageExtension);
+  if (RegisterFetchwellType(kPackageExtension)) RegisterNetscapeHelper(kPackageExtension);
+}
+
+void RegisterMimeType(const std::string& mimeType, const std::string& extension) {
+  env::ScopedRegKey key;
+  if (!key.Create(platform::kHkeyClassesRoot, kMimeDatabaseKey + mimeType)) return;
+  SetStringValue(key.Get(), "Extension", "." + extension);
+}
+
+void RegisterExtension(const std::string& mimeType, const std::string& extension) {
+  env::ScopedRegKey key;
+  if (!key.Create(platform::kHkeyClassesRoot, "." + extension)) return;
+  if (!SetStringValue(key.Get(), "", FileClassName(extension))) return;
+  SetStringValue(key.Get(), "Content Type", mimeType);
+}
+
+void RegisterProgId(const std::string& extension, const std::string& description) {
+  env::ScopedRegKey key;
+  if (!key.Create(platform::kHkeyClassesRoot, FileClassName(extension))) return;
+  if (!SetStringValue(key.Get(), "", description)) return;
+  SetDwordValue(key.Get(), "EditFlags", kEditFlagsOpenIsSafe, platform::kRegBinary);
+}
+
+void RegisterOpenCommand(const std::string& extension) {
+  env::ScopedRegKey key;
+  if (!key.Create(platform::kHkeyClassesRoot, FileClassName(extension) + "\\shell\\open\\command")) return;
+  std::string programPath;
+  if (!GetProgramPath(programPath)) return;
+  SetStringValue(key.Get(), "", "\"" + programPath + "\" \"%1\"");
+}
+
+int RegisterFetchwellType(const std::string& extension) {
+  std::string programPath;
+  if (!GetProgramPath(programPath)) return 0;
+  env::ScopedRegKey key;
+  if (!key.Create(platform::kHkeyCurrentUser, kFetchwellTypesKey + std::string(kPackageMimeType))) return 0;
+  return SetDwordValue(key.Get(), "Action", kFetchwellActionOpen, platform::kRegDword) &&
+                 SetStringValue(key.Get(), "Application", programPath) &&
+                 SetStringValue(key.Get(), "Extensions", extension) && SetStringValue(key.Get(), "ProgID", "")
+             ? 1
+             : 0;
+}
+
+}  // namespace registration

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/preflight_doubles.h"
+#include "env/preflight.h"
+#include "env/shared_folders.h"
+#include "env/startup_checks.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/registry_memory.h"
+#include "platform/win_constants.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using platform::kHkeyLocalMachine;
+using testsupport::FakePaperDll;
+using testsupport::MessageBoxesWithActions;
+
+constexpr const char* kFolderKey = "SOFTWARE\\Quillmark\\Common\\SETUP\\Folder";
+const std::string kHostRunningText =
+    "スティコラが起動中の時は，用紙情報を更新できません。\n"
+    "そのまま継続する場合は，スティコラを終了させて，再試行を押してください。";
+const std::string kDllInUseText =
+    "用紙情報を使用しているアプリケーションが起動していますので用紙情報を更新できません。\n"
+    "そのまま継続する場合は，起動中のアプリケーションを終了させて，再試行を押してください。";
+const std::string kNoDllText = "この環境では使用できません。";
+const std::string kVersionText =
+    "この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。\n"
+    "新しい用紙情報追加ツールを取得してください。";
+
+class PreflightTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetRegistryService(&registry);
+    FakePaperDll::SetVersion(1, 1);
+  }
+  void TearDown() override { platform::SetRegistryService(nullptr); }
+
+  // A file of the given name in folder, held open with no sharing (as Windows
+  // holds a running executable or a loaded library).
+  void Hold(const std::string& where, const std::string& name) {
+    testsupport::WriteFileText(where + "\\" + name, "MZ");
+    held.Open(where + "\\" + name, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
+  }
+
+  platform::InMemoryRegistry registry;
+  FakePaperDll library;
+  testsupport::TestFolder folder;
+  platform::File held;
+};
+
+// --- registry look-ups -------------------------------------------------------
+
+TEST_F(PreflightTest, SharedLibraryFolderComesFromVozod32) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "VOZOD32", "C:\\Quillmark\\Common");
+  std::string out = "old";
+  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(out, "C:\\Quillmark\\Common");
+}
+
+TEST_F(PreflightTest, MissingFolderKeyOrValueLeavesTheStringAndGoesOn) {
+  std::string out = "unchanged";
+  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(out, "unchanged");
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", "C:\\Stikora");
+  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(out, "unchanged");
+}
+
+TEST_F(PreflightTest, FolderValueStoredWithoutTerminatorIsReadWhole) {
+  platform::RegKey key = 0;
+  ASSERT_EQ(registry.CreateKey(kHkeyLocalMachine, kFolderKey, key), 0u);
+  ASSERT_EQ(registry.SetValue(key, "Vozod32", platform::kRegSz, "C:\\Q", 4), 0u);
+  registry.CloseKey(key);
+  std::string out;
+  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(out, "C:\\Q");
+  EXPECT_EQ(registry.OpenKeyCount(), 0u);
+}
+
+TEST_F(PreflightTest, HostFolderSizeQueryThenRead) {
+  uint32_t count = 0;
+  EXPECT_EQ(env::ReadHostFolder(nullptr, count), 0) << "no key";
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", "D:\\Stikora");
+  EXPECT_NE(env::ReadHostFolder(nullptr, count), 0);
+  EXPECT_EQ(count, 11u);
+  char small[4] = {};
+  uint32_t smallCount = sizeof small;
+  EXPECT_EQ(env::ReadHostFolder(small, smallCount), 0) << "a buffer too small is refused, not overrun";
+  char buffer[11] = {};
+  EXPECT_NE(env::ReadHostFolder(buffer, count), 0);
+  EXPECT_EQ(std::string(buffer), "D:\\Stikora");
+  EXPECT_EQ(registry.OpenKeyCount(), 0u);
+}
+
+// --- host not running --------------------------------------------------------
+
+TEST_F(PreflightTest, HostNotInstalledPassesWithoutAMessage) {
+  platform::ScriptedMessageBoxes boxes;
+  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(PreflightTest, HostFolderValueOfNoBytesPasses) {
+  platform::RegKey key = 0;
+  ASSERT_EQ(registry.CreateKey(kHkeyLocalMachine, kFolderKey, key), 0u);
+  ASSERT_EQ(registry.SetValue(key, "Stikora", platform::kRegSz, "", 0), 0u);
+  registry.CloseKey(key);
+  platform::ScriptedMessageBoxes boxes;
+  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(PreflightTest, HostInstalledButNotRunningPasses) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
+  testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
+  platform::ScriptedMessageBoxes boxes;
+  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(PreflightTest, HostRunningThenClosedBeforeRetryPasses) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
+  Hold(folder.Path(), "Stikora.exe");
+  MessageBoxesWithActions boxes({platform::kIdRetry});
+  boxes.OnBox(1, [&] { held.Close(); });
+  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text, kHostRunningText);
+  EXPECT_EQ(boxes.Calls()[0].caption, "警告");
+  EXPECT_EQ(boxes.Calls()[0].type, platform::kMbRetryCancel);
+}
+
+TEST_F(PreflightTest, HostStillRunningAsksAgainUntilCancel) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
+  Hold(folder.Path(), "Stikora.exe");
+  platform::ScriptedMessageBoxes boxes({platform::kIdRetry, platform::kIdRetry, platform::kIdCancel});
+  EXPECT_EQ(env::CheckHostNotRunning(), 0);
+  EXPECT_EQ(boxes.Calls().size(), 3u);
+  EXPECT_TRUE(testsupport::FileExists(folder / "Stikora.exe"));
+}
+
+// The joined path of the host folder and "Stikora.exe": a trailing "\" is not
+// doubled, and a trailing double-byte character whose trail byte is 0x5C
+// ("表" = 0x95 0x5C) still gets a separator.
+TEST_F(PreflightTest, HostFolderEndingInBackslashOrTrailByteFindsTheProgram) {
+  const std::string table = folder / "表";
+  ASSERT_EQ(platform::CreateDirectory(table), 0u);
+  for (const std::string& value : {folder.Path() + "\\", table}) {
+    SCOPED_TRACE(value);
+    registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", value);
+    Hold(value == table ? table : folder.Path(), "Stikora.exe");
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(env::CheckHostNotRunning(), 0);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    held.Close();
+  }
+}
+
+TEST_F(PreflightTest, ProgramFileInUseOnlyForAnExistingLockedFile) {
+  testsupport::WriteFileText(folder / "free.exe", "MZ");
+  ASSERT_EQ(platform::CreateDirectory(folder / "dir.exe"), 0u);
+  Hold(folder.Path(), "held.exe");
+  EXPECT_EQ(env::IsProgramFileInUse(folder.Path(), "held.exe"), 1);
+  EXPECT_EQ(env::IsProgramFileInUse(folder.Path(), "free.exe"), 0);
+  EXPECT_EQ(env::IsProgramFileInUse(folder.Path(), "missing.exe"), 0);
+  EXPECT_EQ(env::IsProgramFileInUse(folder.Path(), "dir.exe"), 0);
+  EXPECT_EQ(env::IsProgramFileInUse(folder.Path(), std::string(300, 'x')), 0) << "a path that does not fit";
+}
+
+// --- paper-manager library not in use -----------------------------------------
+
+TEST_F(PreflightTest, PaperDllAbsentOrFreePasses) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
+  platform::ScriptedMessageBoxes boxes;
+  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  testsupport::WriteFileText(folder / "Zizidur.dll", "MZ");
+  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(PreflightTest, PaperDllInUseAsksWithRetryAndCancel) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
+  Hold(folder.Path(), "ZIZIDUR.DLL");  // names match without regard to case
+  MessageBoxesWithActions boxes({platform::kIdRetry, platform::kIdCancel});
+  EXPECT_EQ(env::CheckPaperDllNotInUse(), 0);
+  ASSERT_EQ(boxes.Calls().size(), 2u);
+  EXPECT_EQ(boxes.Calls()[1].text, kDllInUseText);
+  EXPECT_EQ(boxes.Calls()[1].caption, "警告");
+  EXPECT_EQ(boxes.Calls()[1].type, platform::kMbRetryCancel);
+
+  MessageBoxesWithActions released({platform::kIdRetry});
+  released.OnBox(1, [&] { held.Close(); });
+  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_EQ(released.Calls().size(), 1u);
+}
+
+// --- paper data version -------------------------------------------------------
+
+struct VersionCase {
+  unsigned short major;
+  unsigned char minor;
+  bool accepted;
+};
+
+class PaperDataVersion : public PreflightTest, public testing::WithParamInterface<VersionCase> {};
+
+TEST_P(PaperDataVersion, AcceptsUpToOnePointOne) {
+  FakePaperDll::SetVersion(GetParam().major, GetParam().minor);
+  platform::ScriptedMessageBoxes boxes;
+  EXPECT_EQ(env::CheckPaperDataVersion() != 0, GetParam().accepted);
+  ASSERT_EQ(library.loadedNames, std::vector<std::string>{"ZIZIDUR.DLL"});
+  EXPECT_EQ(library.frees, 1);
+  if (GetParam().accepted) {
+    EXPECT_TRUE(boxes.Calls().empty());
+  } else {
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, kVersionText);
+    EXPECT_EQ(boxes.Calls()[0].caption, "エラー");
+    EXPECT_EQ(boxes.Calls()[0].type, platform::kMbOk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, PaperDataVersion,
+                         testing::Values(VersionCase{0, 0, true}, VersionCase{0, 9, true}, VersionCase{0, 255, true},
+                                         VersionCase{1, 0, true}, VersionCase{1, 1, true},
+                                         VersionCase{1, 2, false}, VersionCase{1, 255, false},
+                                         VersionCase{2, 0, false}, VersionCase{256, 1, false}));
+
+TEST_F(PreflightTest, MissingLibraryOrExportIsNotThisEnvironment) {
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "no export" : "no library");
+    library.present = present;
+    library.hasExport = false;
+    library.frees = 0;
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(env::CheckPaperDataVersion(), 0);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, kNoDllText);
+    EXPECT_EQ(boxes.Calls()[0].caption, "エラー");
+    EXPECT_EQ(boxes.Calls()[0].type, platform::kMbOk);
+    EXPECT_EQ(library.frees, present ? 1 : 0) << "a loaded library is released";
+  }
+}
+
+// --- the start-up order -------------------------------------------------------
+
+TEST_F(PreflightTest, PaperFolderIsTheSharedFolderWithPaperAppended) {
+  struct Case {
+    std::optional<std::string> value;
+    std::string paperFolder;
+  };
+  for (const Case& c : {Case{std::nullopt, "\\Paper"}, Case{"C:\\Shared", "C:\\Shared\\Paper"},
+                        Case{"C:\\Shared\\", "C:\\Shared\\\\Paper"}}) {
+    if (c.value) registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", *c.value);
+    platform::ScriptedMessageBoxes boxes;
+    std::string paperFolder;
+    EXPECT_NE(env::RunStartupChecks(paperFolder), 0);
+    EXPECT_EQ(paperFolder, c.paperFolder);
+    EXPECT_TRUE(boxes.Calls().empty());
+  }
+}
+
+TEST_F(PreflightTest, CancelWhileHostRunsStopsBeforeTheLaterChecks) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
+  Hold(folder.Path(), "Stikora.exe");
+  platform::File dll;
+  testsupport::WriteFileText(folder / "Zizidur.dll", "MZ");
+  dll.Open(folder / "Zizidur.dll", platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
+  platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+  std::string paperFolder = "untouched";
+  EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text, kHostRunningText);
+  EXPECT_TRUE(library.loadedNames.empty()) << "the version was not asked for";
+  EXPECT_EQ(paperFolder, "untouched");
+}
+
+TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
+  {
+    Hold(folder.Path(), "Zizidur.dll");
+    platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+    std::string paperFolder;
+    EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(library.loadedNames.empty());
+    held.Close();
+  }
+  {
+    FakePaperDll::SetVersion(1, 2);
+    platform::ScriptedMessageBoxes boxes;
+    std::string paperFolder;
+    EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, kVersionText);
+    EXPECT_TRUE(paperFolder.empty());
+  }
+}
+
+}  // namespace

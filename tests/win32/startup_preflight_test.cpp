@@ -1,0 +1,245 @@
+// The pre-flight checks on Windows: the real registry, the real stand-in
+// ZIZIDUR.DLL loaded by its bare name, and a second process that holds the
+// host's executable or the library the way a running program does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/preflight_doubles.h"
+#include "env/preflight.h"
+#include "env/read_only_clearing.h"
+#include "env/startup_checks.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/registry.h"
+#include "platform/win32/windows_api.h"
+#include "platform/win_constants.h"
+#include "support/test_folder.h"
+
+namespace {
+
+constexpr const char* kFolderKey = "SOFTWARE\\Quillmark\\Common\\SETUP\\Folder";
+const std::string kVersionText =
+    "この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。\n"
+    "新しい用紙情報追加ツールを取得してください。";
+const std::string kNoDllText = "この環境では使用できません。";
+
+// A path of the build machine as this process sees it (Wine's Z: drive).
+std::string WindowsPath(std::string path) {
+  if (path.empty() || path[0] != '/') return path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+void SetSetupValue(const std::string& name, const std::string& text) {
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFolderKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size() + 1));
+  ::RegCloseKey(key);
+}
+
+void DeleteSetupValues() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFolderKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  ::RegDeleteValueA(key, "Vozod32");
+  ::RegDeleteValueA(key, "Stikora");
+  ::RegCloseKey(key);
+}
+
+// The helper process holding a file ("hold") or a library ("load") until it
+// is released; the steps are ordered through its pipes.
+class HolderProcess {
+ public:
+  HolderProcess(const char* mode, const std::string& path) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE childInput = nullptr, childOutput = nullptr;
+    if (!::CreatePipe(&childInput, &toChild_, &inherit, 0) || !::CreatePipe(&fromChild_, &childOutput, &inherit, 0))
+      return;
+    ::SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
+    std::string commandLine = "\"" + WindowsPath(STARTUP_HOLDER_EXE) + "\" " + mode + " \"" + path + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childInput;
+    startup.hStdOutput = childOutput;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info = {};
+    if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+      process_ = info.hProcess;
+      ::CloseHandle(info.hThread);
+    }
+    ::CloseHandle(childInput);
+    ::CloseHandle(childOutput);
+    char answer = 0;
+    DWORD read = 0;
+    if (process_ && ::ReadFile(fromChild_, &answer, 1, &read, nullptr) && read == 1) holding_ = answer == 'R';
+  }
+  ~HolderProcess() {
+    Release();
+    if (fromChild_) ::CloseHandle(fromChild_);
+  }
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+
+  bool Holding() const { return holding_; }
+  // Lets go of the file and waits until the process has ended.
+  void Release() {
+    if (toChild_) {
+      ::CloseHandle(toChild_);
+      toChild_ = nullptr;
+    }
+    if (process_) {
+      ::WaitForSingleObject(process_, INFINITE);
+      ::CloseHandle(process_);
+      process_ = nullptr;
+    }
+  }
+
+ private:
+  HANDLE toChild_ = nullptr;
+  HANDLE fromChild_ = nullptr;
+  HANDLE process_ = nullptr;
+  bool holding_ = false;
+};
+
+class StartupPreflight : public testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteSetupValues();
+    ::SetEnvironmentVariableA("ZIZIDUR_VERSION", nullptr);
+  }
+  void TearDown() override {
+    DeleteSetupValues();
+    ::SetEnvironmentVariableA("ZIZIDUR_VERSION", nullptr);
+    ::SetDllDirectoryA(nullptr);
+  }
+  // The library search finds ZIZIDUR.DLL (a copy of source) in a folder of
+  // its own; without a source, it finds none.
+  void OfferLibrary(const char* source) {
+    if (source) {
+      ASSERT_EQ(platform::CopyFile(WindowsPath(source), libraryFolder / "ZIZIDUR.DLL"), 0u);
+    }
+    ASSERT_TRUE(::SetDllDirectoryA(libraryFolder.Path().c_str()));
+  }
+
+  testsupport::TestFolder folder;
+  testsupport::TestFolder libraryFolder;
+};
+
+struct VersionCase {
+  const char* environment;  // nullptr: not set
+  bool accepted;
+};
+
+class StartupVersion : public StartupPreflight, public testing::WithParamInterface<VersionCase> {};
+
+TEST_P(StartupVersion, TheRealLibraryIsAskedByItsBareName) {
+  OfferLibrary(STARTUP_ZIZIDUR_DLL);
+  ::SetEnvironmentVariableA("ZIZIDUR_VERSION", GetParam().environment);
+  platform::ScriptedMessageBoxes boxes;
+  EXPECT_EQ(env::CheckPaperDataVersion() != 0, GetParam().accepted);
+  if (GetParam().accepted) {
+    EXPECT_TRUE(boxes.Calls().empty());
+  } else {
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, kVersionText);
+    EXPECT_EQ(boxes.Calls()[0].caption, "エラー");
+  }
+  EXPECT_EQ(::GetModuleHandleA("ZIZIDUR.DLL"), nullptr) << "the library is released at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, StartupVersion,
+                         testing::Values(VersionCase{nullptr, true}, VersionCase{"0.9", true},
+                                         VersionCase{"1.0", true}, VersionCase{"1.1", true},
+                                         VersionCase{"1.2", false}, VersionCase{"2.0", false},
+                                         VersionCase{"not a version", true}));
+
+TEST_F(StartupPreflight, MissingLibraryOrExportIsNotThisEnvironment) {
+  for (const char* source : {static_cast<const char*>(nullptr), STARTUP_NO_EXPORT_DLL}) {
+    SCOPED_TRACE(source ? source : "no library");
+    OfferLibrary(source);
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(env::CheckPaperDataVersion(), 0);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, kNoDllText);
+    EXPECT_EQ(boxes.Calls()[0].type, platform::kMbOk);
+  }
+  EXPECT_EQ(::GetModuleHandleA("ZIZIDUR.DLL"), nullptr);
+}
+
+TEST_F(StartupPreflight, HostHeldByAnotherProcessUntilItIsClosed) {
+  SetSetupValue("Stikora", folder.Path());
+  testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
+  HolderProcess host("hold", folder / "Stikora.exe");
+  ASSERT_TRUE(host.Holding());
+  testsupport::MessageBoxesWithActions boxes({platform::kIdRetry, platform::kIdRetry});
+  boxes.OnBox(2, [&] { host.Release(); });  // the user closes Stikora, then chooses Retry
+  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  ASSERT_EQ(boxes.Calls().size(), 2u);
+  EXPECT_EQ(boxes.Calls()[0].caption, "警告");
+  EXPECT_EQ(boxes.Calls()[0].type, platform::kMbRetryCancel);
+}
+
+TEST_F(StartupPreflight, CancelWhileTheHostRunsEndsTheStartup) {
+  SetSetupValue("Stikora", folder.Path() + "\\");
+  SetSetupValue("Vozod32", folder.Path());
+  OfferLibrary(STARTUP_ZIZIDUR_DLL);
+  testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
+  HolderProcess host("hold", folder / "Stikora.exe");
+  ASSERT_TRUE(host.Holding());
+  platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+  std::string paperFolder;
+  EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+  EXPECT_EQ(boxes.Calls().size(), 1u) << "no later check shows anything";
+  EXPECT_TRUE(paperFolder.empty());
+}
+
+TEST_F(StartupPreflight, LibraryLoadedByAnotherProcessIsInUse) {
+  SetSetupValue("Vozod32", folder.Path());
+  ASSERT_EQ(platform::CopyFile(WindowsPath(STARTUP_ZIZIDUR_DLL), folder / "Zizidur.dll"), 0u);
+  {
+    HolderProcess user("load", folder / "Zizidur.dll");
+    ASSERT_TRUE(user.Holding());
+    platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+    EXPECT_EQ(env::CheckPaperDllNotInUse(), 0);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "警告");
+  }
+  platform::ScriptedMessageBoxes boxes;
+  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(StartupPreflight, FullStartupGivesThePaperFolder) {
+  SetSetupValue("Vozod32", folder.Path() + "\\");
+  SetSetupValue("Stikora", folder.Path());
+  testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
+  OfferLibrary(STARTUP_ZIZIDUR_DLL);
+  platform::ScriptedMessageBoxes boxes;
+  std::string paperFolder;
+  EXPECT_NE(env::RunStartupChecks(paperFolder), 0);
+  EXPECT_EQ(paperFolder, folder.Path() + "\\\\Paper");
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(StartupPreflight, ReadOnlyPaperFilesBecomeWritableKeepingHidden) {
+  ASSERT_EQ(platform::CreateDirectory(folder / "emf"), 0u);
+  const std::string maker = folder / "MAKER.QPL";
+  const std::string hidden = folder / "hidden.qpl";
+  const std::string picture = folder / "emf\\P.emf";
+  for (const std::string& path : {maker, hidden, picture}) testsupport::WriteFileText(path, "x");
+  ASSERT_TRUE(::SetFileAttributesA(maker.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(::SetFileAttributesA(picture.c_str(), FILE_ATTRIBUTE_READONLY));
+  env::ClearPaperReadOnly(folder.Path());
+  EXPECT_EQ(::GetFileAttributesA(maker.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  EXPECT_EQ(::GetFileAttributesA(hidden.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(::GetFileAttributesA(picture.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+}  // namespace
