@@ -1,0 +1,56 @@
+#include "execute/paper_list.h"
+
+namespace execute {
+
+int CountRows(const package::PaperList& entries) {
+  int rows = 0;
+  for (const auto& entry : entries) {
+    if (entry->included != 0) ++rows;
+  }
+  return rows;
+}
+
+std::vector<std::string> RowProductNumbers(const package::PaperList& entries) {
+  std::vector<std::string> rows;
+  for (const auto& entry : entries) {
+    if (entry->included != 0) rows.push_back(entry->productNumber);
+  }
+  return rows;
+}
+
+package::CPaperListEntry* EntryOfRow(const package::PaperList& entries, int row) {
+  if (row < 0) return nullptr;
+  int index = 0;
+  for (const auto& entry : entries) {
+    if (entry->included == 0) continue;
+    if (index == row) return entry.get();
+    ++index;
+  }
+  return nullptr;
+}
+
+std::optional<int> RowToSelect(int row, int rowCount) {
+  if (rowCount <= 0) return std::nullopt;
+  if (row < 0) return 0;
+  if (row >= rowCount) return rowCount - 1;
+  return row;
+}
+
+bool DeleteRow(const package::PaperList& entries, int row) {
+  package::CPaperListEntry* entry = EntryOfRow(entries, row);
+  if (!entry) return false;
+  entry->included = 0;
+  return true;
+}
+
+void RestoreAllRows(const package::PaperList& entries) {
+  for (const auto& entry : entries) entry->included = 1;
+}
+
+std::optional<std::string> RowResultText(int result) {
+  if (result == 2) return std::string("更新しました");
+  if (result == 0) return std::string("エラーが発生しました");
+  return std::nullopt;
+}
+
+}  // namespace execute

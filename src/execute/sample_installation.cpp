@@ -1,0 +1,145 @@
+#include "execute/sample_installation.h"
+
+#include <memory>
+
+#include "env/file_helpers.h"
+#include "package/compressed_member.h"
+#include "package/package_writer.h"
+#include "paperfiles/definition_writer.h"
+#include "paperfiles/maker_file.h"
+#include "paperfiles/paper_index.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "update/index_upkeep.h"
+#include "update/paper_updater.h"
+
+namespace execute {
+namespace {
+
+std::string JoinName(const std::string& folder, const std::string& name) {
+  return update::JoinUpdatePath(folder, name);
+}
+
+std::string BodyOf(const SamplePaper& paper) {
+  paperfiles::PaperBodyFields fields;
+  fields.paperName = paper.name;
+  fields.makerName = paper.maker;
+  fields.makerId = paper.makerId;
+  fields.categoryName = paper.category;
+  fields.categoryId = paper.categoryId;
+  fields.revision = paper.revision;
+  fields.tally = 1;
+  fields.attachments = paper.attachments;
+  fields.previewName = paper.preview;
+  return paperfiles::BuildPaperBody(fields);
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  file.Write(bytes.data(), bytes.size());
+  file.Close();
+}
+
+// The index entry of a maker file on disk, as an update run summarises it.
+std::unique_ptr<paperfiles::CMakerFileEntry> Summarise(const std::string& path, const std::string& fileName) {
+  paperfiles::CMakerFile makerFile(path, 0);
+  std::unique_ptr<paperfiles::CMakerFileEntry> entry;
+  if (makerFile.Open() == 0) {
+    entry = std::make_unique<paperfiles::CMakerFileEntry>();
+    if (makerFile.FillFileEntry(*entry) == 0) {
+      entry->name = fileName;
+    } else {
+      entry.reset();
+    }
+  }
+  makerFile.Close();
+  return entry;
+}
+
+}  // namespace
+
+bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<SampleMakerFile>& makerFiles) {
+  try {
+    platform::CreateDirectory(paperFolder);
+    platform::CreateDirectory(JoinName(paperFolder, "emf"));
+    platform::CreateDirectory(JoinName(paperFolder, "jpg"));
+
+    paperfiles::CPaperIndex index(JoinName(paperFolder, update::kPaperIndexName));
+    index.SetAuxNames(std::string("emf"), std::string("jpg"));
+    index.makers = std::make_unique<paperfiles::CIdNameList>();
+    index.categories = std::make_unique<paperfiles::CIdNameList>();
+    for (const SampleMakerFile& makerFile : makerFiles) {
+      std::vector<paperfiles::MakerFileRecord> records;
+      for (const SamplePaper& paper : makerFile.papers) {
+        records.push_back({paperfiles::MakePaperVersion(paper.major, paper.minor), paper.revision, BodyOf(paper)});
+      }
+      const std::string path = JoinName(paperFolder, makerFile.fileName);
+      WriteWholeFile(path, paperfiles::BuildMakerFile(records));
+      std::unique_ptr<paperfiles::CMakerFileEntry> entry = Summarise(path, makerFile.fileName);
+      if (!entry) return false;
+      update::MergeFileEntry(index, std::move(entry));
+    }
+
+    const std::optional<std::vector<uint8_t>> image = paperfiles::BuildIndexImage(index);
+    if (!image) return false;
+    WriteWholeFile(index.path, std::string(image->begin(), image->end()));
+    return true;
+  } catch (const platform::FileError&) {
+    return false;
+  }
+}
+
+std::vector<uint8_t> BuildSampleDefinition(const SamplePaper& paper) {
+  const std::string bytes =
+      paperfiles::BuildDefinitionFile(BodyOf(paper), paperfiles::MakePaperVersion(paper.major, paper.minor));
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> BuildSamplePackage(const std::vector<SamplePackageItem>& items) {
+  std::vector<package::PackageItemSpec> specs;
+  for (const SamplePackageItem& item : items) {
+    package::PackageItemSpec spec;
+    spec.mainMember = package::CompressMember(item.memberName, BuildSampleDefinition(item.paper));
+    for (const NamedFile& file : item.attachedFiles) {
+      spec.attachedMembers.push_back(package::CompressMember(file.first, file.second));
+    }
+    spec.targetFileName = item.targetFileName;
+    spec.productNumber = item.productNumber;
+    specs.push_back(std::move(spec));
+  }
+  return package::BuildPackage(specs);
+}
+
+std::optional<std::vector<InstalledPaper>> ReadInstalledPapers(const std::string& makerFilePath) {
+  if (!env::IsPlainFile(makerFilePath)) return std::nullopt;
+  std::optional<std::vector<InstalledPaper>> papers;
+  paperfiles::CMakerFile makerFile(makerFilePath, 0);
+  if (makerFile.Open() == 0) {
+    paperfiles::CMakerFileEntry entry;
+    if (makerFile.FillFileEntry(entry) == 0) {
+      papers.emplace();
+      for (const auto& paper : entry.paperEntries) {
+        const paperfiles::StampFields version = paperfiles::ReadStamp(paper->version.data());
+        papers->push_back({paper->name, std::to_string(version.major) + "." + std::to_string(version.minor)});
+      }
+    }
+  }
+  makerFile.Close();
+  return papers;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ReadIndexedMakerFiles(const std::string& paperFolder) {
+  const std::string indexPath = JoinName(paperFolder, update::kPaperIndexName);
+  if (!env::IsPlainFile(indexPath)) return std::nullopt;
+  // Opened only to read: the index is never committed here.
+  paperfiles::CPaperIndex index(indexPath);
+  if (index.Open() != 0) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& maker : index.makerEntries) {
+    for (const auto& file : maker->fileEntries) files.emplace_back(maker->name, file->name);
+  }
+  return files;
+}
+
+}  // namespace execute

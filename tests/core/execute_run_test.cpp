@@ -1,0 +1,166 @@
+// A whole update run on files: a package made by the package writer, a paper
+// folder made by the maker-file and index writers, the real paper updater.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "execute/execute_sequence.h"
+#include "execute/sample_installation.h"
+#include "package/compressed_member.h"
+#include "package/package_writer.h"
+#include "package/paper_package.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/message_box_double.h"
+#include "support/test_folder.h"
+
+namespace execute {
+// Readable failure messages for the paper lists.
+void PrintTo(const InstalledPaper& paper, std::ostream* out) { *out << paper.name << " " << paper.version; }
+}  // namespace execute
+
+namespace {
+
+using execute::InstalledPaper;
+using execute::SamplePaper;
+
+class RecordingObserver : public execute::ExecuteObserver {
+ public:
+  void ProgressChanged(int position) override { positions.push_back(position); }
+  void RowResult(int row, int result) override { rowResults.emplace_back(row, result); }
+  std::vector<int> positions;
+  std::vector<std::pair<int, int>> rowResults;
+};
+
+SamplePaper Paper(const std::string& name, uint16_t major, uint8_t minor, const std::string& maker = "エーワン",
+                  int32_t makerId = 3) {
+  SamplePaper paper;
+  paper.name = name;
+  paper.major = major;
+  paper.minor = minor;
+  paper.maker = maker;
+  paper.makerId = makerId;
+  return paper;
+}
+
+package::PackageItemSpec Item(const SamplePaper& paper, const std::string& memberName,
+                              const std::string& productNumber) {
+  package::PackageItemSpec item;
+  item.mainMember = package::CompressMember(memberName, execute::BuildSampleDefinition(paper));
+  item.productNumber = productNumber;
+  return item;
+}
+
+class ExecuteRun : public testing::Test {
+ protected:
+  ExecuteRun() {
+    platform::CreateDirectory(temp_);
+    platform::SetTempPathForTesting(temp_ + "\\");
+    EXPECT_TRUE(execute::WriteSamplePaperFolder(
+        paperFolder_, {{"QMPLA1.QPL", {Paper("A-OLD", 1, 0), Paper("A-SAME", 2, 0)}}}));
+  }
+  ~ExecuteRun() override { platform::SetTempPathForTesting(""); }
+
+  // Opens the package, reads it and runs the sequence on it.
+  int Run(const std::vector<package::PackageItemSpec>& items) {
+    testsupport::WriteFileBytes(packagePath_, package::BuildPackage(items));
+    package::CPaperPackage package(packagePath_);
+    EXPECT_NE(package.Open(package::CPaperPackage::kModeRead), 0);
+    EXPECT_EQ(package.ReadContents(entries_), 1);
+    const int result = execute::RunExecuteSequence(package, entries_, paperFolder_, observer_);
+    package.Close();
+    return result;
+  }
+
+  testsupport::TestFolder root_;
+  std::string paperFolder_ = root_ / "Paper";
+  std::string temp_ = root_ / "temp";
+  std::string packagePath_ = root_ / "papers.qpm";
+  platform::ScriptedMessageBoxes boxes_;
+  package::PaperList entries_;
+  RecordingObserver observer_;
+};
+
+TEST_F(ExecuteRun, EachOutcomeReachesItsRowAndTheFiles) {
+  SamplePaper withFiles = Paper("A-NEW", 1, 0);
+  withFiles.attachments = {{"a-new.emf", ""}};
+  withFiles.preview = "a-new.jpg";
+  package::PackageItemSpec added = Item(withFiles, "A-NEW.qps", "A-NEW");
+  added.attachedMembers.push_back(package::CompressMember("a-new.emf", {'E', 'M', 'F'}));
+  added.attachedMembers.push_back(package::CompressMember("a-new.jpg", {'J', 'P', 'G'}));
+
+  const int result = Run({
+      added,                                                         // added
+      Item(Paper("A-SAME", 1, 5), "A-SAME.qps", "A-SAME"),            // an equal or newer one is there
+      Item(Paper("K-1", 1, 0, "コクヨ", 7), "K-1.qps", "K-1"),        // a maker file of its own, new
+  });
+
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 1}, {2, 2}}));
+  EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10, 36, 62, 88, 100}));
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<InstalledPaper>{{"A-NEW", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLKO.QPL"),
+            (std::vector<InstalledPaper>{{"K-1", "1.0"}}));
+  EXPECT_EQ(execute::ReadIndexedMakerFiles(paperFolder_),
+            (std::vector<std::pair<std::string, std::string>>{{"エーワン", "QMPLA1.QPL"}, {"コクヨ", "QMPLKO.QPL"}}));
+  EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\emf\\a-new.emf"), (testsupport::Bytes{'E', 'M', 'F'}));
+  EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\jpg\\a-new.jpg"), (testsupport::Bytes{'J', 'P', 'G'}));
+  EXPECT_TRUE(boxes_.Calls().empty());
+}
+
+TEST_F(ExecuteRun, OnlyTheListedPapersAreApplied) {
+  std::vector<package::PackageItemSpec> items = {Item(Paper("A-1", 1, 0), "A-1.qps", "A-1"),
+                                                 Item(Paper("A-2", 1, 0), "A-2.qps", "A-2"),
+                                                 Item(Paper("A-3", 1, 0), "A-3.qps", "A-3")};
+  testsupport::WriteFileBytes(packagePath_, package::BuildPackage(items));
+  package::CPaperPackage package(packagePath_);
+  ASSERT_NE(package.Open(package::CPaperPackage::kModeRead), 0);
+  ASSERT_EQ(package.ReadContents(entries_), 1);
+  entries_[1]->included = 0;
+
+  EXPECT_EQ(execute::RunExecuteSequence(package, entries_, paperFolder_, observer_), 1);
+  package.Close();
+
+  EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
+  EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10, 50, 90, 100}));
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<InstalledPaper>{{"A-1", "1.0"}, {"A-3", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+}
+
+// A member that fails to extract leaves its entry with the bare member name.
+// A file of that name in the process's current folder must not be taken for
+// the paper's definition.
+TEST_F(ExecuteRun, AMemberThatFailedToExtractIsNeverLookedForInTheCurrentFolder) {
+  const std::string bareName = "execute_run_ghost.qps";
+  const std::vector<uint8_t> ghost = execute::BuildSampleDefinition(Paper("GHOST", 1, 0));
+  testsupport::WriteFileBytes(bareName, ghost);  // relative: the current folder
+
+  package::PackageItemSpec broken;
+  broken.mainMember = {bareName, {'n', 'o', 't', ' ', 'l', 'h', 'a'}};
+  broken.productNumber = "GHOST";
+  const int result = Run({Item(Paper("A-1", 1, 0), "A-1.qps", "A-1"), broken});
+  platform::DeleteFile(bareName);
+
+  EXPECT_EQ(entries_[1]->memberPath, bareName);
+  EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}}));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<InstalledPaper>{{"A-1", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_FALSE(boxes_.Calls().empty()) << "the extraction tells about the broken member";
+}
+
+TEST_F(ExecuteRun, WithoutAnIndexNothingIsAppliedAndTheRunFails) {
+  platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
+  const int result = Run({Item(Paper("A-1", 1, 0), "A-1.qps", "A-1")});
+
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(observer_.rowResults.empty());
+  EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10}));
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+}
+
+}  // namespace

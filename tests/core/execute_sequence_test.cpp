@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "execute/execute_sequence.h"
+#include "execute/progress.h"
+#include "package/paper_package.h"
+#include "platform/filesystem.h"
+#include "support/test_folder.h"
+
+namespace {
+
+// Records every updater call; Apply answers from a script (2 when it runs out).
+class RecordingUpdater : public execute::UpdateSteps {
+ public:
+  int beginAnswer = 0;
+  int finishAnswer = 1;
+  std::deque<int> applyAnswers;
+  std::vector<std::string> calls;
+
+  int Begin(const std::string& folder) override {
+    calls.push_back("Begin " + folder);
+    return beginAnswer;
+  }
+  int SetSourceSubfolders(const std::string& first, const std::string& second) override {
+    calls.push_back("SetSourceSubfolders '" + first + "' '" + second + "'");
+    return 1;
+  }
+  int Apply(const std::string& path, const std::string& target) override {
+    calls.push_back("Apply " + path + " " + target);
+    if (applyAnswers.empty()) return 2;
+    const int answer = applyAnswers.front();
+    applyAnswers.pop_front();
+    return answer;
+  }
+  int Finish() override {
+    calls.push_back("Finish");
+    return finishAnswer;
+  }
+};
+
+class RecordingObserver : public execute::ExecuteObserver {
+ public:
+  std::vector<int> positions;
+  std::vector<std::pair<int, int>> rowResults;
+  std::vector<std::string> events;
+
+  void ProgressChanged(int position) override {
+    positions.push_back(position);
+    events.push_back("progress " + std::to_string(position));
+  }
+  void RowResult(int row, int result) override {
+    rowResults.emplace_back(row, result);
+    events.push_back("row " + std::to_string(row) + "=" + std::to_string(result));
+  }
+  void UpdateStarting() override { events.push_back("starting"); }
+  void UpdateEnded() override { events.push_back("ended"); }
+};
+
+package::PaperList MakeEntries(int count) {
+  package::PaperList entries;
+  for (int i = 0; i < count; ++i) {
+    auto entry = std::make_unique<package::CPaperListEntry>();
+    entry->memberPath = "\\work\\P" + std::to_string(i) + ".qps";
+    entry->targetFileName = i % 2 == 0 ? "" : "TARGET.QPL";
+    entry->productNumber = "P" + std::to_string(i);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// The positions after Begin of a run over so many extracted papers (the
+// sequence itself shows 1 and 10 before).
+std::vector<int> PositionsOverPapers(int papers) {
+  package::PaperList entries = MakeEntries(papers);
+  const std::vector<bool> extracted(entries.size(), true);
+  RecordingUpdater updater;
+  RecordingObserver observer;
+  execute::RunUpdate(updater, entries, extracted, "\\paper", execute::ProgressStep(papers), observer);
+  return observer.positions;
+}
+
+TEST(ExecuteProgress, OnePaperGoesTo90ThenTo100) {
+  EXPECT_EQ(execute::ProgressStep(1), 80.0);
+  EXPECT_EQ(PositionsOverPapers(1), (std::vector<int>{90, 100}));
+}
+
+TEST(ExecuteProgress, ThreePapersStepBy26) {
+  EXPECT_EQ(execute::ProgressStep(3), 26.0);
+  EXPECT_EQ(PositionsOverPapers(3), (std::vector<int>{36, 62, 88, 100}));
+}
+
+TEST(ExecuteProgress, EightyPapersAdvanceOneUnitEach) {
+  std::vector<int> expected;
+  for (int p = 11; p <= 90; ++p) expected.push_back(p);
+  expected.push_back(100);
+  EXPECT_EQ(PositionsOverPapers(80), expected);
+}
+
+TEST(ExecuteProgress, EightyOnePapersStayAt10UntilTheEnd) {
+  EXPECT_EQ(execute::ProgressStep(81), 0.0);
+  std::vector<int> expected(81, 10);
+  expected.push_back(100);
+  EXPECT_EQ(PositionsOverPapers(81), expected);
+}
+
+TEST(ExecuteProgress, NoRowsGiveNoStep) { EXPECT_EQ(execute::ProgressStep(0), 0.0); }
+
+TEST(ExecuteRunUpdate, AppliesTheListedEntriesInOrderWithTheirTargets) {
+  package::PaperList entries = MakeEntries(4);
+  entries[1]->included = 0;
+  const std::vector<bool> extracted(entries.size(), true);
+  RecordingUpdater updater;
+  updater.applyAnswers = {2, 1, 0};
+  RecordingObserver observer;
+
+  const int result = execute::RunUpdate(updater, entries, extracted, "\\inst\\Paper", 26.0, observer);
+
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(updater.calls, (std::vector<std::string>{
+                               "Begin \\inst\\Paper",
+                               "SetSourceSubfolders '' ''",
+                               "Apply \\work\\P0.qps ",
+                               "Apply \\work\\P2.qps ",
+                               "Apply \\work\\P3.qps TARGET.QPL",
+                               "Finish",
+                           }));
+  // Rows count only the listed entries: entry 2 is row 1, entry 3 row 2.
+  EXPECT_EQ(observer.events, (std::vector<std::string>{"starting", "row 0=2", "progress 36", "row 1=1", "progress 62",
+                                                       "row 2=0", "progress 88", "progress 100", "ended"}));
+}
+
+TEST(ExecuteRunUpdate, TheFinalAnswerIsFinishs) {
+  package::PaperList entries = MakeEntries(2);
+  RecordingUpdater updater;
+  updater.finishAnswer = 0;
+  RecordingObserver observer;
+  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, true}, "\\p", 40.0, observer), 0);
+  EXPECT_EQ(observer.positions.back(), 100);
+}
+
+class ExecuteBeginStops : public testing::TestWithParam<int> {};
+
+// No index (1) or an unusable one (-1): no paper is applied, no row gets a
+// result, the bar stays where it was, and the run fails.
+TEST_P(ExecuteBeginStops, NothingIsAppliedAndTheRunFails) {
+  package::PaperList entries = MakeEntries(3);
+  RecordingUpdater updater;
+  updater.beginAnswer = GetParam();
+  RecordingObserver observer;
+  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, true, true}, "\\p", 26.0, observer), 0);
+  EXPECT_EQ(updater.calls, (std::vector<std::string>{"Begin \\p"}));
+  EXPECT_TRUE(observer.rowResults.empty());
+  EXPECT_TRUE(observer.positions.empty());
+  EXPECT_EQ(observer.events, (std::vector<std::string>{"starting", "ended"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExecuteBeginStops, testing::Values(1, -1));
+
+TEST(ExecuteRunUpdate, AnEntryThatWasNotExtractedFailsWithoutReachingTheUpdater) {
+  package::PaperList entries = MakeEntries(3);
+  entries[1]->memberPath = "P1.qps";  // the bare member name from the package
+  RecordingUpdater updater;
+  RecordingObserver observer;
+  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, false, true}, "\\p", 26.0, observer), 1);
+  for (const std::string& call : updater.calls) EXPECT_EQ(call.find("P1.qps"), std::string::npos) << call;
+  EXPECT_EQ(observer.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}, {2, 2}}));
+  EXPECT_EQ(observer.positions, (std::vector<int>{36, 62, 88, 100}));
+}
+
+// Which entries the extraction re-pointed into the work folder.
+struct ExtractedCase {
+  const char* name;
+  std::string before;
+  std::string after;
+  bool extracted;
+};
+
+class ExecuteFindExtracted : public testing::TestWithParam<ExtractedCase> {};
+
+TEST_P(ExecuteFindExtracted, OnlyAPathNewlyPointedIntoTheWorkFolderCounts) {
+  const ExtractedCase& c = GetParam();
+  package::PaperList entries;
+  entries.push_back(std::make_unique<package::CPaperListEntry>());
+  entries[0]->memberPath = c.after;
+  EXPECT_EQ(execute::FindExtractedEntries({c.before}, entries, "\\tmp\\QPMTEMP\\")[0], c.extracted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExecuteFindExtracted,
+    testing::Values(ExtractedCase{"Extracted", "A.qps", "\\tmp\\QPMTEMP\\A.qps", true},
+                    ExtractedCase{"KeptItsBareName", "A.qps", "A.qps", false},
+                    ExtractedCase{"StoredNameWasAlreadyAWorkPath", "\\tmp\\QPMTEMP\\A.qps", "\\tmp\\QPMTEMP\\A.qps",
+                                  false},
+                    ExtractedCase{"OutsideTheWorkFolder", "A.qps", "\\elsewhere\\A.qps", false},
+                    ExtractedCase{"BelowASubfolder", "A.qps", "\\tmp\\QPMTEMP\\sub\\A.qps", false},
+                    ExtractedCase{"TheWorkFolderItself", "A.qps", "\\tmp\\QPMTEMP\\", false}),
+    [](const testing::TestParamInfo<ExtractedCase>& p) { return std::string(p.param.name); });
+
+TEST(ExecuteFindExtracted, NothingCountsWithoutAWorkFolder) {
+  package::PaperList entries;
+  entries.push_back(std::make_unique<package::CPaperListEntry>());
+  entries[0]->memberPath = "\\x\\A.qps";
+  EXPECT_FALSE(execute::FindExtractedEntries({"A.qps"}, entries, "")[0]);
+}
+
+// The whole sequence on a package that holds none of the listed papers (it
+// was never opened): the bar still goes 1, 10, per row, 100; every row fails
+// and the updater sees no Apply for a bare member name.
+TEST(ExecuteSequence, EntriesThePackageDidNotExtractFailWithoutApply) {
+  testsupport::TestFolder temp;
+  platform::SetTempPathForTesting(temp.Path() + "\\");
+  package::PaperList entries = MakeEntries(3);
+  for (auto& entry : entries) entry->memberPath = entry->productNumber + ".qps";
+  // A file of the bare name in the current folder must never be opened.
+  package::CPaperPackage package(temp / "none.qpm");
+  RecordingUpdater updater;
+  RecordingObserver observer;
+
+  const int result = execute::RunExecuteSequence(package, entries, "\\paper", updater, observer);
+  package.Close();
+  platform::SetTempPathForTesting("");
+
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(updater.calls, (std::vector<std::string>{"Begin \\paper", "SetSourceSubfolders '' ''", "Finish"}));
+  EXPECT_EQ(observer.positions, (std::vector<int>{1, 10, 36, 62, 88, 100}));
+  EXPECT_EQ(observer.rowResults, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The execute command in the main dialog: a run with its row results and
+// closing message, the host started before the press, a paper folder without
+// an index, and the one way out after a run.
+#include "dialog_fixture.h"
+
+#include "platform/file.h"
+#include "platform/win_constants.h"
+
+namespace dialogtest {
+namespace {
+
+using Rows_ = std::vector<Row>;
+
+std::vector<uint8_t> MixedPackage() {
+  execute::SamplePackageItem added = PackageItem(Paper("A-NEW", 1, 0));
+  added.paper.attachments = {{"a-new.emf", ""}};
+  added.attachedFiles = {{"a-new.emf", {'E', 'M', 'F'}}};
+  return execute::BuildSamplePackage({
+      PackageItem(Paper("A-DROP", 1, 0)),           // taken off the list before the run
+      added,                                        // 2: added
+      PackageItem(Paper("A-SAME", 1, 5)),           // 1: the installed one is newer
+      PackageItem(Paper("K-1", 1, 0, "コクヨ", 7)),  // 2: into a new maker file
+      PackageItem(Paper("X-1", 1, 0, "不明", 99)),   // 0: no maker file for its maker
+  });
+}
+
+TEST_F(DialogTest, ARunWritesEachRowsResultAndEndsWithFinish) {
+  OpenDialog(MixedPackage());
+  FocusRow(0);
+  Click(IDC_BUTTON_DELETE);
+
+  Click(IDOK);
+
+  EXPECT_EQ(Rows(), (Rows_{{"A-NEW", "更新しました"},
+                           {"A-SAME", ""},
+                           {"K-1", "更新しました"},
+                           {"X-1", "エラーが発生しました"}}));
+  EXPECT_EQ(ProgressPosition(), 100);
+  EXPECT_EQ(Text(IDOK), "終了");
+  EXPECT_EQ(ButtonStates(), (Buttons{true, false, false, false}));
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  EXPECT_EQ(boxes_.Calls()[0].text, "正常に終了しました");
+  EXPECT_EQ(boxes_.Calls()[0].caption, "実行結果");
+  EXPECT_EQ(boxes_.Calls()[0].type, platform::kMbOk);
+
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<execute::InstalledPaper>{{"A-NEW", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLKO.QPL"),
+            (std::vector<execute::InstalledPaper>{{"K-1", "1.0"}}));
+  EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\emf\\a-new.emf"), (testsupport::Bytes{'E', 'M', 'F'}));
+  EXPECT_FALSE(dialog_->EndResult().has_value()) << "the press that runs never also closes";
+
+  // After the run only "終了" leads out; the close request goes to the
+  // disabled "キャンセル" and does nothing.
+  ::SendMessageA(dialog_->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  Click(IDC_BUTTON_RESTORE);
+  EXPECT_FALSE(dialog_->EndResult().has_value());
+  EXPECT_EQ(Rows().size(), 4u) << "the list is not refilled";
+
+  Click(IDOK);
+  EXPECT_EQ(dialog_->EndResult(), IDOK);
+  EXPECT_EQ(testsupport::ListFolder(temp_), std::vector<std::string>{}) << "the work folder is gone";
+  EXPECT_EQ(boxes_.Calls().size(), 1u);
+}
+
+TEST_F(DialogTest, TheHostStartedBeforeThePressSendsTheDialogBackToReady) {
+  OpenDialog(MixedPackage());
+  const std::string host = hostFolder_ + "\\Stikora.exe";
+  testsupport::WriteFileText(host, "host");
+  platform::File running;  // a running program cannot be opened exclusively
+  running.Open(host, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  boxes_.Answer(platform::kIdCancel);
+
+  Click(IDOK);
+  running.Close();
+
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  EXPECT_EQ(boxes_.Calls()[0].caption, "警告");
+  EXPECT_EQ(boxes_.Calls()[0].type, platform::kMbRetryCancel);
+  EXPECT_EQ(Text(IDOK), "実行(&E)");
+  EXPECT_EQ(ButtonStates(), (Buttons{true, true, true, true}));
+  EXPECT_EQ(ProgressPosition(), 0);
+  for (const Row& row : Rows()) EXPECT_EQ(row.result, "");
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<execute::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_EQ(testsupport::ListFolder(temp_), std::vector<std::string>{}) << "nothing was extracted";
+
+  // With the host gone the next press runs.
+  Click(IDOK);
+  EXPECT_EQ(Text(IDOK), "終了");
+  EXPECT_EQ(boxes_.Calls().back().text, "正常に終了しました");
+}
+
+TEST_F(DialogTest, WithoutAnIndexNoRowGetsAResultAndTheRunFails) {
+  platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
+  OpenDialog(MixedPackage());
+
+  Click(IDOK);
+
+  for (const Row& row : Rows()) EXPECT_EQ(row.result, "") << row.product;
+  EXPECT_EQ(ProgressPosition(), 10) << "the bar stays where the extraction left it";
+  EXPECT_EQ(Text(IDOK), "終了");
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  EXPECT_EQ(boxes_.Calls()[0].text, "更新に失敗しました");
+  EXPECT_EQ(boxes_.Calls()[0].caption, "実行結果");
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<execute::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+}
+
+// The bar as it stands when each message box shows; the final box comes
+// after the bar reached 100, the host warning before the bar moved.
+class BarWatchingBoxes : public platform::MessageBoxService {
+ public:
+  explicit BarWatchingBoxes(HWND bar) : bar_(bar) { platform::SetMessageBoxService(this); }
+  ~BarWatchingBoxes() override { platform::SetMessageBoxService(nullptr); }
+  int Show(const std::string&, const std::string&, unsigned) override {
+    positions.push_back(static_cast<int>(::SendMessageA(bar_, PBM_GETPOS, 0, 0)));
+    return platform::kIdOk;
+  }
+  std::vector<int> positions;
+
+ private:
+  HWND bar_;
+};
+
+TEST_F(DialogTest, TheBarIsFullWhenTheClosingMessageShows) {
+  OpenDialog(MixedPackage());
+  BarWatchingBoxes boxes(Control(IDC_PROGRESS_UPDATE));
+  Click(IDOK);
+  EXPECT_EQ(boxes.positions, std::vector<int>{100});
+}
+
+}  // namespace
+}  // namespace dialogtest

@@ -1,0 +1,59 @@
+#include "demo_scenario.h"
+
+#include <string>
+
+namespace demo {
+namespace {
+
+execute::SamplePaper Paper(const std::string& name, const std::string& maker, int32_t makerId, uint16_t major,
+                           uint8_t minor) {
+  execute::SamplePaper paper;
+  paper.name = name;
+  paper.maker = maker;
+  paper.makerId = makerId;
+  paper.major = major;
+  paper.minor = minor;
+  return paper;
+}
+
+execute::SamplePackageItem Item(const execute::SamplePaper& paper, const std::string& productNumber) {
+  execute::SamplePackageItem item;
+  item.paper = paper;
+  item.productNumber = productNumber;
+  item.memberName = productNumber + ".qps";
+  return item;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+}  // namespace
+
+std::vector<execute::SampleMakerFile> InstalledMakerFiles() {
+  return {
+      {"QMPLA1.QPL",
+       {Paper("A-28171 宛名ラベル 12面", "エーワン", 3, 1, 0), Paper("A-28172 宛名ラベル 24面", "エーワン", 3, 2, 0)}},
+      {"QMPLEC.QPL", {Paper("EC-100 CD-Rラベル", "エレコム", 5, 1, 0)}},
+  };
+}
+
+std::vector<execute::SamplePackageItem> PackageItems() {
+  execute::SamplePaper withFiles = Paper("A-28173 宛名ラベル 44面", "エーワン", 3, 1, 0);
+  withFiles.attachments = {{"A28173.emf", ""}};
+  withFiles.preview = "A28173.jpg";
+  execute::SamplePackageItem added = Item(withFiles, "A-28173");
+  added.attachedFiles = {{"A28173.emf", Bytes("demo picture of A-28173")},
+                         {"A28173.jpg", Bytes("demo preview of A-28173")}};
+
+  execute::SamplePackageItem targeted = Item(Paper("EC-200 名刺", "エレコム", 5, 1, 0), "EC-200");
+  targeted.targetFileName = "QMPLEC.QPL";
+
+  return {
+      added,                                                                // added, files copied
+      Item(Paper("A-28172 宛名ラベル 24面", "エーワン", 3, 1, 5), "A-28172"),  // the installed one is newer
+      Item(Paper("KO-3010 タックシール", "コクヨ", 7, 1, 0), "KO-3010"),       // a new maker file
+      targeted,                                                             // the package names the file
+      Item(Paper("ZZ-1 試作用紙", "試作メーカー", 99, 1, 0), "ZZ-1"),           // no maker file for its maker
+  };
+}
+
+}  // namespace demo
