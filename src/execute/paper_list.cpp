@@ -53,4 +53,6 @@ std::optional<std::string> RowResultText(int result) {
   return std::nullopt;
 }
 
+std::string FinalMessageText(int runResult) { return runResult ? "正常に終了しました" : "更新に失敗しました"; }
+
 }  // namespace execute

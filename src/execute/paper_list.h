@@ -34,4 +34,8 @@ void RestoreAllRows(const package::PaperList& entries);
 // any other result leaves the cell as it is.
 std::optional<std::string> RowResultText(int result);
 
+// The closing message of a run: the updater's final answer, nonzero for
+// success.
+std::string FinalMessageText(int runResult);
+
 }  // namespace execute

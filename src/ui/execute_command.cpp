@@ -54,7 +54,7 @@ void CPaperHelperDlg::OnOK() {
 
       const execute::ButtonStates done = execute::ButtonStatesFor(execute::DialogState::kDone);
       m_btnExecute.SetWindowText(done.executeText);
-      platform::ShowMessageBox(result ? "正常に終了しました" : "更新に失敗しました", "実行結果", platform::kMbOk);
+      platform::ShowMessageBox(execute::FinalMessageText(result), "実行結果", platform::kMbOk);
       m_btnExecute.EnableWindow(done.execute);
       return;
     }

@@ -80,7 +80,7 @@ void AddApplyCommand(CLI::App& app, int& exitCode) {
       result = execute::RunExecuteSequence(*opened.package, opened.entries, folder, observer);
       results = observer.Results();
     }
-    const std::string message = result ? "正常に終了しました" : "更新に失敗しました";
+    const std::string message = execute::FinalMessageText(result);
     nlohmann::json papers = nlohmann::json::array();
     size_t row = 0;
     for (const auto& entry : opened.entries) {
