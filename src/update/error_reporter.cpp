@@ -1,0 +1,74 @@
+#include "update/error_reporter.h"
+
+#include <new>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "update/error_texts.h"
+
+namespace update {
+namespace {
+
+// Every label and value of a record ends with a NUL; items are separated by
+// CR LF, and none follows the last one.
+void AppendItem(std::vector<uint8_t>& out, std::string_view label, std::string_view value) {
+  out.insert(out.end(), label.begin(), label.end());
+  out.push_back(0);
+  out.insert(out.end(), value.begin(), value.end());
+  out.push_back(0);
+}
+
+void AppendLineBreak(std::vector<uint8_t>& out) {
+  out.push_back('\r');
+  out.push_back('\n');
+}
+
+}  // namespace
+
+CErrorReporter::CErrorReporter(std::string folder) : folder_(std::move(folder)) {}
+
+std::string ErrorLogPath(const std::string& folder) { return folder + "\\" + kErrorLogName; }
+
+std::optional<std::vector<uint8_t>> BuildErrorLogRecord(int code, const std::optional<std::string>& filePath) {
+  const std::optional<ErrorTexts> texts = ErrorTextTable::Find(code);
+  if (!texts) return std::nullopt;
+  std::vector<uint8_t> record;
+  AppendItem(record, "エラーID：", std::to_string(code));
+  if (filePath) {
+    AppendLineBreak(record);
+    AppendItem(record, "対象ファイル：", *filePath);
+  }
+  AppendLineBreak(record);
+  AppendItem(record, "エラー：", texts->error);
+  if (!texts->remedy.empty()) {
+    AppendLineBreak(record);
+    AppendItem(record, "対処方法：", texts->remedy);
+  }
+  return record;
+}
+
+void CErrorReporter::Report(int code, const std::optional<std::string>& filePath) {
+  std::string logPath;
+  std::optional<std::vector<uint8_t>> record;
+  try {
+    record = BuildErrorLogRecord(code, filePath);
+    if (!record) return;
+    logPath = ErrorLogPath(folder_);
+  } catch (const std::bad_alloc&) {
+    return;  // nothing can be written; the run fails all the same
+  }
+  if (platform::GetFileAttributes(logPath)) platform::DeleteFile(logPath);
+  platform::File log;
+  try {
+    log.Open(logPath, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+    log.Write(record->data(), record->size());
+    log.Close();
+  } catch (const platform::FileError&) {
+    // A partial log would mislead: give it up whole.
+    log.Abort();
+    platform::DeleteFile(logPath);
+  }
+}
+
+}  // namespace update

@@ -1,0 +1,229 @@
+#include "update/paper_updater.h"
+
+#include <new>
+
+#include "paperfiles/paper_definition.h"
+#include "text/sjis.h"
+#include "update/error_codes.h"
+#include "update/index_upkeep.h"
+
+namespace update {
+
+using paperfiles::CMakerFile;
+using paperfiles::CMakerFileEntry;
+using paperfiles::CPaperDefinition;
+using paperfiles::CPaperIndex;
+
+std::string JoinUpdatePath(const std::string& folder, const std::string& name) {
+  return text::JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
+}
+
+bool HasDefinitionSuffix(const std::string& path) {
+  if (path.size() < 3) return false;
+  return text::EqualsNoCase(std::string_view(path).substr(path.size() - 3), "QPS");
+}
+
+CPaperUpdater::~CPaperUpdater() { Finish(); }
+
+int CPaperUpdater::Begin(const std::string& folder) {
+  try {
+    folder_ = folder;
+  } catch (const std::bad_alloc&) {
+    Report(kErrCopyFolder);
+    return -1;
+  }
+  try {
+    index_ = std::make_unique<CPaperIndex>(JoinUpdatePath(*folder_, kPaperIndexName));
+  } catch (const std::bad_alloc&) {
+    Report(kErrIndexPath);
+    return -1;
+  }
+  const int opened = index_->Open();
+  if (opened == -1) {
+    Report(kErrIndexOpen);
+    index_.reset();
+    return -1;
+  }
+  if (opened == 1) return 1;  // the empty index is deleted again by Finish
+
+  const auto giveUp = [this](int code) {
+    Report(code);
+    index_->Commit();
+    index_.reset();
+    return -1;
+  };
+  try {
+    auxName1_.emplace();
+    index_->GetAuxNames(&*auxName1_, nullptr);
+  } catch (const std::bad_alloc&) {
+    return giveUp(kErrCopyAuxName1);
+  }
+  try {
+    auxName2_.emplace();
+    index_->GetAuxNames(nullptr, &*auxName2_);
+  } catch (const std::bad_alloc&) {
+    return giveUp(kErrCopyAuxName2);
+  }
+  sourceSubfolder1_.reset();
+  sourceSubfolder2_.reset();
+  ready_ = true;
+  return 0;
+}
+
+int CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfolder1,
+                                       const std::optional<std::string>& subfolder2) {
+  try {
+    sourceSubfolder1_.reset();
+    if (subfolder1) sourceSubfolder1_ = *subfolder1;
+  } catch (const std::bad_alloc&) {
+    Report(kErrCopySubfolder1);
+    return 0;
+  }
+  try {
+    sourceSubfolder2_.reset();
+    if (subfolder2) sourceSubfolder2_ = *subfolder2;
+  } catch (const std::bad_alloc&) {
+    Report(kErrCopySubfolder2);
+    return 0;
+  }
+  return 1;
+}
+
+int CPaperUpdater::Apply(const std::string& definitionPath, const std::string& target) {
+  if (!ready_) return 0;
+  if (!HasDefinitionSuffix(definitionPath)) return 0;
+  CPaperDefinition definition(definitionPath);
+  if (definition.Open() != 1) {
+    definition.Close();
+    return 0;
+  }
+  // A package's target must name a file in the paper folder itself; anything
+  // else (a folder part, a drive, "..") is refused without a report.
+  std::string fileName;
+  if (!target.empty()) {
+    if (text::IsPlainFileName(target)) fileName = target;
+  } else {
+    fileName = FindMakerFile(*index_, definition.GetMakerName());
+  }
+  int result = 0;
+  if (!fileName.empty() && OpenMakerFile(fileName) == 1) result = makerFile_->AddPaper(definition);
+  definition.Close();
+  return result;
+}
+
+int CPaperUpdater::OpenMakerFile(const std::string& fileName) {
+  std::string path;
+  try {
+    path = JoinUpdatePath(folder_.value_or(std::string()), fileName);
+  } catch (const std::bad_alloc&) {
+    Report(kErrMakerPath);
+    return 0;
+  }
+  if (makerFile_ && text::EqualsNoCase(makerFile_->GetPath(), path)) return makerFileFailed_ ? 0 : 1;
+  LeaveMakerFile();
+
+  makerFile_ = std::make_unique<CMakerFile>(path, 0);
+  makerFileFailed_ = false;
+  if (const int code = makerFile_->Open(); code != 0) {
+    // Kept current so that the next papers for this file fail at once and
+    // the failure is reported once.
+    Report(code, path);
+    makerFileFailed_ = true;
+    return 0;
+  }
+  if (sourceSubfolder1_ && sourceSubfolder2_) {
+    std::optional<std::string> auxPath1;
+    std::optional<std::string> auxPath2;
+    try {
+      auxPath1 = JoinUpdatePath(*folder_, auxName1_.value_or(std::string()));
+    } catch (const std::bad_alloc&) {
+      return DropNewMakerFile(kErrAuxPath1);
+    }
+    try {
+      auxPath2 = JoinUpdatePath(*folder_, auxName2_.value_or(std::string()));
+    } catch (const std::bad_alloc&) {
+      return DropNewMakerFile(kErrAuxPath2);
+    }
+    makerFile_->SetAttachmentPaths(*auxPath1, *auxPath2, *sourceSubfolder1_, *sourceSubfolder2_);
+  }
+  return 1;
+}
+
+int CPaperUpdater::DropNewMakerFile(int code) {
+  Report(code);
+  makerFile_->Close();
+  makerFile_.reset();
+  return 0;
+}
+
+int CPaperUpdater::CloseMakerFile() {
+  CMakerFile& makerFile = *makerFile_;
+  const std::string path = makerFile.GetPath();
+  if (makerFile.Save() == 0) {
+    makerFile.ReleaseAttachmentPaths();
+    makerFile.Close();
+    Report(kErrMakerSave, path);
+    return 0;
+  }
+  makerFile.ReleaseAttachmentPaths();
+  makerFile.Close();
+
+  // The index is brought up to date from what was really written.
+  if (const int code = makerFile.Open(); code != 0) {
+    makerFile.Close();  // like the other failure paths: no open file, no temporary copy left
+    Report(code, path);
+    return 0;
+  }
+  auto entry = std::make_unique<CMakerFileEntry>();
+  if (const int code = makerFile.FillFileEntry(*entry); code != 0) {
+    makerFile.ReleaseAttachmentPaths();
+    makerFile.Close();
+    Report(code, path);
+    return 0;
+  }
+  MergeFileEntry(*index_, std::move(entry));
+  makerFile.ReleaseAttachmentPaths();
+  makerFile.Close();
+  return 1;
+}
+
+void CPaperUpdater::LeaveMakerFile() {
+  if (!makerFile_) return;
+  if (makerFileFailed_) {
+    makerFile_->Close();
+  } else {
+    CloseMakerFile();
+  }
+  makerFile_.reset();
+  makerFileFailed_ = false;
+}
+
+int CPaperUpdater::Finish() {
+  LeaveMakerFile();
+  ready_ = false;
+  int result = 1;
+  if (index_) {
+    if (index_->Commit() == 0) {
+      Report(kErrIndexWrite);
+      result = 0;
+    }
+    index_.reset();
+  }
+  if (reporter_) {
+    reporter_.reset();
+    result = 0;
+  }
+  folder_.reset();
+  auxName1_.reset();
+  auxName2_.reset();
+  sourceSubfolder1_.reset();
+  sourceSubfolder2_.reset();
+  return result;
+}
+
+void CPaperUpdater::Report(int code, const std::optional<std::string>& filePath) {
+  if (!reporter_) reporter_ = std::make_unique<CErrorReporter>(folder_.value_or(std::string()));
+  reporter_->Report(code, filePath);
+}
+
+}  // namespace update

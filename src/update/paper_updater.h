@@ -1,0 +1,74 @@
+#pragma once
+// One update run: opens the paper index of a paper folder, applies paper
+// definitions one at a time to their maker files, keeps the index in step with
+// every maker file it saved, and writes the index back at the end. Every
+// error goes to the error reporter (QMPLERR.LOG); any report makes the run
+// fail. A maker file is written once per stay as the current file.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "paperfiles/maker_file.h"
+#include "paperfiles/paper_index.h"
+#include "update/error_reporter.h"
+
+namespace update {
+
+inline constexpr char kPaperIndexName[] = "QMPLHEAD.QPL";
+
+class CPaperUpdater {
+ public:
+  CPaperUpdater() = default;
+  ~CPaperUpdater();  // runs Finish
+  CPaperUpdater(const CPaperUpdater&) = delete;
+  CPaperUpdater& operator=(const CPaperUpdater&) = delete;
+
+  // 0: the index was read and the updater is ready; 1: there was no index,
+  // an empty one was created and the caller must not go on; -1: failure,
+  // already reported.
+  int Begin(const std::string& folder);
+  // Subfolders of each definition's folder that hold its attachment and
+  // preview files; an empty text is the definition's folder itself, an absent
+  // one turns attachment copying off. 1; 0 when a copy fails (reported).
+  int SetSourceSubfolders(const std::optional<std::string>& subfolder1,
+                          const std::optional<std::string>& subfolder2);
+  // 2: the paper was added to its maker file; 1: the maker file already holds
+  // an equal or newer paper of that name; 0: not applied.
+  int Apply(const std::string& definitionPath, const std::string& target);
+  // Saves the current maker file, commits the index and frees everything.
+  // 1: success; 0: failure (something was reported during the run).
+  int Finish();
+
+ private:
+  // Makes the maker file of this name current: 1 usable, 0 not.
+  int OpenMakerFile(const std::string& fileName);
+  // Saves the current maker file, re-reads it and merges its summary into
+  // the index: 1 merged, 0 failed (reported). The file is closed either way.
+  int CloseMakerFile();
+  // Reports the code and closes the just-opened maker file unsaved: 0.
+  int DropNewMakerFile(int code);
+  // Drops the current maker file: saved when it opened, else only closed.
+  void LeaveMakerFile();
+  void Report(int code, const std::optional<std::string>& filePath = std::nullopt);
+
+  std::unique_ptr<paperfiles::CPaperIndex> index_;
+  bool ready_ = false;  // Begin answered 0 and Finish has not run
+  std::unique_ptr<paperfiles::CMakerFile> makerFile_;
+  bool makerFileFailed_ = false;  // its open failed: kept only to refuse its papers
+  std::unique_ptr<CErrorReporter> reporter_;
+  std::optional<std::string> folder_;
+  std::optional<std::string> auxName1_;
+  std::optional<std::string> auxName2_;
+  std::optional<std::string> sourceSubfolder1_;
+  std::optional<std::string> sourceSubfolder2_;
+};
+
+// The folder joined with a name: an empty folder gives the name alone, a
+// folder ending in a backslash (double-byte aware) gets the name appended,
+// otherwise one backslash goes between them.
+std::string JoinUpdatePath(const std::string& folder, const std::string& name);
+
+// Whether the path ends in "qps", in any case.
+bool HasDefinitionSuffix(const std::string& path);
+
+}  // namespace update

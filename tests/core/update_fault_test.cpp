@@ -1,0 +1,211 @@
+// A three-paper run (A, A, B) with one failing file-system operation: for
+// each kind of operation, every one of them is made to fail in turn. Whatever
+// fails, the run's answer and the log agree, no maker file is left
+// half-written, the index never lists papers its files do not hold, and no
+// temporary copy stays behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/fault_injector.h"
+#include "platform/win_constants.h"
+#include "update/paper_updater.h"
+#include "update_run_fixture.h"
+
+namespace {
+
+using platform::FaultInjector;
+using platform::FileOp;
+using testsupport::Bytes;
+using updatetest::Paper;
+using updatetest::PaperFolder;
+using Names = std::vector<std::string>;
+
+Paper Named(const std::string& name, const std::string& maker, int32_t makerId) {
+  Paper paper;
+  paper.name = name;
+  paper.maker = maker;
+  paper.makerId = makerId;
+  return paper;
+}
+
+const Names kOldA = {"A-1", "A-3"};
+const Names kOldB = {"E-0"};
+
+struct PaperToApply {
+  std::string definition;
+  std::string target;
+  std::string name;
+  bool toA;
+};
+
+// The folder of every run: A (QMPLA1.QPL) and B (QMPLEC.QPL) listed in the
+// index without papers; the auxiliary folders do not exist yet.
+std::vector<PaperToApply> Prepare(PaperFolder& folder) {
+  folder.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}, {"エレコム", 5, {"QMPLEC.QPL"}}});
+  folder.WriteMakerFile("QMPLA1.QPL", {Named("A-1", "エーワン", 3), Named("A-3", "エーワン", 3)});
+  folder.WriteMakerFile("QMPLEC.QPL", {Named("E-0", "エレコム", 5)});
+  Paper withFiles = Named("A-2", "エーワン", 3);
+  withFiles.attachments = {{"a.emf", "b.emf"}};
+  withFiles.preview = "x.jpg";
+  for (const char* name : {"a.emf", "b.emf", "x.jpg"}) testsupport::WriteFileText(folder.work_ + "\\" + name, name);
+  return {{folder.WriteDefinition("p1.qps", withFiles), "QMPLA1.QPL", "A-2", true},
+          {folder.WriteDefinition("p2.qps", Named("A-0", "エーワン", 3)), "", "A-0", true},
+          {folder.WriteDefinition("p3.qps", Named("E-1", "エレコム", 5)), "QMPLEC.QPL", "E-1", false}};
+}
+
+struct Outcome {
+  int begin = 0;
+  std::vector<int> results;
+  int finish = 0;
+};
+
+Outcome RunThreePapers(PaperFolder& folder, const std::vector<PaperToApply>& papers) {
+  Outcome outcome;
+  update::CPaperUpdater updater;
+  outcome.begin = updater.Begin(folder.paper_);
+  if (outcome.begin == 0) {
+    updater.SetSourceSubfolders(std::string(), std::string());
+    for (const PaperToApply& paper : papers) outcome.results.push_back(updater.Apply(paper.definition, paper.target));
+  }
+  outcome.finish = updater.Finish();
+  return outcome;
+}
+
+Names Sorted(Names names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The log must be one whole record of a code the run can raise.
+bool IsWholeLogRecord(const Bytes& log, const std::set<std::optional<std::string>>& paths) {
+  for (int code : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1014, 1015, 2010, 2011, 2012, 2013}) {
+    for (const auto& path : paths) {
+      if (log == PaperFolder::LogRecord(code, path)) return true;
+    }
+  }
+  return false;
+}
+
+// The file holds either its old papers or its old papers plus the ones the
+// run added to it: never a part of a save.
+void ExpectWholeMakerFile(PaperFolder& folder, const std::string& file, const Names& oldPapers,
+                          const std::vector<PaperToApply>& papers, const Outcome& outcome, bool isA) {
+  Names added = oldPapers;
+  for (size_t i = 0; i < outcome.results.size(); ++i)
+    if (outcome.results[i] == 2 && papers[i].toA == isA) {
+      added.push_back(papers[i].name);
+    }
+  const auto held = folder.PapersIn(file);
+  ASSERT_TRUE(held.has_value()) << file << " cannot be read whole";
+  EXPECT_TRUE(Sorted(*held) == Sorted(oldPapers) || Sorted(*held) == Sorted(added)) << file;
+  if (outcome.finish == 1) {
+    EXPECT_EQ(Sorted(*held), Sorted(added)) << file;
+  }
+}
+
+// Whether a paper of the run went into this file.
+bool ReceivedPapers(const std::vector<PaperToApply>& papers, const Outcome& outcome, bool isA) {
+  for (size_t i = 0; i < outcome.results.size(); ++i) {
+    if (outcome.results[i] == 2 && papers[i].toA == isA) return true;
+  }
+  return false;
+}
+
+struct FaultCase {
+  const char* name;
+  FileOp op;
+  uint32_t error;
+};
+
+class UpdateFault : public testing::TestWithParam<FaultCase> {
+ protected:
+  platform::ScopedFaultReset faults_;
+};
+
+TEST_P(UpdateFault, EveryOperationFailingOnceLeavesAConsistentFolder) {
+  const FaultCase& c = GetParam();
+  int operations = 0;
+  {
+    PaperFolder folder;
+    const auto papers = Prepare(folder);
+    FaultInjector::Reset();
+    const Outcome clean = RunThreePapers(folder, papers);
+    operations = FaultInjector::Count(c.op);
+    ASSERT_EQ(clean.finish, 1);
+    ASSERT_EQ(clean.results, (std::vector<int>{2, 2, 2}));
+  }
+  ASSERT_GT(operations, 0);
+  int failedRuns = 0;
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE(std::string(c.name) + " number " + std::to_string(n) + " of " + std::to_string(operations));
+    PaperFolder folder;
+    const auto papers = Prepare(folder);
+    const Bytes indexBefore = testsupport::ReadFileBytes(folder.IndexPath());
+    FaultInjector::Reset();
+    FaultInjector::FailNth(c.op, n, c.error);
+    const Outcome outcome = RunThreePapers(folder, papers);
+    FaultInjector::Reset();
+    if (outcome.finish == 0) ++failedRuns;
+
+    // A refused deletion is the one way a temporary copy can stay behind.
+    if (c.op != FileOp::kDelete) {
+      EXPECT_TRUE(folder.TempLeftovers().empty());
+    }
+    // The fault strikes before any log is written, so the answer and the log agree.
+    const bool logged = testsupport::FileExists(folder.LogPath());
+    EXPECT_EQ(logged, outcome.finish == 0);
+    if (logged) {
+      EXPECT_TRUE(IsWholeLogRecord(testsupport::ReadFileBytes(folder.LogPath()),
+                                   {std::nullopt, folder.PaperPath("QMPLA1.QPL"), folder.PaperPath("QMPLEC.QPL")}));
+    }
+    if (outcome.begin != 0) {
+      EXPECT_EQ(outcome.begin, -1);
+      EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(1015));
+      EXPECT_EQ(testsupport::ReadFileBytes(folder.IndexPath()), indexBefore);
+    }
+    ExpectWholeMakerFile(folder, "QMPLA1.QPL", kOldA, papers, outcome, true);
+    ExpectWholeMakerFile(folder, "QMPLEC.QPL", kOldB, papers, outcome, false);
+
+    const auto index = folder.ReadIndex();
+    if (!testsupport::FileExists(folder.IndexPath())) {
+      EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(1001));
+    } else {
+      ASSERT_TRUE(index.has_value()) << "the index cannot be read";
+      // Each file is listed with no paper (as before) or with what it holds.
+      for (const bool isA : {true, false}) {
+        const std::string file = isA ? "QMPLA1.QPL" : "QMPLEC.QPL";
+        const Names listed = index->papersOfFile.at(file);
+        const Names held = folder.PapersIn(file).value_or(Names{"?"});
+        EXPECT_TRUE(listed.empty() || listed == held) << file;
+        // A successful run lists what every file it changed now holds.
+        if (outcome.finish == 1 && ReceivedPapers(papers, outcome, isA)) {
+          EXPECT_EQ(listed, held) << file;
+        }
+      }
+    }
+    if (HasFailure()) break;
+  }
+  // The loop drove reported failures, not only absorbed ones (a failed
+  // deletion or folder creation is absorbed by design).
+  if (c.op != FileOp::kCreateDirectory && c.op != FileOp::kDelete) {
+    EXPECT_GT(failedRuns, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, UpdateFault,
+                         testing::Values(FaultCase{"Open", FileOp::kOpen, platform::kErrorSharingViolation},
+                                         FaultCase{"Read", FileOp::kRead, platform::kErrorReadFault},
+                                         FaultCase{"Write", FileOp::kWrite, platform::kErrorDiskFull},
+                                         FaultCase{"Seek", FileOp::kSeek, platform::kErrorNegativeSeek},
+                                         FaultCase{"Close", FileOp::kClose, platform::kErrorWriteFault},
+                                         FaultCase{"Delete", FileOp::kDelete, platform::kErrorAccessDenied},
+                                         FaultCase{"CreateDirectory", FileOp::kCreateDirectory,
+                                                   platform::kErrorAccessDenied}),
+                         [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "update_run_fixture.h"
+
+#include "paperfiles/definition_writer.h"
+#include "paperfiles/index_records.h"
+#include "paperfiles/maker_file.h"
+#include "paperfiles/paper_index.h"
+#include "platform/filesystem.h"
+#include "update/error_reporter.h"
+
+namespace updatetest {
+
+using testsupport::Bytes;
+
+std::string BodyOf(const Paper& paper) {
+  paperfiles::PaperBodyFields fields;
+  fields.paperName = paper.name;
+  fields.makerName = paper.maker;
+  fields.makerId = paper.makerId;
+  fields.categoryName = paper.category;
+  fields.categoryId = paper.categoryId;
+  fields.revision = paper.revision;
+  fields.tally = 1;
+  fields.attachments = paper.attachments;
+  fields.previewName = paper.preview;
+  return paperfiles::BuildPaperBody(fields);
+}
+
+PaperFolder::PaperFolder() {
+  paper_ = root_ / "Paper";
+  work_ = root_ / "work";
+  temp_ = root_ / "temp";
+  for (const std::string& folder : {paper_, work_, temp_}) platform::CreateDirectory(folder);
+  platform::SetTempPathForTesting(temp_ + "\\");
+}
+
+PaperFolder::~PaperFolder() { platform::SetTempPathForTesting(""); }
+
+void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers) {
+  paperfiles::CPaperIndex index(IndexPath());
+  index.SetAuxNames(std::string("emf"), std::string("jpg"));
+  index.makers = std::make_unique<paperfiles::CIdNameList>();
+  index.categories = std::make_unique<paperfiles::CIdNameList>();
+  index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(10, "宛名"));
+  for (const IndexMaker& maker : makers) {
+    auto entry = std::make_unique<paperfiles::CMakerEntry>();
+    entry->name = maker.name;
+    entry->makerId = maker.id;
+    for (const std::string& file : maker.files) {
+      auto fileEntry = std::make_unique<paperfiles::CMakerFileEntry>();
+      fileEntry->name = file;
+      entry->fileEntries.push_back(std::move(fileEntry));
+      ++entry->fileCount;
+    }
+    index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(maker.id, maker.name));
+    index.makerEntries.push_back(std::move(entry));
+    ++index.makerEntryCount;
+  }
+  const auto image = paperfiles::BuildIndexImage(index);
+  ASSERT_TRUE(image.has_value());
+  testsupport::WriteFileBytes(IndexPath(), *image);
+}
+
+void PaperFolder::WriteMakerFile(const std::string& fileName, const std::vector<Paper>& papers) {
+  std::vector<paperfiles::MakerFileRecord> records;
+  for (const Paper& paper : papers)
+    records.push_back({paperfiles::MakePaperVersion(paper.major, paper.minor), paper.revision, BodyOf(paper)});
+  const std::string bytes = paperfiles::BuildMakerFile(records);
+  testsupport::WriteFileBytes(PaperPath(fileName), Bytes(bytes.begin(), bytes.end()));
+}
+
+std::string PaperFolder::WriteDefinition(const std::string& fileName, const Paper& paper) {
+  const std::string bytes =
+      paperfiles::BuildDefinitionFile(BodyOf(paper), paperfiles::MakePaperVersion(paper.major, paper.minor));
+  const std::string path = work_ + "\\" + fileName;
+  testsupport::WriteFileBytes(path, Bytes(bytes.begin(), bytes.end()));
+  return path;
+}
+
+std::optional<std::vector<std::string>> PaperFolder::PapersIn(const std::string& fileName) {
+  if (!testsupport::FileExists(PaperPath(fileName))) return std::nullopt;
+  paperfiles::CMakerFile makerFile(PaperPath(fileName), 0);
+  std::optional<std::vector<std::string>> names;
+  if (makerFile.Open() == 0) {
+    paperfiles::CMakerFileEntry entry;
+    if (makerFile.FillFileEntry(entry) == 0) {
+      names.emplace();
+      for (const auto& paper : entry.paperEntries) names->push_back(paper->name);
+    }
+  }
+  makerFile.Close();
+  return names;
+}
+
+std::optional<IndexView> PaperFolder::ReadIndex() {
+  if (!testsupport::FileExists(IndexPath())) return std::nullopt;
+  paperfiles::CPaperIndex index(IndexPath());
+  if (index.Open() != 0) return std::nullopt;  // read only: the index is never committed here
+  IndexView view;
+  for (const auto& maker : index.makerEntries) {
+    view.makers.push_back(maker->name);
+    auto& files = view.filesOfMaker[maker->name];
+    for (const auto& file : maker->fileEntries) {
+      files.push_back(file->name);
+      auto& papers = view.papersOfFile[file->name];
+      for (const auto& paper : file->paperEntries) papers.push_back(paper->name);
+    }
+  }
+  if (index.makers)
+    for (const auto& pair : index.makers->pairs) view.makerIds.push_back(pair->id);
+  if (index.categories)
+    for (const auto& pair : index.categories->pairs) view.categoryIds.push_back(pair->id);
+  return view;
+}
+
+std::vector<std::string> PaperFolder::TempLeftovers() {
+  std::vector<std::string> names;
+  for (const std::string& name : testsupport::ListFolder(temp_))
+    if (name.rfind("qplTemp", 0) == 0) names.push_back(name);
+  return names;
+}
+
+Bytes PaperFolder::LogRecord(int code, const std::optional<std::string>& filePath) {
+  return update::BuildErrorLogRecord(code, filePath).value_or(Bytes());
+}
+
+}  // namespace updatetest

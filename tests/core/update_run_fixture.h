@@ -1,0 +1,82 @@
+#pragma once
+// A paper folder on disk for update runs: the index, maker files and
+// definition files are made with the project's own writers, and read back
+// with its own readers. The temporary folder is pointed at a folder of the
+// test's own so that left-over temporary copies can be seen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "paperfiles/paper_body.h"
+#include "support/test_folder.h"
+
+namespace updatetest {
+
+struct Paper {
+  std::string name;
+  std::string maker = "エーワン";
+  int32_t makerId = 3;
+  std::string category = "宛名";
+  int32_t categoryId = 10;
+  uint16_t major = 1;
+  uint8_t minor = 4;
+  uint32_t revision = 0;
+  std::vector<paperfiles::AttachmentNames> attachments;
+  std::string preview;
+};
+
+// A maker entry of the index as the host application lists it.
+struct IndexMaker {
+  std::string name;
+  int32_t id = 0;
+  std::vector<std::string> files;
+};
+
+// What an index on disk says: per maker its files, per file its papers.
+struct IndexView {
+  std::vector<std::string> makers;                               // maker entries in order
+  std::map<std::string, std::vector<std::string>> filesOfMaker;  // maker name -> file names
+  std::map<std::string, std::vector<std::string>> papersOfFile;  // file name -> paper names
+  std::vector<int32_t> makerIds;                                 // makers list
+  std::vector<int32_t> categoryIds;                              // categories list
+};
+
+class PaperFolder {
+ public:
+  PaperFolder();
+  ~PaperFolder();
+  PaperFolder(const PaperFolder&) = delete;
+  PaperFolder& operator=(const PaperFolder&) = delete;
+
+  // QMPLHEAD.QPL with the auxiliary folder names "emf" and "jpg".
+  void WriteIndex(const std::vector<IndexMaker>& makers);
+  void WriteMakerFile(const std::string& fileName, const std::vector<Paper>& papers);
+  // A definition file in the work folder; answers its path.
+  std::string WriteDefinition(const std::string& fileName, const Paper& paper);
+
+  // The paper names a maker file holds, in file order; nullopt when it is
+  // missing or cannot be read whole.
+  std::optional<std::vector<std::string>> PapersIn(const std::string& fileName);
+  std::optional<IndexView> ReadIndex();
+  // qplTemp files in the temporary folder.
+  std::vector<std::string> TempLeftovers();
+
+  std::string PaperPath(const std::string& name) const { return paper_ + "\\" + name; }
+  std::string IndexPath() const { return PaperPath("QMPLHEAD.QPL"); }
+  std::string LogPath() const { return PaperPath("QMPLERR.LOG"); }
+  // The log record the reporter writes for this code and file.
+  static testsupport::Bytes LogRecord(int code, const std::optional<std::string>& filePath = std::nullopt);
+
+  testsupport::TestFolder root_;
+  std::string paper_;  // the paper folder
+  std::string work_;   // where definitions and their attachment files lie
+  std::string temp_;   // the temporary folder of the run
+};
+
+std::string BodyOf(const Paper& paper);
+
+}  // namespace updatetest

@@ -1,0 +1,641 @@
+// Whole update runs on real files in a scratch paper folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fault_injector.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "text/sjis.h"
+#include "update/paper_updater.h"
+#include "update_run_fixture.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::FileExists;
+using testsupport::ReadFileBytes;
+using update::CPaperUpdater;
+using updatetest::IndexMaker;
+using updatetest::Paper;
+using Names = std::vector<std::string>;
+
+Paper Named(const std::string& name, const std::string& maker = "エーワン", int32_t makerId = 3) {
+  Paper paper;
+  paper.name = name;
+  paper.maker = maker;
+  paper.makerId = makerId;
+  return paper;
+}
+
+Paper Versioned(const std::string& name, uint16_t major, uint8_t minor, uint32_t revision) {
+  Paper paper = Named(name);
+  paper.major = major;
+  paper.minor = minor;
+  paper.revision = revision;
+  return paper;
+}
+
+// Counts the opens of files whose path holds a text (nothing is made to fail).
+class OpenCounter {
+ public:
+  explicit OpenCounter(const std::string& pathPart) {
+    platform::FaultInjector::FailNth(platform::FileOp::kOpen, 1 << 30, platform::kErrorAccessDenied, pathPart);
+  }
+  ~OpenCounter() { platform::FaultInjector::Reset(); }
+  int Count() const { return platform::FaultInjector::Count(platform::FileOp::kOpen); }
+};
+
+class UpdateRun : public testing::Test, public updatetest::PaperFolder {
+ protected:
+  // The paper folder most cases start from: エーワン listed with QMPLA1.QPL,
+  // which holds; エレコム is not listed.
+  void WriteStandardFolder() {
+    WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}, {"Acme", 7, {"QMPLX1.QPL"}}});
+    WriteMakerFile("QMPLA1.QPL", {Named("A-1"), Named("A-3")});
+  }
+  platform::ScopedFaultReset faults_;
+};
+
+TEST_F(UpdateRun, ThreePapersToAAndB) {
+  WriteStandardFolder();
+  const std::string p1 = WriteDefinition("p1.qps", Named("A-2"));
+  const std::string p2 = WriteDefinition("p2.qps", Named("A-0"));
+  const std::string p3 = WriteDefinition("p3.qps", Named("E-1", "エレコム", 5));
+
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  ASSERT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), 1);
+  EXPECT_EQ(updater.Apply(p1, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Apply(p2, ""), 2);  // the index names QMPLA1.QPL for エーワン
+  EXPECT_EQ(updater.Apply(p3, "QMPLEC.QPL"), 2);  // a new maker file
+  EXPECT_EQ(updater.Finish(), 1);
+
+  EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
+  EXPECT_EQ(PapersIn("QMPLEC.QPL"), Names{"E-1"});
+  const auto index = ReadIndex();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->makers, (Names{"エーワン", "Acme", "エレコム"}));
+  EXPECT_EQ(index->filesOfMaker.at("エレコム"), Names{"QMPLEC.QPL"});
+  EXPECT_EQ(index->papersOfFile.at("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
+  EXPECT_EQ(index->papersOfFile.at("QMPLEC.QPL"), Names{"E-1"});
+  EXPECT_EQ(index->makerIds, (std::vector<int32_t>{3, 5, 7}));
+  EXPECT_FALSE(FileExists(LogPath()));
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+struct StayCase {
+  const char* name;
+  std::vector<std::string> targets;  // one paper per target, in order
+  int opensOfA;                      // 2 per stay: the open and the re-read after the save
+  const char* pathOfA = "QMPLA1";    // how the stay names A (the first target that named it)
+};
+
+class MakerFileStays : public UpdateRun, public testing::WithParamInterface<StayCase> {};
+
+TEST_P(MakerFileStays, OneOpenAndOneSavePerStay) {
+  WriteStandardFolder();
+  WriteMakerFile("QMPLB1.QPL", {Named("B-0")});
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  std::vector<std::string> definitions;
+  for (size_t i = 0; i < GetParam().targets.size(); ++i)
+    definitions.push_back(WriteDefinition("d" + std::to_string(i) + ".qps", Named("N-" + std::to_string(i))));
+  {
+    OpenCounter opens(GetParam().pathOfA);
+    for (size_t i = 0; i < definitions.size(); ++i) EXPECT_EQ(updater.Apply(definitions[i], GetParam().targets[i]), 2);
+    EXPECT_EQ(updater.Finish(), 1);
+    EXPECT_EQ(opens.Count(), GetParam().opensOfA);
+  }
+  // Every paper reached its file and the index, whatever the order of stays.
+  const auto index = ReadIndex();
+  ASSERT_TRUE(index);
+  for (const auto& [file, papers] : index->papersOfFile) {
+    if (file != "QMPLX1.QPL") {
+      EXPECT_EQ(papers, PapersIn(file).value()) << file;
+    }
+  }
+  size_t papersInA = 0;
+  for (const std::string& target : GetParam().targets) papersInA += text::EqualsNoCase(target, "QMPLA1.QPL") ? 1 : 0;
+  EXPECT_EQ(PapersIn("QMPLA1.QPL")->size(), 2 + papersInA);
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MakerFileStays,
+    testing::Values(StayCase{"AAB", {"QMPLA1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 2},
+                    StayCase{"NameInOtherCaseSharesTheStay", {"qmpla1.qpl", "QMPLA1.QPL", "QmPlA1.qPl"}, 2, "qmpla1"},
+                    StayCase{"Alternating", {"QMPLA1.QPL", "QMPLB1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 4},
+                    StayCase{"BAB", {"QMPLB1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 2}),
+    [](const testing::TestParamInfo<StayCase>& param) { return param.param.name; });
+
+struct LookUpCase {
+  const char* name;
+  Paper paper;
+  int result;
+  std::string file;  // where the paper goes, empty when nowhere
+};
+
+class MakerLookUp : public UpdateRun, public testing::WithParamInterface<LookUpCase> {};
+
+TEST_P(MakerLookUp, EmptyTargetUsesIndexThenTable) {
+  WriteStandardFolder();
+  WriteMakerFile("QMPLX1.QPL", {});
+  const LookUpCase& c = GetParam();
+  const std::string definition = WriteDefinition("d.qps", c.paper);
+  const Names before = testsupport::ListFolder(paper_);
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(definition, ""), c.result);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_FALSE(FileExists(LogPath()));
+  if (c.file.empty()) {
+    EXPECT_EQ(testsupport::ListFolder(paper_), before);
+  } else {
+    const auto papers = PapersIn(c.file);
+    ASSERT_TRUE(papers);
+    EXPECT_NE(std::find(papers->begin(), papers->end(), c.paper.name), papers->end());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MakerLookUp,
+    testing::Values(LookUpCase{"MakerInOtherCaseFoundInIndex", Named("X-1", "aCmE", 7), 2, "QMPLX1.QPL"},
+                    LookUpCase{"OnlyTheMakerTableKnows", Named("E-1", "エレコム", 5), 2, "QMPLEC.QPL"},
+                    LookUpCase{"UnknownMaker", Named("U-1", "Nobody", 99), 0, ""}),
+    [](const testing::TestParamInfo<LookUpCase>& param) { return param.param.name; });
+
+TEST_F(UpdateRun, MakerOnlyTheTableKnowsIsAddedToTheIndex) {
+  WriteStandardFolder();
+  const std::string definition = WriteDefinition("d.qps", Named("E-1", "エレコム", 5));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  ASSERT_EQ(updater.Apply(definition, ""), 2);
+  ASSERT_EQ(updater.Finish(), 1);
+  const auto index = ReadIndex();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->makers.back(), "エレコム");
+  EXPECT_EQ(index->filesOfMaker.at("エレコム"), Names{"QMPLEC.QPL"});
+  EXPECT_EQ(index->makerIds, (std::vector<int32_t>{3, 5, 7}));
+}
+
+class UnsafeTarget : public UpdateRun, public testing::WithParamInterface<std::string> {};
+
+// A package's target never reaches outside the paper folder: nothing is
+// created or changed anywhere, and nothing is logged.
+TEST_P(UnsafeTarget, IsRefusedWithoutAReport) {
+  WriteStandardFolder();
+  const std::string definition = WriteDefinition("d.qps", Named("T-1"));
+  const Bytes makerBefore = ReadFileBytes(PaperPath("QMPLA1.QPL"));
+  const Names rootBefore = testsupport::ListFolder(root_.Path());
+  const Names paperBefore = testsupport::ListFolder(paper_);
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  {
+    OpenCounter opens(".QPL");  // maker files and the index
+    EXPECT_EQ(updater.Apply(definition, GetParam()), 0);
+    EXPECT_EQ(opens.Count(), 0);
+  }
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_FALSE(FileExists(LogPath()));
+  EXPECT_EQ(testsupport::ListFolder(root_.Path()), rootBefore);
+  EXPECT_EQ(testsupport::ListFolder(paper_), paperBefore);
+  EXPECT_EQ(ReadFileBytes(PaperPath("QMPLA1.QPL")), makerBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnsafeTarget,
+                         testing::Values("..\\QMPLA1.QPL", "..\\x.QPL", "sub\\x.QPL", "\\x.QPL", "../x.QPL", "a/b.QPL",
+                                         "C:x.QPL", "C:\\x.QPL", "..", ".", "表\\x.QPL"));
+
+TEST_F(UpdateRun, TargetWhoseTrailByteIsABackslashIsAPlainName) {
+  WriteStandardFolder();
+  const std::string definition = WriteDefinition("d.qps", Named("T-1"));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(definition, "表.QPL"), 2);  // 表 is 0x95 0x5C
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_EQ(PapersIn("表.QPL"), Names{"T-1"});
+}
+
+struct SuffixCase {
+  const char* name;
+  std::string fileName;
+  int result;
+};
+
+class DefinitionSuffix : public UpdateRun, public testing::WithParamInterface<SuffixCase> {};
+
+TEST_P(DefinitionSuffix, OnlyQpsInAnyCaseIsApplied) {
+  WriteStandardFolder();
+  // The file is a valid definition whatever its name, so a 0 comes from the name.
+  const std::string definition = WriteDefinition(GetParam().fileName, Named("S-1"));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), GetParam().result);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_FALSE(FileExists(LogPath()));
+  EXPECT_EQ(PapersIn("QMPLA1.QPL")->size(), GetParam().result == 2 ? 3u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DefinitionSuffix,
+                         testing::Values(SuffixCase{"Lower", "d.qps", 2}, SuffixCase{"Upper", "D.QPS", 2},
+                                         SuffixCase{"Mixed", "d.QpS", 2}, SuffixCase{"NoDot", "dqps", 2},
+                                         SuffixCase{"MakerFileSuffix", "d.QPL", 0},
+                                         SuffixCase{"QpsNotLast", "d.qps.bak", 0}, SuffixCase{"TwoLetters", "ps", 0}),
+                         [](const testing::TestParamInfo<SuffixCase>& param) { return param.param.name; });
+
+TEST_F(UpdateRun, ShortDefinitionPathGivesZero) {
+  WriteStandardFolder();
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply("", "QMPLA1.QPL"), 0);
+  EXPECT_EQ(updater.Apply("ps", "QMPLA1.QPL"), 0);
+  EXPECT_EQ(updater.Finish(), 1);
+}
+
+struct VersionCase {
+  uint16_t major;
+  uint8_t minor;
+  int result;
+};
+
+class DefinitionVersion : public UpdateRun, public testing::WithParamInterface<VersionCase> {};
+
+TEST_P(DefinitionVersion, RefusedVersionsAreSkippedWithoutAReport) {
+  WriteStandardFolder();
+  Paper paper = Named("V-1");
+  paper.major = GetParam().major;
+  paper.minor = GetParam().minor;
+  const std::string definition = WriteDefinition("v.qps", paper);
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), GetParam().result);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_FALSE(FileExists(LogPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DefinitionVersion,
+                         testing::Values(VersionCase{1, 1, 0}, VersionCase{1, 2, 0}, VersionCase{1, 3, 2},
+                                         VersionCase{1, 0, 2}, VersionCase{2, 1, 2}));
+
+TEST_F(UpdateRun, MissingDefinitionFileGivesZeroWithoutAReport) {
+  WriteStandardFolder();
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(work_ + "\\missing.qps", "QMPLA1.QPL"), 0);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_FALSE(FileExists(LogPath()));
+}
+
+TEST_F(UpdateRun, EveryPaperNotTakenStillSucceeds) {
+  WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
+  WriteMakerFile("QMPLA1.QPL", {Versioned("A-1", 1, 4, 5), Versioned("A-2", 2, 0, 0)});
+  const std::string equal = WriteDefinition("e.qps", Versioned("A-1", 1, 4, 5));
+  const std::string older = WriteDefinition("o.qps", Versioned("A-2", 1, 9, 9));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(equal, ""), 1);
+  EXPECT_EQ(updater.Apply(older, "QMPLA1.QPL"), 1);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_FALSE(FileExists(LogPath()));
+  EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2"}));
+}
+
+TEST_F(UpdateRun, NewerVersionReplacesThePaper) {
+  WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
+  WriteMakerFile("QMPLA1.QPL", {Versioned("A-1", 1, 4, 5)});
+  const std::string newer = WriteDefinition("n.qps", Versioned("A-1", 1, 4, 6));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(newer, ""), 2);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_EQ(PapersIn("QMPLA1.QPL"), Names{"A-1"});
+}
+
+// Without an index the run stops at once; the empty index made on the way
+// does not stay, and the log says why.
+TEST_F(UpdateRun, MissingIndexStopsTheRun) {
+  CPaperUpdater updater;
+  EXPECT_EQ(updater.Begin(paper_), 1);
+  EXPECT_TRUE(FileExists(IndexPath()));  // held open and empty until the end
+  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_FALSE(FileExists(IndexPath()));
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
+  EXPECT_EQ(updater.Finish(), 1);  // a finished updater has nothing left to do
+}
+
+TEST_F(UpdateRun, MissingIndexIsFinishedByTheDestructor) {
+  {
+    CPaperUpdater updater;
+    ASSERT_EQ(updater.Begin(paper_), 1);
+    const std::string definition = WriteDefinition("d.qps", Named("A-1"));
+    EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 0);  // the caller must not go on; nothing happens
+  }
+  EXPECT_FALSE(FileExists(IndexPath()));
+  EXPECT_FALSE(FileExists(PaperPath("QMPLA1.QPL")));
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
+}
+
+struct BadIndexCase {
+  const char* name;
+  size_t length;     // the file is cut to this length (0: whole)
+  size_t patchAt;    // a byte changed to patchValue (0: none)
+  uint8_t patchValue;
+};
+
+class UnreadableIndex : public UpdateRun, public testing::WithParamInterface<BadIndexCase> {};
+
+TEST_P(UnreadableIndex, BeginFailsWith1015AndLeavesTheFile) {
+  WriteStandardFolder();
+  Bytes index = ReadFileBytes(IndexPath());
+  if (GetParam().length) index.resize(GetParam().length);
+  if (GetParam().patchAt) index[GetParam().patchAt] = GetParam().patchValue;
+  testsupport::WriteFileBytes(IndexPath(), index);
+  CPaperUpdater updater;
+  EXPECT_EQ(updater.Begin(paper_), -1);
+  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1015));
+  EXPECT_EQ(ReadFileBytes(IndexPath()), index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableIndex,
+                         testing::Values(BadIndexCase{"TagInUpperCase", 0, 1, 'P'},  // "qPl"
+                                         BadIndexCase{"TooShort", 136, 0, 0},
+                                         BadIndexCase{"NewerStamp", 0, 136, 2}),
+                         [](const testing::TestParamInfo<BadIndexCase>& param) { return param.param.name; });
+
+TEST_F(UpdateRun, LockedIndexFailsWith1015) {
+  WriteStandardFolder();
+  platform::File holder;
+  holder.Open(IndexPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+  CPaperUpdater updater;
+  EXPECT_EQ(updater.Begin(paper_), -1);
+  holder.Close();
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1015));
+}
+
+TEST_F(UpdateRun, UnusableMakerFileIsReportedOnceForFivePapers) {
+  WriteStandardFolder();
+  WriteMakerFile("QMPLB1.QPL", {Named("B-1")});
+  Bytes bad = ReadFileBytes(PaperPath("QMPLB1.QPL"));
+  bad[0] = 'Q';
+  bad[1] = 'P';
+  bad[2] = 'L';
+  testsupport::WriteFileBytes(PaperPath("QMPLB1.QPL"), bad);
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  {
+    OpenCounter logWrites("QMPLERR");
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(updater.Apply(WriteDefinition("b" + std::to_string(i) + ".qps", Named("B-" + std::to_string(i))),
+                              "QMPLB1.QPL"),
+                0);
+    EXPECT_EQ(logWrites.Count(), 1);
+  }
+  // The other maker files go on normally.
+  EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(PaperPath("QMPLB1.QPL")), bad);
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1003, PaperPath("QMPLB1.QPL")));
+  EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
+  EXPECT_EQ(ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// Each way a maker file can fail to open is logged with its code and path;
+// the file stays as it was.
+struct OpenFailureCase {
+  const char* name;
+  int code;
+};
+
+class MakerFileOpenFailure : public UpdateRun, public testing::WithParamInterface<OpenFailureCase> {
+ protected:
+  void Prepare() {
+    WriteStandardFolder();
+    const std::string path = PaperPath("QMPLA1.QPL");
+    switch (GetParam().code) {
+      case 1002: testsupport::WriteFileBytes(path, Bytes(136, 0)); break;
+      case 1004: platform::FaultInjector::FailNth(platform::FileOp::kRead, 2, platform::kErrorReadFault, "QMPLA1"); break;
+      case 1009:
+        for (int n = 0; n < 1000; ++n) testsupport::WriteFileText(temp_ + "\\qplTemp" + std::to_string(n), "");
+        break;
+      case 1010: platform::SetFileAttributes(path, platform::kAttrReadOnly); break;
+      default: FAIL();
+    }
+  }
+};
+
+TEST_P(MakerFileOpenFailure, IsLoggedWithThePath) {
+  Prepare();
+  const Bytes before = ReadFileBytes(PaperPath("QMPLA1.QPL"));
+  const std::string definition = WriteDefinition("d.qps", Named("A-2"));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 0);
+  EXPECT_EQ(updater.Apply(definition, ""), 0);  // the failed file is still current
+  EXPECT_EQ(updater.Finish(), 0);
+  platform::FaultInjector::Reset();
+  platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(GetParam().code, PaperPath("QMPLA1.QPL")));
+  EXPECT_EQ(ReadFileBytes(PaperPath("QMPLA1.QPL")), before);
+  if (GetParam().code != 1009) {
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MakerFileOpenFailure,
+                         testing::Values(OpenFailureCase{"TooShort", 1002}, OpenFailureCase{"ReadFails", 1004},
+                                         OpenFailureCase{"NoTemporaryName", 1009},
+                                         OpenFailureCase{"ReadOnly", 1010}),
+                         [](const testing::TestParamInfo<OpenFailureCase>& param) { return param.param.name; });
+
+// A new maker file that receives no paper cannot be saved: 1014, and the file
+// is left holding no paper.
+TEST_F(UpdateRun, NewTargetWhoseEveryPaperFails) {
+  WriteStandardFolder();
+  const std::string d1 = WriteDefinition("d1.qps", Named("N-1"));
+  const std::string d2 = WriteDefinition("d2.qps", Named("N-2"));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  platform::FaultInjector::FailFrom(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "qplTemp");
+  EXPECT_EQ(updater.Apply(d1, "QMPLNW.QPL"), 0);
+  EXPECT_EQ(updater.Apply(d2, "QMPLNW.QPL"), 0);
+  platform::FaultInjector::Reset();
+  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1014, PaperPath("QMPLNW.QPL")));
+  EXPECT_EQ(PapersIn("QMPLNW.QPL"), Names{});
+  EXPECT_EQ(ReadIndex()->papersOfFile.count("QMPLNW.QPL"), 0u);  // the index is not told
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// When the saved file cannot be opened again, the file keeps its new papers,
+// the index does not list them, and no temporary copy is left behind.
+struct ReReadCase {
+  const char* name;
+  const char* failingPath;  // opens of paths holding this text fail
+  int code;
+};
+
+class FailedReRead : public UpdateRun, public testing::WithParamInterface<ReReadCase> {};
+
+TEST_P(FailedReRead, AfterTheSaveIsLoggedAndClosed) {
+  WriteStandardFolder();
+  const std::string definition = WriteDefinition("d.qps", Named("A-2"));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
+  platform::FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorSharingViolation,
+                                    GetParam().failingPath);
+  EXPECT_EQ(updater.Finish(), 0);
+  platform::FaultInjector::Reset();
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(GetParam().code, PaperPath("QMPLA1.QPL")));
+  EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
+  EXPECT_TRUE(ReadIndex()->papersOfFile.at("QMPLA1.QPL").empty());
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedReRead,
+                         testing::Values(ReReadCase{"MakerFile", "QMPLA1", 1010},
+                                         ReReadCase{"RememberedTemporaryCopy", "qplTemp", 1008}),
+                         [](const testing::TestParamInfo<ReReadCase>& param) { return param.param.name; });
+
+// A read failure while the saved file is summarised: 1007 with its path.
+TEST_F(UpdateRun, FailedSummaryAfterTheSave) {
+  WriteStandardFolder();
+  const std::string definition = WriteDefinition("d.qps", Named("A-2"));
+  int readsOfA = 0;
+  {
+    // A clean run of the same work counts the reads of the maker file; the
+    // last of them belongs to the summary.
+    updatetest::PaperFolder twin;
+    twin.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
+    twin.WriteMakerFile("QMPLA1.QPL", {Named("A-1"), Named("A-3")});
+    const std::string twinDefinition = twin.WriteDefinition("d.qps", Named("A-2"));
+    platform::FaultInjector::FailNth(platform::FileOp::kRead, 1 << 30, 0, "QMPLA1");
+    CPaperUpdater clean;
+    ASSERT_EQ(clean.Begin(twin.paper_), 0);
+    ASSERT_EQ(clean.Apply(twinDefinition, "QMPLA1.QPL"), 2);
+    ASSERT_EQ(clean.Finish(), 1);
+    readsOfA = platform::FaultInjector::Count(platform::FileOp::kRead);
+    platform::FaultInjector::Reset();
+  }
+  platform::SetTempPathForTesting(temp_ + "\\");
+  ASSERT_GT(readsOfA, 0);
+  platform::FaultInjector::FailNth(platform::FileOp::kRead, readsOfA, platform::kErrorReadFault, "QMPLA1");
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Finish(), 0);
+  platform::FaultInjector::Reset();
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1007, PaperPath("QMPLA1.QPL")));
+  EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(UpdateRun, FailedIndexWriteDeletesTheIndexAndKeepsTheMakerFiles) {
+  WriteStandardFolder();
+  const std::string definition = WriteDefinition("d.qps", Named("A-2"));
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
+  platform::FaultInjector::FailNth(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "QMPLHEAD");
+  EXPECT_EQ(updater.Finish(), 0);
+  platform::FaultInjector::Reset();
+  EXPECT_FALSE(FileExists(IndexPath()));
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
+  EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
+  // The next run stops at once while the index is missing.
+  CPaperUpdater next;
+  EXPECT_EQ(next.Begin(paper_), 1);
+}
+
+TEST_F(UpdateRun, LogOfAnEarlierRunStaysWhenNothingFails) {
+  WriteStandardFolder();
+  testsupport::WriteFileText(LogPath(), "earlier");
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(WriteDefinition("d.qps", Named("A-2")), ""), 2);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_EQ(ReadFileBytes(LogPath()), Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+}
+
+TEST_F(UpdateRun, SecondErrorOfARunReplacesTheFirstInTheLog) {
+  WriteStandardFolder();
+  testsupport::WriteFileBytes(PaperPath("QMPLB1.QPL"), Bytes(10, 0));
+  platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrReadOnly);
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), 0);
+  EXPECT_EQ(updater.Apply(WriteDefinition("b.qps", Named("B-2")), "QMPLB1.QPL"), 0);
+  EXPECT_EQ(updater.Finish(), 0);
+  platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
+  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1002, PaperPath("QMPLB1.QPL")));
+}
+
+// With the two empty source subfolder names of the execute command, a paper's
+// files come from its definition's own folder.
+TEST_F(UpdateRun, AttachmentFilesComeFromTheDefinitionFolder) {
+  WriteStandardFolder();
+  Paper paper = Named("A-2");
+  paper.attachments = {{"a.emf", "b.emf"}};
+  paper.preview = "x.jpg";
+  const std::string definition = WriteDefinition("d.qps", paper);
+  testsupport::WriteFileText(work_ + "\\a.emf", "first");
+  testsupport::WriteFileText(work_ + "\\b.emf", "second");
+  testsupport::WriteFileText(work_ + "\\x.jpg", "preview");
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  ASSERT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), 1);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_EQ(ReadFileBytes(PaperPath("emf\\a.emf")), Bytes({'f', 'i', 'r', 's', 't'}));
+  EXPECT_EQ(ReadFileBytes(PaperPath("emf\\b.emf")), Bytes({'s', 'e', 'c', 'o', 'n', 'd'}));
+  EXPECT_EQ(ReadFileBytes(PaperPath("jpg\\x.jpg")), Bytes({'p', 'r', 'e', 'v', 'i', 'e', 'w'}));
+}
+
+TEST_F(UpdateRun, AttachmentFilesFromNamedSubfolders) {
+  WriteStandardFolder();
+  Paper paper = Named("A-2");
+  paper.attachments = {{"a.emf", ""}};
+  paper.preview = "x.jpg";
+  const std::string definition = WriteDefinition("d.qps", paper);
+  platform::CreateDirectory(work_ + "\\att");
+  platform::CreateDirectory(work_ + "\\pre");
+  testsupport::WriteFileText(work_ + "\\att\\a.emf", "sub");
+  testsupport::WriteFileText(work_ + "\\pre\\x.jpg", "pre");
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  ASSERT_EQ(updater.SetSourceSubfolders(std::string("att"), std::string("pre")), 1);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_EQ(ReadFileBytes(PaperPath("emf\\a.emf")), Bytes({'s', 'u', 'b'}));
+  EXPECT_EQ(ReadFileBytes(PaperPath("jpg\\x.jpg")), Bytes({'p', 'r', 'e'}));
+}
+
+// Until the source subfolders are set, no files are copied (and no auxiliary
+// folder is made).
+TEST_F(UpdateRun, NoAttachmentCopyWithoutSourceSubfolders) {
+  WriteStandardFolder();
+  Paper paper = Named("A-2");
+  paper.preview = "x.jpg";
+  const std::string definition = WriteDefinition("d.qps", paper);
+  testsupport::WriteFileText(work_ + "\\x.jpg", "preview");
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), 0);
+  EXPECT_EQ(updater.SetSourceSubfolders(std::string(), std::nullopt), 1);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_FALSE(FileExists(PaperPath("jpg")));
+}
+
+TEST(UpdatePaths, JoinAndSuffix) {
+  EXPECT_EQ(update::JoinUpdatePath("C:\\Paper", "A.QPL"), "C:\\Paper\\A.QPL");
+  EXPECT_EQ(update::JoinUpdatePath("C:\\Paper\\", "A.QPL"), "C:\\Paper\\A.QPL");
+  EXPECT_EQ(update::JoinUpdatePath("", "A.QPL"), "A.QPL");
+  EXPECT_EQ(update::JoinUpdatePath("C:\\表", "A.QPL"), "C:\\表\\A.QPL");  // trail byte 0x5C is no separator
+  EXPECT_EQ(update::JoinUpdatePath("C:\\Paper/", "A.QPL"), "C:\\Paper/\\A.QPL");
+}
+
+}  // namespace
