@@ -1,0 +1,59 @@
+#include "paperfiles/attachment_copier.h"
+
+#include "paperfiles/paper_body.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "text/sjis.h"
+
+namespace paperfiles {
+
+namespace {
+
+bool FolderExists(const std::string& path) {
+  const auto attributes = platform::GetFileAttributes(path);
+  return attributes && (*attributes & platform::kAttrDirectory) != 0;
+}
+
+// Folder paths live in MAX_PATH buffers: a longer one is never created.
+bool FitsPathBuffer(const std::string& path) { return path.size() < platform::kMaxPath; }
+
+}  // namespace
+
+CAttachmentCopier::CAttachmentCopier(std::string auxFolder1, std::string auxFolder2, std::string sourceSubfolder1,
+                                     std::string sourceSubfolder2)
+    : auxFolder1_(std::move(auxFolder1)),
+      auxFolder2_(std::move(auxFolder2)),
+      sourceSubfolder1_(std::move(sourceSubfolder1)),
+      sourceSubfolder2_(std::move(sourceSubfolder2)) {
+  EnsureFolders(1);
+}
+
+int CAttachmentCopier::EnsureFolders(int create) {
+  for (const std::string* folder : {&auxFolder1_, &auxFolder2_}) {
+    if (FolderExists(*folder)) continue;
+    if (create != 1 || !FitsPathBuffer(*folder)) return 0;
+    if (platform::CreateDirectory(*folder) != 0 && !FolderExists(*folder)) return 0;
+  }
+  return 1;
+}
+
+void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFolder, const std::string& subfolder,
+                                const std::string& destinationFolder) {
+  if (!text::IsPlainFileName(name)) return;
+  const std::string relative = subfolder.empty() ? std::string(name) : subfolder + "\\" + std::string(name);
+  const std::string source = text::JoinFolderAndName(sourceFolder, relative, {});
+  const std::string destination = text::JoinFolderAndName(destinationFolder, name, {});
+  // A failed copy (missing source, full disk, read-only target) is ignored.
+  platform::CopyFile(source, destination);
+}
+
+int CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view sourceFolder) {
+  for (const AttachmentNames& entry : BodyAttachments(body)) {
+    CopyOne(entry.first, sourceFolder, sourceSubfolder1_, auxFolder1_);
+    CopyOne(entry.second, sourceFolder, sourceSubfolder1_, auxFolder1_);
+  }
+  CopyOne(BodyText(body, kBodyPreviewNameOffset), sourceFolder, sourceSubfolder2_, auxFolder2_);
+  return 1;
+}
+
+}  // namespace paperfiles

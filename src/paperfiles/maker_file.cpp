@@ -1,0 +1,537 @@
+#include "paperfiles/maker_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "paperfiles/buffered_file_io.h"
+#include "paperfiles/maker_file_layout.h"
+#include "paperfiles/paper_body.h"
+#include "platform/filesystem.h"
+#include "text/byte_io.h"
+#include "text/sjis.h"
+
+namespace paperfiles {
+
+namespace {
+
+using platform::FileError;
+using platform::OpenMode;
+using platform::ShareMode;
+
+constexpr uint64_t kMaxU32 = std::numeric_limits<uint32_t>::max();
+
+void CloseQuietly(std::unique_ptr<platform::File>& file) {
+  if (!file) return;
+  try {
+    file->Close();
+  } catch (const FileError&) {
+    // Closed all the same.
+  }
+  file.reset();
+}
+
+// The 144 bytes up to the offset table, and what the file's length allows.
+struct MakerPrologue {
+  enum class Verdict { kOk, kTooShort, kBadTag, kBadCount };
+  Verdict verdict = Verdict::kOk;
+  int32_t count = 0;
+  uint64_t recordsAt = 0;  // where the record area starts
+};
+
+MakerPrologue ReadPrologue(platform::File& file, uint64_t length) {
+  MakerPrologue result;
+  if (length <= kMakerMinimumLength) {
+    result.verdict = MakerPrologue::Verdict::kTooShort;
+    return result;
+  }
+  uint8_t prologue[kMakerOffsetTableOffset] = {};
+  file.Seek(0);
+  const size_t got = file.Read(prologue, sizeof prologue);
+  if (!HeaderHasTag(prologue, kMakerFileTag)) {
+    result.verdict = MakerPrologue::Verdict::kBadTag;
+    return result;
+  }
+  result.count = text::ReadI32LE(prologue + kMakerCountOffset);
+  // The count must be there, and the file must hold its offset table and at
+  // least a record head for every record it announces.
+  const bool countReadable = got == sizeof prologue && result.count >= 0;
+  if (!countReadable) {
+    result.verdict = MakerPrologue::Verdict::kBadCount;
+    return result;
+  }
+  result.recordsAt = MakerFilePrefixSize(static_cast<uint64_t>(result.count));
+  if (result.count > 0 &&
+      (result.recordsAt > length || (length - result.recordsAt) / kRecordHeadSize < static_cast<uint64_t>(result.count)))
+    result.verdict = MakerPrologue::Verdict::kBadCount;
+  return result;
+}
+
+// Reads one record's head and body; false when the file cannot hold them.
+bool ReadRecord(BufferedReader& reader, uint64_t length, uint8_t (&head)[kRecordHeadSize], std::string& body) {
+  if (reader.Position() > length || length - reader.Position() < kRecordHeadSize) return false;
+  reader.ReadExact(head, kRecordHeadSize);
+  const uint32_t size = text::ReadU32LE(head + kRecordBodySizeOffset);
+  if (size > length - reader.Position()) return false;
+  body.resize(size);
+  reader.ReadExact(body.data(), size);
+  return true;
+}
+
+// Taking rule: version major, then minor, then revision, unsigned; the first
+// that differs decides.
+int CompareVersions(const VersionStamp& a, uint32_t revisionA, const VersionStamp& b, uint32_t revisionB) {
+  const StampFields x = ReadStamp(a.data());
+  const StampFields y = ReadStamp(b.data());
+  if (x.major != y.major) return x.major < y.major ? -1 : 1;
+  if (x.minor != y.minor) return x.minor < y.minor ? -1 : 1;
+  if (revisionA != revisionB) return revisionA < revisionB ? -1 : 1;
+  return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = text::FindLastBackslash(path);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+CMakerFile::CMakerFile(std::string path, int replaceEqual) : path_(std::move(path)), replaceEqual_(replaceEqual) {}
+
+CMakerFile::~CMakerFile() {
+  // Callers close first; closing here too keeps a forgotten temporary copy
+  // from staying behind.
+  if (makerFile_ || tempCopy_) Close();
+}
+
+int CMakerFile::Open() {
+  makerFile_ = std::make_unique<platform::File>();
+  tempCopy_ = std::make_unique<platform::File>();
+  if (const int code = OpenTempCopy()) return code;
+
+  byName_.clear();
+  records_.clear();
+  liveCount_ = 0;
+  recordCount_ = 0;
+  tempEnd_ = 0;
+  loadedRecords_ = 0;
+  loadedBytes_ = 0;
+  oldRecordsAt_ = 0;
+  oldPrefixSize_ = 0;
+  fileMatchesLoad_ = true;
+  try {
+    makerFile_->Open(path_, OpenMode::kReadWrite, ShareMode::kExclusive);
+  } catch (const FileError&) {
+    try {
+      makerFile_->Open(path_, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
+    } catch (const FileError&) {
+      makerFile_.reset();
+      Close();
+      return kMakerFileOpenFailed;
+    }
+    // When the first open failed for a passing reason, the file found now is
+    // not new: it is loaded, so that a save cannot drop its papers.
+    try {
+      if (makerFile_->Length() == 0) return 0;
+    } catch (const FileError&) {
+      return kMakerFileLoadFailed;
+    }
+  }
+  return Load();
+}
+
+int CMakerFile::OpenTempCopy() {
+  if (!tempPath_.empty()) {
+    try {
+      tempCopy_->Open(tempPath_, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
+      return 0;
+    } catch (const FileError&) {
+      return kTempCopyReopenFailed;
+    }
+  }
+  const std::string base = platform::GetTempPath() + kTempCopyPrefix;
+  for (int n = 0; n < kTempCopyNameCount; ++n) {
+    const std::string name = base + std::to_string(n);
+    try {
+      platform::File probe;
+      probe.Open(name, OpenMode::kReadWrite, ShareMode::kExclusive);
+      probe.Abort();
+      continue;  // it exists
+    } catch (const FileError&) {
+    }
+    try {
+      tempCopy_->Open(name, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
+      tempPath_ = name;
+      return 0;
+    } catch (const FileError&) {
+    }
+  }
+  return kNoTempCopyName;
+}
+
+int CMakerFile::Load() {
+  try {
+    platform::File& file = *makerFile_;
+    const uint64_t length = file.Length();
+    const MakerPrologue prologue = ReadPrologue(file, length);
+    switch (prologue.verdict) {
+      case MakerPrologue::Verdict::kTooShort: return kMakerFileTooShort;
+      case MakerPrologue::Verdict::kBadTag: return kMakerFileBadTag;
+      case MakerPrologue::Verdict::kBadCount: return kMakerFileLoadFailed;
+      case MakerPrologue::Verdict::kOk: break;
+    }
+    oldRecordsAt_ = prologue.recordsAt;
+    oldPrefixSize_ = std::min(prologue.recordsAt, length);
+
+    // Room for the records up front (the count was checked against the
+    // file's length; the cap keeps a large odd file from reserving much).
+    const auto expected = std::min<size_t>(static_cast<size_t>(prologue.count), 1u << 20);
+    records_.reserve(expected);
+    byName_.reserve(expected);
+    BufferedReader reader(file, prologue.recordsAt);
+    BufferedWriter writer(*tempCopy_, 0);
+    uint8_t head[kRecordHeadSize];
+    std::string body;
+    for (int32_t i = 0; i < prologue.count; ++i) {
+      if (!ReadRecord(reader, length, head, body)) return kMakerFileLoadFailed;
+      writer.Write(head, kRecordHeadSize);
+      writer.Write(body.data(), body.size());
+
+      auto record = std::make_unique<CPaperRecord>();
+      record->name = BodyText(body, kBodyPaperNameOffset);
+      std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, record->version.begin());
+      record->revision = text::ReadU32LE(head + kRecordRevisionOffset);
+      record->recordLength = static_cast<int64_t>(body.size()) + static_cast<int64_t>(kRecordHeadSize);
+      const auto index = static_cast<int64_t>(records_.size());
+      record->sortKeyRecord = index;
+      if (index > 0) {
+        const int64_t previousKey = records_.back()->sortKeyRecord;
+        if (text::CompareCodeOrder(record->name, records_[previousKey]->name) <= 0)
+          record->sortKeyRecord = previousKey;
+      }
+      AppendRecord(std::move(record));
+      ++recordCount_;
+      ++liveCount_;
+    }
+    writer.Flush();
+    tempEnd_ = writer.Position();
+    loadedRecords_ = prologue.count;
+    loadedBytes_ = tempEnd_;
+    return 0;
+  } catch (const FileError&) {
+    return kMakerFileLoadFailed;
+  } catch (const std::bad_alloc&) {
+    return kLoadBufferNotObtained;
+  }
+}
+
+void CMakerFile::AppendRecord(std::unique_ptr<CPaperRecord> record) {
+  const auto index = static_cast<int64_t>(records_.size());
+  if (records_.size() == records_.capacity()) records_.reserve(std::max<size_t>(64, 2 * records_.capacity()));
+  const std::string_view key = record->name;
+  auto [slot, inserted] = byName_.try_emplace(key);
+  try {
+    slot->second.records.push_back(index);
+  } catch (...) {
+    // The key views a name that is about to go away.
+    if (inserted) byName_.erase(slot);
+    throw;
+  }
+  records_.push_back(std::move(record));  // cannot throw: room was reserved
+}
+
+CPaperRecord* CMakerFile::FirstLiveNamed(std::string_view name) {
+  const auto found = byName_.find(name);
+  if (found == byName_.end()) return nullptr;
+  NameSlot& slot = found->second;
+  while (slot.firstLive < slot.records.size() && records_[slot.records[slot.firstLive]]->live == 0) ++slot.firstLive;
+  return slot.firstLive < slot.records.size() ? records_[slot.records[slot.firstLive]].get() : nullptr;
+}
+
+int CMakerFile::AddPaper(const CPaperDefinition& definition) {
+  if (!makerFile_ || !makerFile_->IsOpen() || !tempCopy_ || !tempCopy_->IsOpen()) return 0;
+  const std::optional<std::string>& body = definition.GetBody();
+  if (!body || body->size() > kMaxU32) return 0;
+  try {
+    auto record = std::make_unique<CPaperRecord>();
+    record->name = BodyText(*body, kBodyPaperNameOffset);
+    record->version = definition.GetVersion();
+    record->revision = BodyU32(*body, kBodyRevisionOffset);
+    record->recordLength = static_cast<int64_t>(body->size()) + static_cast<int64_t>(kRecordHeadSize);
+
+    CPaperRecord* replaced = FirstLiveNamed(record->name);
+    if (replaced != nullptr) {
+      const int order = CompareVersions(record->version, record->revision, replaced->version, replaced->revision);
+      const bool take = order > 0 || (order == 0 && replaceEqual_ != 0);
+      if (!take) return 1;
+    }
+
+    uint8_t head[kRecordHeadSize];
+    std::copy(record->version.begin(), record->version.end(), head + kRecordVersionOffset);
+    text::WriteU32LE(head + kRecordRevisionOffset, record->revision);
+    text::WriteU32LE(head + kRecordBodySizeOffset, static_cast<uint32_t>(body->size()));
+    tempCopy_->Seek(tempEnd_);
+    tempCopy_->Write(head, kRecordHeadSize);
+    tempCopy_->Write(body->data(), body->size());
+
+    // Bytes past tempEnd_ count for nothing until the bookkeeping below is
+    // done, so a failure up to here leaves the object as it was.
+    record->sourcePath = definition.GetPath();
+    record->sortKeyRecord = static_cast<int64_t>(records_.size());
+    const int64_t length = record->recordLength;
+    AppendRecord(std::move(record));
+    if (replaced != nullptr) {
+      replaced->live = 0;
+      --liveCount_;
+    }
+    tempEnd_ += static_cast<uint64_t>(length);
+    ++recordCount_;
+    ++liveCount_;
+    return 2;
+  } catch (const FileError&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+void CMakerFile::SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
+                                    const std::string& sourceSubfolder1, const std::string& sourceSubfolder2) {
+  attachmentCopier_.reset();
+  attachmentCopier_ = std::make_unique<CAttachmentCopier>(auxFolder1, auxFolder2, sourceSubfolder1, sourceSubfolder2);
+}
+
+void CMakerFile::ReleaseAttachmentPaths() { attachmentCopier_.reset(); }
+
+std::vector<int64_t> CMakerFile::OutputOrder() const {
+  // Loaded records already stand in ascending key order; added records are
+  // sorted by name (stable, so equal names keep the order they came in) and
+  // merged in, each after every loaded record of an equal key.
+  std::vector<int64_t> added;
+  added.reserve(records_.size() - static_cast<size_t>(loadedRecords_));
+  for (int64_t i = loadedRecords_; i < static_cast<int64_t>(records_.size()); ++i) added.push_back(i);
+  std::stable_sort(added.begin(), added.end(), [this](int64_t a, int64_t b) {
+    return text::CompareCodeOrder(records_[a]->name, records_[b]->name) < 0;
+  });
+
+  std::vector<int64_t> order;
+  order.reserve(records_.size());
+  int64_t loaded = 0;
+  size_t next = 0;
+  while (loaded < loadedRecords_ && next < added.size()) {
+    const std::string& key = records_[records_[loaded]->sortKeyRecord]->name;
+    if (text::CompareCodeOrder(records_[added[next]]->name, key) < 0)
+      order.push_back(added[next++]);
+    else
+      order.push_back(loaded++);
+  }
+  while (loaded < loadedRecords_) order.push_back(loaded++);
+  while (next < added.size()) order.push_back(added[next++]);
+  return order;
+}
+
+void CMakerFile::KeepOldBytes(OldBytes& kept) {
+  kept.length = makerFile_->Length();
+  kept.at = tempEnd_;
+  kept.fromLoad = fileMatchesLoad_ && kept.length >= oldPrefixSize_;
+  if (!kept.fromLoad) {
+    // The file changed since it was loaded: keep all of it.
+    CopyFileRange(*makerFile_, 0, *tempCopy_, kept.at, kept.length);
+    return;
+  }
+  // The loaded records are in the temporary copy already; only the bytes
+  // around them need keeping.
+  const uint64_t recordsEnd = oldRecordsAt_ + loadedBytes_;
+  kept.tailAt = std::min(recordsEnd, kept.length);
+  CopyFileRange(*makerFile_, 0, *tempCopy_, kept.at, oldPrefixSize_);
+  CopyFileRange(*makerFile_, kept.tailAt, *tempCopy_, kept.at + oldPrefixSize_, kept.length - kept.tailAt);
+}
+
+bool CMakerFile::PutOldBytesBack(const OldBytes& kept) {
+  try {
+    if (!kept.fromLoad) {
+      CopyFileRange(*tempCopy_, kept.at, *makerFile_, 0, kept.length);
+    } else {
+      CopyFileRange(*tempCopy_, kept.at, *makerFile_, 0, oldPrefixSize_);
+      CopyFileRange(*tempCopy_, 0, *makerFile_, oldRecordsAt_, std::min(loadedBytes_, kept.tailAt - oldPrefixSize_));
+      CopyFileRange(*tempCopy_, kept.at + oldPrefixSize_, *makerFile_, kept.tailAt, kept.length - kept.tailAt);
+    }
+    makerFile_->SetLength(kept.length);
+    return true;
+  } catch (const FileError&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void CMakerFile::WriteEmptyForm() {
+  FileHeader header;
+  MakeFileHeader(header, 1, 1, kMakerFileTag);
+  VersionStamp stamp;
+  MakeVersionStamp(stamp);
+  std::string bytes(header.begin(), header.end());
+  bytes.append(4, '\0');  // total size
+  bytes.append(stamp.begin(), stamp.end());
+  bytes.append(4, '\0');  // N
+  bytes.append(4, '\0');  // the one offset
+  makerFile_->Seek(0);
+  makerFile_->Write(bytes.data(), bytes.size());
+}
+
+bool CMakerFile::WriteSavedFile(const std::vector<int64_t>& order, uint64_t oldLength) {
+  const auto count = static_cast<uint64_t>(liveCount_);
+  std::vector<uint32_t> offsets;
+  offsets.reserve(count + 1);
+  offsets.push_back(0);
+  uint64_t end = 0;
+  for (const int64_t index : order) {
+    if (records_[index]->live == 0) continue;
+    end += static_cast<uint64_t>(records_[index]->recordLength);
+    if (end > kMaxU32) return false;
+    offsets.push_back(static_cast<uint32_t>(end));
+  }
+  const uint64_t total = MakerFilePrefixSize(count) + end;
+  if (offsets.size() != count + 1 || total > kMaxU32) return false;
+
+  // Where each record lies in the temporary copy: records are back to back
+  // in list order.
+  std::vector<uint64_t> tempOffsets(records_.size());
+  uint64_t at = 0;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    tempOffsets[i] = at;
+    at += static_cast<uint64_t>(records_[i]->recordLength);
+  }
+
+  FileHeader header;
+  MakeFileHeader(header, 1, 1, kMakerFileTag);
+  text::WriteU32LE(header.data() + kHeaderSizeFieldOffset, static_cast<uint32_t>(total));
+  VersionStamp stamp;
+  MakeVersionStamp(stamp);
+  uint8_t field[4];
+
+  BufferedWriter out(*makerFile_, 0);
+  out.Write(header.data(), header.size());
+  text::WriteU32LE(field, static_cast<uint32_t>(total));
+  out.Write(field, 4);
+  out.Write(stamp.data(), stamp.size());
+  text::WriteU32LE(field, static_cast<uint32_t>(count));
+  out.Write(field, 4);
+  for (const uint32_t offset : offsets) {
+    text::WriteU32LE(field, offset);
+    out.Write(field, 4);
+  }
+
+  // Loaded records are read in the order they lie; added ones jump about in
+  // their own region at the end, so they get a small buffer of their own.
+  BufferedReader loadedReader(*tempCopy_, 0);
+  BufferedReader addedReader(*tempCopy_, loadedBytes_, 16 * 1024);
+  std::string recordBytes;
+  for (const int64_t index : order) {
+    const CPaperRecord& record = *records_[index];
+    if (record.live == 0) continue;
+    recordBytes.resize(static_cast<size_t>(record.recordLength));
+    BufferedReader& in = index < loadedRecords_ ? loadedReader : addedReader;
+    in.SeekTo(tempOffsets[index]);
+    in.ReadExact(recordBytes.data(), recordBytes.size());
+    const uint32_t size = text::ReadU32LE(reinterpret_cast<const uint8_t*>(recordBytes.data()) + kRecordBodySizeOffset);
+    if (size + kRecordHeadSize != recordBytes.size()) return false;
+    out.Write(recordBytes.data(), recordBytes.size());
+    if (attachmentCopier_ && !record.sourcePath.empty()) {
+      const std::string_view body = std::string_view(recordBytes).substr(kRecordHeadSize);
+      attachmentCopier_->CopyAttachments(body, FolderOf(record.sourcePath));
+    }
+  }
+  out.Flush();
+  // A file that became shorter loses its old end.
+  if (oldLength > total) makerFile_->SetLength(total);
+  return true;
+}
+
+int CMakerFile::Save() {
+  if (!makerFile_ || !makerFile_->IsOpen() || !tempCopy_ || !tempCopy_->IsOpen()) return 0;
+  OldBytes kept;
+  std::vector<int64_t> order;
+  try {
+    order = OutputOrder();
+    KeepOldBytes(kept);
+  } catch (const FileError&) {
+    return 0;  // nothing was written yet
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+
+  const bool nothingToWrite = liveCount_ < 1;
+  bool written = false;
+  try {
+    if (nothingToWrite) {
+      // No paper: the file gets the empty form and the save counts as failed.
+      WriteEmptyForm();
+      fileMatchesLoad_ = false;
+      return 0;
+    }
+    written = WriteSavedFile(order, kept.length);
+  } catch (const FileError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (written) {
+    fileMatchesLoad_ = false;
+    return 1;
+  }
+  // Never leave a half-written maker file: put the old bytes back.
+  if (!PutOldBytesBack(kept)) fileMatchesLoad_ = false;
+  return 0;
+}
+
+void CMakerFile::Close() {
+  CloseQuietly(makerFile_);
+  CloseQuietly(tempCopy_);
+  if (!tempPath_.empty() && platform::GetFileAttributes(tempPath_)) platform::DeleteFile(tempPath_);
+  byName_.clear();
+  records_.clear();
+}
+
+int CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
+  const size_t slash = text::FindLastBackslash(path_);
+  entry.name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  if (!makerFile_ || !makerFile_->IsOpen()) return kSummaryReadFailed;
+  try {
+    platform::File& file = *makerFile_;
+    const uint64_t length = file.Length();
+    const MakerPrologue prologue = ReadPrologue(file, length);
+    switch (prologue.verdict) {
+      case MakerPrologue::Verdict::kTooShort: return kSummaryFileTooShort;
+      case MakerPrologue::Verdict::kBadTag: return kSummaryBadTag;
+      case MakerPrologue::Verdict::kBadCount: return kSummaryReadFailed;
+      case MakerPrologue::Verdict::kOk: break;
+    }
+    BufferedReader reader(file, prologue.recordsAt);
+    uint8_t head[kRecordHeadSize];
+    std::string body;
+    for (int32_t i = 0; i < prologue.count; ++i) {
+      if (!ReadRecord(reader, length, head, body)) return kSummaryReadFailed;
+      auto paper = std::make_unique<CPaperEntry>();
+      paper->name = BodyText(body, kBodyPaperNameOffset);
+      std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, paper->version.begin());
+      paper->bodySize = text::ReadU32LE(head + kRecordBodySizeOffset);
+      paper->recordNumber = i;
+      paper->tally = BodyU32(body, kBodyTallyOffset);
+      paper->revision = BodyU32(body, kBodyRevisionOffset);
+
+      if (!entry.categories) entry.categories = std::make_unique<CIdNameList>();
+      entry.categories->Insert(
+          std::make_unique<CIdNamePair>(BodyI32(body, kBodyCategoryIdOffset), BodyText(body, kBodyCategoryNameOffset)));
+      if (entry.makerName.empty()) entry.makerName = BodyText(body, kBodyMakerNameOffset);
+      if (entry.makerId == 0) entry.makerId = BodyI32(body, kBodyMakerIdOffset);
+      entry.paperEntries.push_back(std::move(paper));
+      ++entry.paperCount;
+    }
+    return 0;
+  } catch (const FileError&) {
+    return kSummaryReadFailed;
+  } catch (const std::bad_alloc&) {
+    return kSummaryBufferNotObtained;
+  }
+}
+
+}  // namespace paperfiles

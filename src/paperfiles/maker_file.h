@@ -1,0 +1,140 @@
+#pragma once
+// A maker file (".qpl", layout in maker_file_layout.h) opened for change.
+// While it is open, every record it held and every record added since lives
+// in a temporary copy ("qplTemp" + number in the temporary folder); only
+// names, versions, lengths and flags stay in memory. Save rewrites the maker
+// file in place from that copy, in name order.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "paperfiles/attachment_copier.h"
+#include "paperfiles/file_header.h"
+#include "paperfiles/index_records.h"
+#include "paperfiles/paper_definition.h"
+#include "platform/file.h"
+
+namespace paperfiles {
+
+// Result codes of CMakerFile::Open and CMakerFile::FillFileEntry.
+inline constexpr int kMakerFileTooShort = 1002;
+inline constexpr int kMakerFileBadTag = 1003;
+inline constexpr int kMakerFileLoadFailed = 1004;
+inline constexpr int kSummaryFileTooShort = 1005;
+inline constexpr int kSummaryBadTag = 1006;
+inline constexpr int kSummaryReadFailed = 1007;
+inline constexpr int kTempCopyReopenFailed = 1008;
+inline constexpr int kNoTempCopyName = 1009;
+inline constexpr int kMakerFileOpenFailed = 1010;
+inline constexpr int kLoadBufferLocked = 2010;
+inline constexpr int kLoadBufferNotObtained = 2011;
+inline constexpr int kSummaryBufferLocked = 2012;
+inline constexpr int kSummaryBufferNotObtained = 2013;
+
+inline constexpr char kTempCopyPrefix[] = "qplTemp";
+inline constexpr int kTempCopyNameCount = 1000;
+
+// One paper of an open maker file. Its bytes lie in the temporary copy.
+class CPaperRecord {
+ public:
+  virtual ~CPaperRecord() = default;
+
+  std::string name;
+  std::string sourcePath;  // the definition file it came from; empty when loaded
+  VersionStamp version{};
+  uint32_t revision = 0;
+  int64_t recordLength = 0;  // S + 16
+  int32_t live = 1;          // 0 once a newer paper of the same name replaced it
+  // The place of the record in the output order is fixed by its sort key: a
+  // loaded record sorts under the greatest name among the loaded records up
+  // to and including it (the record whose name that is); an added record
+  // under its own name. Output order is ascending key, loaded records before
+  // added ones of an equal key, otherwise in list order.
+  int64_t sortKeyRecord = 0;
+};
+
+class CMakerFile {
+ public:
+  CMakerFile(std::string path, int replaceEqual);
+  ~CMakerFile();
+  CMakerFile(const CMakerFile&) = delete;
+  CMakerFile& operator=(const CMakerFile&) = delete;
+
+  // 0, or a result code (1002, 1003, 1004, 1008, 1009, 1010, 2010, 2011).
+  // After a code the only call that may follow is Close.
+  int Open();
+  std::string GetPath() const { return path_; }
+  const std::string& GetTempPath() const { return tempPath_; }
+
+  // 2 added; 1 not added (an equal or newer paper of that name is there);
+  // 0 failed, with the object as before the call.
+  int AddPaper(const CPaperDefinition& definition);
+
+  void SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
+                          const std::string& sourceSubfolder1, const std::string& sourceSubfolder2);
+  void ReleaseAttachmentPaths();
+
+  // 1 written; 0 failed. A failed save leaves the maker file exactly as it
+  // was, except that a file without any paper to write gets the empty form
+  // (header, N = 0, one zero offset).
+  int Save();
+  // Closes both files, deletes the temporary copy, forgets the records; the
+  // temporary name is kept for the next Open.
+  void Close();
+
+  // Summarises the maker file on disk into an empty entry: 0, or a result
+  // code (1005, 1006, 1007, 2012, 2013).
+  int FillFileEntry(CMakerFileEntry& entry);
+
+  int32_t GetLiveCount() const { return liveCount_; }
+  int32_t GetRecordCount() const { return recordCount_; }
+  const std::vector<std::unique_ptr<CPaperRecord>>& GetRecords() const { return records_; }
+
+ private:
+  struct NameSlot {
+    std::vector<int64_t> records;  // in list order
+    size_t firstLive = 0;          // nothing before it is live
+  };
+
+  int OpenTempCopy();
+  int Load();
+  void AppendRecord(std::unique_ptr<CPaperRecord> record);
+  CPaperRecord* FirstLiveNamed(std::string_view name);
+  // Where a save keeps the maker file's old bytes (in the temporary copy,
+  // after the records) so that a failed save can put them back.
+  struct OldBytes {
+    uint64_t length = 0;    // the maker file's length before the save
+    uint64_t at = 0;        // where the kept bytes start in the temporary copy
+    bool fromLoad = false;  // only the bytes around the loaded records are kept
+    uint64_t tailAt = 0;    // with fromLoad: where the bytes after them start
+  };
+
+  std::vector<int64_t> OutputOrder() const;
+  bool WriteSavedFile(const std::vector<int64_t>& order, uint64_t oldLength);
+  void WriteEmptyForm();
+  void KeepOldBytes(OldBytes& kept);
+  bool PutOldBytesBack(const OldBytes& kept);
+
+  std::unique_ptr<platform::File> makerFile_;
+  std::string path_;
+  std::string tempPath_;
+  std::unique_ptr<platform::File> tempCopy_;
+  int32_t liveCount_ = 0;
+  int32_t recordCount_ = 0;
+  int replaceEqual_;
+  std::vector<std::unique_ptr<CPaperRecord>> records_;
+  std::unique_ptr<CAttachmentCopier> attachmentCopier_;
+
+  std::unordered_map<std::string_view, NameSlot> byName_;  // views into records_' names
+  uint64_t tempEnd_ = 0;        // end of the records in the temporary copy
+  int64_t loadedRecords_ = 0;   // records that came from the maker file
+  uint64_t loadedBytes_ = 0;    // their bytes, at the start of the temporary copy
+  uint64_t oldRecordsAt_ = 0;   // where the loaded records started in the maker file
+  uint64_t oldPrefixSize_ = 0;  // the bytes before them that the file held
+  bool fileMatchesLoad_ = true; // the maker file is still as it was loaded
+};
+
+}  // namespace paperfiles

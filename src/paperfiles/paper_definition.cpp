@@ -1,0 +1,68 @@
+#include "paperfiles/paper_definition.h"
+
+#include <algorithm>
+#include <new>
+
+#include "paperfiles/paper_body.h"
+#include "text/byte_io.h"
+
+namespace paperfiles {
+
+CPaperDefinition::CPaperDefinition(std::string path) : path_(std::move(path)) {}
+
+bool IsRefusedDefinitionVersion(const VersionStamp& version) {
+  const StampFields fields = ReadStamp(version.data());
+  return fields.major == 1 && (fields.minor == 1 || fields.minor == 2);
+}
+
+int CPaperDefinition::Open() {
+  version_.fill(0);
+  body_.reset();
+  try {
+    file_.Open(path_, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  } catch (const platform::FileError&) {
+    return 0;
+  }
+  return Load();
+}
+
+int CPaperDefinition::Load() {
+  try {
+    if (file_.Length() <= kDefinitionBodyOffset) return 0;
+    uint8_t prologue[kDefinitionBodyOffset + 4] = {};
+    file_.Seek(0);
+    // A short read leaves the missing part of the size field zero.
+    file_.Read(prologue, sizeof prologue);
+    if (!HeaderHasTag(prologue, kDefinitionTag)) return 0;
+    std::copy(prologue + kDefinitionVersionOffset, prologue + kDefinitionBodyOffset, version_.begin());
+    if (IsRefusedDefinitionVersion(version_)) return 0;
+
+    const uint32_t size = text::ReadU32LE(prologue + kDefinitionBodyOffset);
+    if (size > kMaxDefinitionBodySize) return 0;
+    std::string body(size, '\0');
+    file_.Seek(kDefinitionBodyOffset);
+    // The part of a body that the file does not hold stays zero.
+    file_.Read(body.data(), body.size());
+
+    makerName_ = BodyText(body, kBodyMakerNameOffset);
+    makerId_ = BodyI32(body, kBodyMakerIdOffset);
+    categoryName_ = BodyText(body, kBodyCategoryNameOffset);
+    categoryId_ = BodyI32(body, kBodyCategoryIdOffset);
+    body_ = std::move(body);
+    return 1;
+  } catch (const platform::FileError&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+void CPaperDefinition::Close() {
+  try {
+    file_.Close();
+  } catch (const platform::FileError&) {
+    // The file is closed all the same; nothing was written to it.
+  }
+}
+
+}  // namespace paperfiles

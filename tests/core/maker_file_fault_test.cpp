@@ -1,0 +1,265 @@
+// Every file-system failure point of opening, saving and summarising a maker
+// file, driven one at a time with the fault injector: the answer is the
+// operation's code, the maker file on disk is unchanged by a failed save, and
+// no temporary copy stays behind.
+#include <gtest/gtest.h>
+
+#include "maker_file_fixture.h"
+
+namespace makertest {
+namespace {
+
+using paperfiles::CMakerFile;
+using platform::FaultInjector;
+using platform::FileOp;
+
+struct OpKind {
+  const char* name;
+  FileOp op;
+};
+
+const OpKind kOpKinds[] = {
+    {"read", FileOp::kRead}, {"write", FileOp::kWrite}, {"seek", FileOp::kSeek}, {"setlength", FileOp::kSetLength}};
+
+class MakerFileFaults : public MakerFileTest, public testing::WithParamInterface<OpKind> {
+ protected:
+  // A maker file of three papers and two definitions to add. Replacing the
+  // first paper with a smaller one makes the file shorter; the last paper is
+  // large enough to take several buffers.
+  void Prepare() {
+    WriteMakerFile({{"B", 1, 0, 0, 3000}, {"D"}, {"F", 1, 0, 0, 600000}});
+    before_ = MakerBytes();
+    newer_ = WriteDefinition({"B", 1, 3, 0, 0});
+    added_ = WriteDefinition({"C", 1, 0, 0, 100});
+  }
+
+  // Opens the file and adds both papers; answers false when that failed.
+  bool OpenAndAdd(CMakerFile& maker) {
+    if (maker.Open() != 0) return false;
+    for (const std::string& path : {newer_, added_}) {
+      paperfiles::CPaperDefinition definition(path);
+      if (definition.Open() != 1 || maker.AddPaper(definition) != 2) return false;
+      definition.Close();
+    }
+    return true;
+  }
+
+  Bytes before_;
+  std::string newer_;
+  std::string added_;
+};
+
+TEST_P(MakerFileFaults, EveryFailedSaveLeavesTheMakerFileAsItWas) {
+  Prepare();
+  const FileOp op = GetParam().op;
+  int total = 0;
+  {
+    platform::ScopedFaultReset reset;
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_TRUE(OpenAndAdd(maker));
+    FaultInjector::Reset();
+    ASSERT_EQ(maker.Save(), 1);
+    total = FaultInjector::Count(op);
+    maker.Close();
+  }
+  const Bytes saved = MakerBytes();
+  ASSERT_LT(saved.size(), before_.size());
+  testsupport::WriteFileBytes(MakerPath(), before_);
+  ASSERT_GT(total, 0);
+
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE(std::string(GetParam().name) + " " + std::to_string(n));
+    platform::ScopedFaultReset reset;
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_TRUE(OpenAndAdd(maker));
+    FaultInjector::Reset();
+    FaultInjector::FailNth(op, n, platform::kErrorDiskFull);
+    EXPECT_EQ(maker.Save(), 0);
+    maker.Close();
+    EXPECT_EQ(MakerBytes(), before_);
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_P(MakerFileFaults, EveryFailedLoadAnswers1004AndChangesNothing) {
+  Prepare();
+  const FileOp op = GetParam().op;
+  if (op == FileOp::kSetLength) GTEST_SKIP() << "loading cuts nothing";
+  int total = 0;
+  {
+    platform::ScopedFaultReset reset;
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_EQ(maker.Open(), 0);
+    total = FaultInjector::Count(op);
+    maker.Close();
+  }
+  ASSERT_GT(total, 0);
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE(n);
+    platform::ScopedFaultReset reset;
+    FaultInjector::FailNth(op, n, platform::kErrorReadFault);
+    CMakerFile maker(MakerPath(), 0);
+    EXPECT_EQ(maker.Open(), paperfiles::kMakerFileLoadFailed);
+    maker.Close();
+    EXPECT_EQ(MakerBytes(), before_);
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_P(MakerFileFaults, EveryFailedSummaryReadAnswers1007) {
+  Prepare();
+  const FileOp op = GetParam().op;
+  if (op != FileOp::kRead && op != FileOp::kSeek) GTEST_SKIP() << "the summary only seeks and reads";
+  int total = 0;
+  {
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_EQ(maker.Open(), 0);
+    platform::ScopedFaultReset reset;
+    paperfiles::CMakerFileEntry entry;
+    ASSERT_EQ(maker.FillFileEntry(entry), 0);
+    EXPECT_EQ(entry.paperCount, 3);
+    total = FaultInjector::Count(op);
+    maker.Close();
+  }
+  ASSERT_GT(total, 0);
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE(n);
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_EQ(maker.Open(), 0);
+    platform::ScopedFaultReset reset;
+    FaultInjector::FailNth(op, n, platform::kErrorReadFault);
+    paperfiles::CMakerFileEntry entry;
+    EXPECT_EQ(maker.FillFileEntry(entry), paperfiles::kSummaryReadFailed);
+    maker.Close();
+    EXPECT_EQ(MakerBytes(), before_);
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, MakerFileFaults, testing::ValuesIn(kOpKinds),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesItEmpty) {
+  const std::string definitionPath = WriteDefinition({"A"});
+  int total = 0;
+  {
+    platform::ScopedFaultReset reset;
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(Add(maker, {"A"}), 2);
+    FaultInjector::Reset();
+    ASSERT_EQ(maker.Save(), 1);
+    total = FaultInjector::Count(FileOp::kWrite);
+    maker.Close();
+  }
+  ASSERT_GT(total, 0);
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE(n);
+    platform::DeleteFile(MakerPath());
+    platform::ScopedFaultReset reset;
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(Add(maker, {"A"}), 2);
+    FaultInjector::FailNth(FileOp::kWrite, n, platform::kErrorDiskFull, "QMPLA1");
+    EXPECT_EQ(maker.Save(), 0);
+    maker.Close();
+    EXPECT_TRUE(MakerBytes().empty());
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_F(MakerFileTest, FailedSecondSaveRestoresTheFirstSave) {
+  WriteMakerFile({{"A"}, {"C"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(Add(maker, {"B", 1, 0, 0, 5000}), 2);
+  ASSERT_EQ(maker.Save(), 1);
+  ASSERT_EQ(Add(maker, {"B", 1, 3}), 2);
+  {
+    platform::ScopedFaultReset reset;
+    // The second save makes the file shorter: cutting it is its last step,
+    // so every new byte is written by then.
+    FaultInjector::FailNth(FileOp::kSetLength, 1, platform::kErrorDiskFull, "QMPLA1");
+    EXPECT_EQ(maker.Save(), 0);
+  }
+  maker.Close();
+  const Bytes file = MakerBytes();
+  EXPECT_EQ(PapersIn(file), (std::vector<StoredPaper>{{"A", 1, 0, 0}, {"B", 1, 0, 0}, {"C", 1, 0, 0}}));
+  ExpectConsistentLayout(file);
+}
+
+TEST_F(MakerFileTest, FailedWriteOfTheEmptyFormRestoresTheFile) {
+  // A file without papers but with bytes of its own after the offset slot.
+  std::string bytes = paperfiles::BuildMakerFile({});
+  bytes += "trailing";
+  testsupport::WriteFileBytes(MakerPath(), ToBytes(bytes));
+  platform::ScopedFaultReset reset;
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, "QMPLA1");
+  EXPECT_EQ(maker.Save(), 0);
+  maker.Close();
+  EXPECT_EQ(MakerBytes(), ToBytes(bytes));
+}
+
+TEST_F(MakerFileTest, FailedAddLeavesTheReplacedPaperLive) {
+  WriteMakerFile({{"P", 1, 0}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  {
+    platform::ScopedFaultReset reset;
+    FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, "qplTemp");
+    EXPECT_EQ(Add(maker, {"P", 1, 3}), 0);
+  }
+  EXPECT_EQ(maker.GetRecordCount(), 1);
+  EXPECT_EQ(maker.GetLiveCount(), 1);
+  EXPECT_EQ(Add(maker, {"Q"}), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"P", 1, 0, 0}, {"Q", 1, 0, 0}}));
+}
+
+struct OpenFaultCase {
+  const char* what;
+  bool openBefore;  // a first open chooses the temporary name
+  FileOp op;
+  int n;
+  bool every;  // fail from the nth on
+  const char* pathFilter;
+  int code;
+};
+
+class MakerFileOpenFaults : public MakerFileTest, public testing::WithParamInterface<OpenFaultCase> {};
+
+TEST_P(MakerFileOpenFaults, AnswersItsCodeAndLeavesNoTemporaryCopy) {
+  const OpenFaultCase& c = GetParam();
+  WriteMakerFile({{"A"}});
+  const Bytes before = MakerBytes();
+  CMakerFile maker(MakerPath(), 0);
+  if (c.openBefore) {
+    ASSERT_EQ(maker.Open(), 0);
+    maker.Close();
+  }
+  {
+    platform::ScopedFaultReset reset;
+    if (c.every)
+      FaultInjector::FailFrom(c.op, c.n, platform::kErrorAccessDenied, c.pathFilter);
+    else
+      FaultInjector::FailNth(c.op, c.n, platform::kErrorAccessDenied, c.pathFilter);
+    EXPECT_EQ(maker.Open(), c.code);
+    maker.Close();
+  }
+  EXPECT_EQ(MakerBytes(), before);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakerFileOpenFaults,
+    testing::Values(OpenFaultCase{"no_temporary_name", false, FileOp::kOpen, 1, true, "qplTemp", 1009},
+                    OpenFaultCase{"remembered_name_refused", true, FileOp::kOpen, 1, false, "qplTemp", 1008},
+                    OpenFaultCase{"maker_file_refused", false, FileOp::kOpen, 1, true, "QMPLA1", 1010},
+                    OpenFaultCase{"maker_file_length", false, FileOp::kSeek, 1, false, "QMPLA1", 1004}),
+    [](const auto& param_info) { return std::string(param_info.param.what); });
+
+}  // namespace
+}  // namespace makertest

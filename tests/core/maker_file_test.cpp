@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "maker_file_fixture.h"
+#include "text/sjis.h"
+
+namespace makertest {
+namespace {
+
+using paperfiles::CMakerFile;
+
+TEST_F(MakerFileTest, NewFileWithOnePaperIsWrittenByteForByte) {
+  const Paper paper{"A-1", 1, 4, 5};
+  const uint32_t bodySize = static_cast<uint32_t>(RecordOf(paper).body.size());
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, paper), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+
+  const Bytes file = MakerBytes();
+  ASSERT_EQ(file.size(), 168u + bodySize);
+  EXPECT_EQ(U32At(file, 24), 168u + bodySize);
+  EXPECT_EQ(U32At(file, 128), 168u + bodySize);
+  EXPECT_EQ(U32At(file, 140), 1u);
+  EXPECT_EQ(U32At(file, 144), 0u);
+  EXPECT_EQ(U32At(file, 148), bodySize + 16);
+  EXPECT_EQ(file, ToBytes(paperfiles::BuildMakerFile({RecordOf(paper)})));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MakerFileTest, SavingAnEmptyNewFileWritesTheEmptyFormAndFails) {
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(maker.Save(), 0);
+  maker.Close();
+
+  const Bytes file = MakerBytes();
+  ASSERT_EQ(file.size(), 148u);
+  EXPECT_EQ(ToString(Bytes(file.begin(), file.begin() + 4)), std::string("qpl\0", 4));
+  EXPECT_EQ(U32At(file, 24), 0u);
+  EXPECT_EQ(U32At(file, 128), 0u);
+  EXPECT_EQ(Bytes(file.begin() + 132, file.begin() + 140), (Bytes{1, 0, 1, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(U32At(file, 140), 0u);
+  EXPECT_EQ(U32At(file, 144), 0u);
+  // The empty form opens again as a file without papers.
+  CMakerFile again(MakerPath(), 0);
+  EXPECT_EQ(again.Open(), 0);
+  EXPECT_EQ(again.GetRecordCount(), 0);
+  again.Close();
+}
+
+struct BadFileCase {
+  const char* what;
+  std::string bytes;
+  int openCode;
+  int summaryCode;
+};
+
+std::string ValidFileWith(const std::function<void(std::string&)>& damage) {
+  std::string file = paperfiles::BuildMakerFile({RecordOf({"A", 1, 0, 0}), RecordOf({"B", 1, 0, 0})});
+  damage(file);
+  return file;
+}
+
+void PutU32(std::string& s, size_t offset, uint32_t v) { text::WriteU32LE(reinterpret_cast<uint8_t*>(s.data()) + offset, v); }
+
+std::vector<BadFileCase> BadFiles() {
+  const std::string valid = ValidFileWith([](std::string&) {});
+  const size_t firstBodySize = U32At(ToBytes(valid), 156 + 12);
+  return {
+      {"136 bytes", valid.substr(0, 136), 1002, 1005},
+      {"empty", "", 1002, 1005},
+      {"upper-case tag", ValidFileWith([](std::string& s) { s[0] = 'Q', s[1] = 'P', s[2] = 'L'; }), 1003, 1006},
+      {"longer tag", ValidFileWith([](std::string& s) { s[3] = 'x'; }), 1003, 1006},
+      {"no room for the count", valid.substr(0, 140), 1004, 1007},
+      {"negative count", ValidFileWith([](std::string& s) { PutU32(s, 140, 0xFFFFFFFF); }), 1004, 1007},
+      {"count beyond the file", ValidFileWith([](std::string& s) { PutU32(s, 140, 0x10000000); }), 1004, 1007},
+      {"one record too many", ValidFileWith([](std::string& s) { PutU32(s, 140, 3); }), 1004, 1007},
+      {"body runs past the end",
+       ValidFileWith([&](std::string& s) { PutU32(s, 156 + 12, static_cast<uint32_t>(s.size())); }), 1004, 1007},
+      {"file cut inside the last body", valid.substr(0, valid.size() - 1), 1004, 1007},
+      {"file cut inside a record head", valid.substr(0, 156 + 16 + firstBodySize + 8), 1004, 1007},
+  };
+}
+
+class MakerFileBadInput : public MakerFileTest, public testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(MakerFileBadInput, OpenAndSummaryAnswerTheirCodesAndLeaveTheFileAlone) {
+  const BadFileCase& c = GetParam();
+  testsupport::WriteFileBytes(MakerPath(), ToBytes(c.bytes));
+  CMakerFile maker(MakerPath(), 0);
+  EXPECT_EQ(maker.Open(), c.openCode);
+  // The failed open keeps the maker file open; the summary reads the same
+  // bytes and meets the same fault.
+  paperfiles::CMakerFileEntry entry;
+  EXPECT_EQ(maker.FillFileEntry(entry), c.summaryCode);
+  EXPECT_EQ(entry.name, "QMPLA1.QPL");
+  maker.Close();
+  EXPECT_EQ(MakerBytes(), ToBytes(c.bytes));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakerFileBadInput, testing::ValuesIn(BadFiles()),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.what;
+                           std::replace_if(name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+                           return name;
+                         });
+
+TEST_F(MakerFileTest, TemporaryNameSkipsTakenNamesAndIsReused) {
+  testsupport::WriteFileText(tempFolder_ / "qplTemp0", "x");
+  testsupport::WriteFileText(tempFolder_ / "qplTemp1", "y");
+  WriteMakerFile({{"A"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(maker.GetTempPath(), tempFolder_.Path() + "\\qplTemp2");
+  EXPECT_TRUE(testsupport::FileExists(tempFolder_ / "qplTemp2"));
+  maker.Close();
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"qplTemp0", "qplTemp1"}));
+
+  // Freed names are not looked at again: the object keeps its own.
+  platform::DeleteFile(tempFolder_ / "qplTemp0");
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(maker.GetTempPath(), tempFolder_.Path() + "\\qplTemp2");
+  EXPECT_TRUE(testsupport::FileExists(tempFolder_ / "qplTemp2"));
+  maker.Close();
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"qplTemp1"}));
+}
+
+TEST_F(MakerFileTest, ResavingAnUnchangedFileGivesTheSameBytes) {
+  WriteMakerFile({{"A", 1, 0, 1, 300}, {"B", 2, 3, 4, 10}});
+  const Bytes original = MakerBytes();
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(maker.GetRecordCount(), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  EXPECT_EQ(MakerBytes(), original);
+}
+
+TEST_F(MakerFileTest, AddedPaperGoesInNameOrder) {
+  WriteMakerFile({{"A"}, {"C"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"B"}), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  const Bytes file = MakerBytes();
+  EXPECT_EQ(PapersIn(file), (std::vector<StoredPaper>{{"A", 1, 0, 0}, {"B", 1, 0, 0}, {"C", 1, 0, 0}}));
+  ExpectConsistentLayout(file);
+}
+
+struct TakingCase {
+  const char* what;
+  Paper added;
+  int result;
+};
+
+class MakerFileTaking : public MakerFileTest, public testing::WithParamInterface<TakingCase> {};
+
+TEST_P(MakerFileTaking, ComparesMajorMinorThenRevisionUnsigned) {
+  const TakingCase& c = GetParam();
+  WriteMakerFile({{"A"}, {"P-1", 1, 4, 5}, {"Z"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, c.added), c.result);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  const StoredPaper kept = c.result == 2 ? StoredPaper{"P-1", c.added.major, c.added.minor, c.added.revision}
+                                         : StoredPaper{"P-1", 1, 4, 5};
+  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"A", 1, 0, 0}, kept, {"Z", 1, 0, 0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakerFileTaking,
+                         testing::Values(TakingCase{"newer revision", {"P-1", 1, 4, 6}, 2},
+                                         TakingCase{"same version and revision", {"P-1", 1, 4, 5}, 1},
+                                         TakingCase{"older minor, higher revision", {"P-1", 1, 3, 9}, 1},
+                                         TakingCase{"newer major, revision 0", {"P-1", 2, 0, 0}, 2},
+                                         TakingCase{"major 0x8000 is above 1", {"P-1", 0x8000, 0, 0}, 2},
+                                         TakingCase{"minor 0xFF is above 4", {"P-1", 1, 0xFF, 0}, 2},
+                                         TakingCase{"older major, newer minor", {"P-1", 0, 9, 9}, 1}));
+
+TEST_F(MakerFileTest, StoredMajor0x8000IsNotReplacedByMajor1) {
+  WriteMakerFile({{"P", 0x8000, 0, 0}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"P", 1, 9, 9}), 1);
+  maker.Close();
+}
+
+TEST_F(MakerFileTest, SeveralVersionsInOneStayKeepOnlyTheNewest) {
+  WriteMakerFile({{"A"}, {"Z"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"M", 1, 3}), 2);
+  EXPECT_EQ(Add(maker, {"M", 1, 4}), 2);
+  EXPECT_EQ(Add(maker, {"M", 1, 5}), 2);
+  EXPECT_EQ(Add(maker, {"M", 1, 4}), 1);
+  EXPECT_EQ(maker.GetRecordCount(), 5);
+  EXPECT_EQ(maker.GetLiveCount(), 3);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  const Bytes file = MakerBytes();
+  EXPECT_EQ(PapersIn(file), (std::vector<StoredPaper>{{"A", 1, 0, 0}, {"M", 1, 5, 0}, {"Z", 1, 0, 0}}));
+  ExpectConsistentLayout(file);
+}
+
+TEST_F(MakerFileTest, InAnUnsortedFileANewerPaperGoesBeforeTheFirstGreaterName) {
+  // No name after "M" sorts above it, so the newer M goes last rather than
+  // into the replaced paper's place.
+  WriteMakerFile({{"C"}, {"M", 1, 0}, {"A"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"M", 1, 3}), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"C", 1, 0, 0}, {"A", 1, 0, 0}, {"M", 1, 3, 0}}));
+}
+
+TEST_F(MakerFileTest, ReplaceEqualOptionTakesAnEqualPaper) {
+  WriteMakerFile({{"P", 1, 4, 5, 0}});
+  CMakerFile maker(MakerPath(), 1);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"P", 1, 4, 5, 7}), 2);  // same version, longer body
+  EXPECT_EQ(Add(maker, {"P", 1, 4, 4}), 1);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  const Bytes file = MakerBytes();
+  ASSERT_EQ(U32At(file, 140), 1u);
+  EXPECT_EQ(U32At(file, 152 + 12), RecordOf({"P", 1, 4, 5, 7}).body.size());
+}
+
+TEST_F(MakerFileTest, NamesAreCaseSensitive) {
+  WriteMakerFile({{"ab-10", 1, 0}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"AB-10", 1, 0}), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  // "A" (0x41) sorts before "a" (0x61).
+  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"AB-10", 1, 0, 0}, {"ab-10", 1, 0, 0}}));
+}
+
+TEST_F(MakerFileTest, NamesSortInShiftJisCodeOrder) {
+  // "ア" is 0x83 0x41, "Ａ" is 0x82 0x60, "z" is 0x7A: single bytes first,
+  // then double-byte characters by their 16-bit value.
+  WriteMakerFile({{"z"}, {"ア"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"Ａ"}), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"z", 1, 0, 0}, {"Ａ", 1, 0, 0}, {"ア", 1, 0, 0}}));
+}
+
+TEST_F(MakerFileTest, WrongOffsetTableDoesNotDisturbLoadingAndIsRewritten) {
+  std::string bytes = paperfiles::BuildMakerFile({RecordOf({"A"}), RecordOf({"B"})});
+  PutU32(bytes, 148, 12345);
+  PutU32(bytes, 152, 7);
+  testsupport::WriteFileBytes(MakerPath(), ToBytes(bytes));
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(maker.GetRecordCount(), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  EXPECT_EQ(MakerBytes(), ToBytes(paperfiles::BuildMakerFile({RecordOf({"A"}), RecordOf({"B"})})));
+}
+
+TEST_F(MakerFileTest, SaveThatShrinksTheFileCutsItToTheTotalSize) {
+  WriteMakerFile({{"A", 1, 0, 0, 5000}, {"B"}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"A", 1, 3, 0, 0}), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  const Bytes file = MakerBytes();
+  ExpectConsistentLayout(file);
+  EXPECT_EQ(file, ToBytes(paperfiles::BuildMakerFile({RecordOf({"A", 1, 3, 0, 0}), RecordOf({"B"})})));
+}
+
+TEST_F(MakerFileTest, CloseWithoutSaveDiscardsAddedPapers) {
+  WriteMakerFile({{"A"}});
+  const Bytes before = MakerBytes();
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"B"}), 2);
+  maker.Close();
+  EXPECT_EQ(MakerBytes(), before);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MakerFileTest, AddAndSaveNeedAnOpenFileAndAddNeedsABody) {
+  CMakerFile maker(MakerPath(), 0);
+  paperfiles::CPaperDefinition definition(WriteDefinition({"A"}));
+  ASSERT_EQ(definition.Open(), 1);
+  EXPECT_EQ(maker.AddPaper(definition), 0);
+  EXPECT_EQ(maker.Save(), 0);
+  definition.Close();
+  EXPECT_FALSE(testsupport::FileExists(MakerPath()));
+
+  ASSERT_EQ(maker.Open(), 0);
+  paperfiles::CPaperDefinition unloaded(workFolder_ / "missing.qps");
+  EXPECT_EQ(unloaded.Open(), 0);
+  EXPECT_EQ(maker.AddPaper(unloaded), 0);
+  EXPECT_EQ(maker.GetRecordCount(), 0);
+  maker.Close();
+}
+
+TEST_F(MakerFileTest, MakerFileLockedByAnotherOpenerAnswers1010) {
+  WriteMakerFile({{"A"}});
+  platform::File holder;
+  holder.Open(MakerPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+  CMakerFile maker(MakerPath(), 0);
+  EXPECT_EQ(maker.Open(), 1010);
+  maker.Close();
+  holder.Close();
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MakerFileTest, FillFileEntrySummarisesTheFileOnDisk) {
+  paperfiles::PaperBodyFields first = FieldsOf({"B", 1, 0, 9});
+  first.makerName = "";
+  first.makerId = 0;
+  first.categoryId = 4;
+  first.categoryName = "四";
+  first.tally = 11;
+  paperfiles::PaperBodyFields second = FieldsOf({"A", 2, 1, 3});
+  second.categoryId = 2;
+  second.categoryName = "二";
+  second.tally = 22;
+  paperfiles::PaperBodyFields third = FieldsOf({"C"});
+  third.makerName = "別";
+  third.makerId = 99;
+  third.categoryId = 4;
+  third.categoryName = "重複";
+  const std::vector<paperfiles::MakerFileRecord> records = {
+      {paperfiles::MakePaperVersion(1, 0), 12345, paperfiles::BuildPaperBody(first)},
+      {paperfiles::MakePaperVersion(2, 1), 3, paperfiles::BuildPaperBody(second)},
+      {paperfiles::MakePaperVersion(1, 0), 0, paperfiles::BuildPaperBody(third)}};
+  testsupport::WriteFileBytes(MakerPath(), ToBytes(paperfiles::BuildMakerFile(records)));
+
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  paperfiles::CMakerFileEntry entry;
+  ASSERT_EQ(maker.FillFileEntry(entry), 0);
+  maker.Close();
+
+  EXPECT_EQ(entry.name, "QMPLA1.QPL");
+  EXPECT_EQ(entry.paperCount, 3);
+  ASSERT_EQ(entry.paperEntries.size(), 3u);
+  EXPECT_EQ(entry.paperEntries[0]->name, "B");
+  EXPECT_EQ(entry.paperEntries[0]->revision, 9u);  // the body's, not the record's
+  EXPECT_EQ(entry.paperEntries[0]->tally, 11u);
+  EXPECT_EQ(entry.paperEntries[0]->bodySize, records[0].body.size());
+  EXPECT_EQ(entry.paperEntries[1]->recordNumber, 1);
+  EXPECT_EQ(entry.paperEntries[1]->version, paperfiles::MakePaperVersion(2, 1));
+  EXPECT_EQ(entry.paperEntries[2]->recordNumber, 2);
+  // Maker name and id come from the first paper that has them.
+  EXPECT_EQ(entry.makerName, "エーワン");
+  EXPECT_EQ(entry.makerId, 3);
+  ASSERT_TRUE(entry.categories);
+  ASSERT_EQ(entry.categories->count, 2);
+  EXPECT_EQ(entry.categories->pairs[0]->id, 2);
+  EXPECT_EQ(entry.categories->pairs[1]->id, 4);
+  EXPECT_EQ(entry.categories->pairs[1]->name, "四");
+}
+
+// The ordering rule written out the slow way: every record has a position;
+// a new record takes the smallest position whose record's name sorts after
+// its own and pushes the rest back, or goes last.
+std::vector<std::string> ReferenceOrder(const std::vector<std::string>& loaded, const std::vector<std::string>& added) {
+  std::vector<std::string> sequence = loaded;
+  for (const std::string& name : added) {
+    auto at = std::find_if(sequence.begin(), sequence.end(),
+                           [&](const std::string& other) { return text::CompareCodeOrder(other, name) > 0; });
+    sequence.insert(at, name);
+  }
+  return sequence;
+}
+
+TEST_F(MakerFileTest, OrderMatchesThePositionRuleForUnsortedFilesToo) {
+  std::mt19937 random(20240517);
+  const std::vector<std::string> alphabet = {"A", "B", "C", "D", "E", "Ａ", "ア", "a"};
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Paper> loaded;
+    std::vector<std::string> loadedNames;
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = alphabet[random() % alphabet.size()] + std::to_string(i);
+      loaded.push_back({name});
+      loadedNames.push_back(name);
+    }
+    WriteMakerFile(loaded);
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_EQ(maker.Open(), 0);
+    std::vector<std::string> addedNames;
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = alphabet[random() % alphabet.size()] + std::to_string(10 + i % 3);
+      if (std::find(addedNames.begin(), addedNames.end(), name) != addedNames.end()) continue;
+      addedNames.push_back(name);
+      ASSERT_EQ(Add(maker, {name}), 2);
+    }
+    ASSERT_EQ(maker.Save(), 1);
+    maker.Close();
+    std::vector<std::string> written;
+    for (const StoredPaper& paper : PapersIn(MakerBytes())) written.push_back(paper.name);
+    EXPECT_EQ(written, ReferenceOrder(loadedNames, addedNames)) << "round " << round;
+  }
+}
+
+TEST_F(MakerFileTest, AFirstOpenThatFailsForAMomentStillLoadsTheFile) {
+  WriteMakerFile({{"A"}, {"C"}});
+  platform::ScopedFaultReset reset;
+  platform::FaultInjector::FailNth(platform::FileOp::kOpen, 1, platform::kErrorSharingViolation, "QMPLA1");
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(maker.GetRecordCount(), 2);
+  EXPECT_EQ(Add(maker, {"B"}), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  EXPECT_EQ(PapersIn(MakerBytes()).size(), 3u);
+}
+
+}  // namespace
+}  // namespace makertest
