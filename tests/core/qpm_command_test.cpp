@@ -1,0 +1,301 @@
+// qpm as its users run it: the built program started on fixture files, its
+// exit code, output and the files it leaves checked.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/filesystem.h"
+#include "platform/posix/native_path.h"
+#include "platform/text_conversion.h"
+#include "support/test_folder.h"
+#include "update_run_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+using updatetest::Paper;
+using updatetest::PaperFolder;
+
+struct QpmRun {
+  int exitCode = -1;
+  std::string out;  // UTF-8
+  std::string err;
+};
+
+std::string Native(const std::string& path) { return platform::posix::ToNativePath(path); }
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Slurp(const std::string& nativePath) {
+  std::ifstream in(nativePath, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs qpm with these arguments (already native/UTF-8), the temporary folder
+// pointed at tempFolder.
+QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolder) {
+  const std::string out = Native(tempFolder) + "/qpm.out";
+  const std::string err = Native(tempFolder) + "/qpm.err";
+  std::string command = "TMPDIR=" + Quoted(Native(tempFolder)) + " " + Quoted(PAPERHELPER_BINARY_DIR "/tools/qpm/qpm");
+  for (const std::string& arg : args) command += " " + Quoted(arg);
+  command += " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
+  const int status = std::system(command.c_str());
+  QpmRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return run;
+}
+
+std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+
+Paper Named(const std::string& name) {
+  Paper paper;
+  paper.name = name;
+  return paper;
+}
+
+// A paper folder whose index knows the maker エーワン with QMPLA1.QPL holding
+// one paper, and two definitions in the work folder (the second with an
+// attachment pair and a preview beside it), packed into a package.
+class QpmRoundTrip : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
+    folder.WriteMakerFile("QMPLA1.QPL", {Named("A-050")});
+    ASSERT_EQ(platform::CreateDirectory(folder.PaperPath("emf")), 0u);
+    ASSERT_EQ(platform::CreateDirectory(folder.PaperPath("jpg")), 0u);
+    definition1 = folder.WriteDefinition("a100.qps", Named("A-100"));
+    Paper withFiles = Named("A-200");
+    withFiles.attachments = {{"a.emf", "b.emf"}};
+    withFiles.preview = "x.jpg";
+    definition2 = folder.WriteDefinition("a200.qps", withFiles);
+    for (const char* name : {"a.emf", "b.emf", "x.jpg"}) testsupport::WriteFileText(folder.work_ + "\\" + name, name);
+    packagePath = folder.root_ / "papers.qpm";
+    const QpmRun pack = RunQpm({"pack", Native(packagePath), Native(definition1), Native(definition2), "--product",
+                             Utf8("a100.qps=品番100"), "--target", "a200.qps=QMPLA1.QPL"},
+                            folder.temp_);
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  }
+
+  PaperFolder folder;
+  std::string definition1, definition2, packagePath;
+};
+
+TEST_F(QpmRoundTrip, ListShowsWhatPackWrote) {
+  const QpmRun list = RunQpm({"list", Native(packagePath), "--json"}, folder.temp_);
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const json papers = json::parse(list.out)["papers"];
+  ASSERT_EQ(papers.size(), 2u);
+  EXPECT_EQ(papers[0]["product"], Utf8("品番100"));
+  EXPECT_EQ(papers[0]["target"], "");
+  EXPECT_EQ(papers[0]["member"], "a100.qps");
+  EXPECT_EQ(papers[0]["attached"], json::array());
+  EXPECT_TRUE(papers[0]["extra"].is_null());
+  EXPECT_EQ(papers[1]["product"], "A-200");  // the paper name by default
+  EXPECT_EQ(papers[1]["target"], "QMPLA1.QPL");
+  EXPECT_EQ(papers[1]["attached"], json::array({"a.emf", "b.emf", "x.jpg"}));
+}
+
+TEST_F(QpmRoundTrip, ApplyInstallsEveryPaperAndCheckAgrees) {
+  const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
+  ASSERT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+  const json result = json::parse(apply.out);
+  EXPECT_EQ(result["ok"], true);
+  EXPECT_EQ(result["message"], Utf8("正常に終了しました"));
+  ASSERT_EQ(result["papers"].size(), 2u);
+  EXPECT_EQ(result["papers"][0]["result"], 2);
+  EXPECT_EQ(result["papers"][1]["result"], 2);
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (std::vector<std::string>{"A-050", "A-100", "A-200"}));
+  EXPECT_TRUE(testsupport::FileExists(folder.PaperPath("emf\\a.emf")));
+  EXPECT_TRUE(testsupport::FileExists(folder.PaperPath("emf\\b.emf")));
+  EXPECT_TRUE(testsupport::FileExists(folder.PaperPath("jpg\\x.jpg")));
+  EXPECT_FALSE(testsupport::FileExists(folder.temp_ + "\\QPMTEMP"));
+  EXPECT_TRUE(folder.TempLeftovers().empty());
+
+  const QpmRun check = RunQpm({"check", "--paper-folder", Native(folder.paper_)}, folder.temp_);
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+
+  // Applying again takes nothing: every row answers 1 and the run succeeds.
+  const QpmRun again = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_)}, folder.temp_);
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.out, Utf8("品番100\t\nA-200\t\n正常に終了しました\n"));
+}
+
+TEST_F(QpmRoundTrip, ApplyLeavesOutExcludedPapers) {
+  const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_), "--exclude",
+                            Utf8("品番100"), "--json"},
+                           folder.temp_);
+  ASSERT_EQ(apply.exitCode, 0) << apply.err;
+  const json result = json::parse(apply.out);
+  ASSERT_EQ(result["papers"].size(), 1u);
+  EXPECT_EQ(result["papers"][0]["product"], "A-200");
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (std::vector<std::string>{"A-050", "A-200"}));
+}
+
+TEST_F(QpmRoundTrip, ApplyWithoutIndexFails) {
+  ASSERT_EQ(platform::DeleteFile(folder.IndexPath()), 0u);
+  const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_)}, folder.temp_);
+  EXPECT_EQ(apply.exitCode, 1);
+  EXPECT_NE(apply.out.find(Utf8("更新に失敗しました")), std::string::npos);
+  EXPECT_TRUE(testsupport::FileExists(folder.LogPath()));
+}
+
+TEST_F(QpmRoundTrip, CheckReportsAMakerFileTheIndexDoesNotMatch) {
+  folder.WriteMakerFile("QMPLA1.QPL", {Named("A-050"), Named("Z-999")});
+  folder.WriteMakerFile("QMPLZZ.QPL", {Named("Q-1")});
+  const QpmRun check = RunQpm({"check", "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
+  EXPECT_EQ(check.exitCode, 1);
+  const json result = json::parse(check.out);
+  EXPECT_EQ(result["ok"], false);
+  const std::string differences = result["differences"].dump();
+  EXPECT_NE(differences.find("QMPLZZ.QPL: on disk, not in the index"), std::string::npos) << differences;
+  EXPECT_NE(differences.find("QMPLA1.QPL"), std::string::npos) << differences;
+}
+
+TEST_F(QpmRoundTrip, InspectRecognisesEachKindOfFile) {
+  ASSERT_EQ(RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_)}, folder.temp_).exitCode, 0);
+  struct Case {
+    std::string path, kind;
+  };
+  for (const Case& c : {Case{packagePath, "package"}, Case{folder.PaperPath("QMPLA1.QPL"), "maker file"},
+                        Case{folder.IndexPath(), "index"}, Case{definition2, "definition"}}) {
+    const QpmRun inspect = RunQpm({"inspect", Native(c.path), "--json"}, folder.temp_);
+    ASSERT_EQ(inspect.exitCode, 0) << c.kind << inspect.err;
+    const json summary = json::parse(inspect.out);
+    EXPECT_EQ(summary["kind"], c.kind);
+    if (c.kind == "package") {
+      EXPECT_EQ(summary["items"][1]["attached"].size(), 3u);
+    } else if (c.kind == "maker file") {
+      EXPECT_EQ(summary["papers"].size(), 3u);
+    } else if (c.kind == "index") {
+      EXPECT_EQ(summary["maker_entries"][0]["files"][0]["papers"].size(), 3u);
+    }
+    if (c.kind == "definition") {
+      EXPECT_EQ(summary["body"]["paper_name"], "A-200");
+      EXPECT_EQ(summary["body"]["preview"], "x.jpg");
+      EXPECT_EQ(summary["version"], "1.4");
+    }
+  }
+  testsupport::WriteFileText(folder.root_ / "junk.bin", std::string(300, 'x'));
+  const QpmRun junk = RunQpm({"inspect", Native(folder.root_ / "junk.bin")}, folder.temp_);
+  EXPECT_EQ(junk.exitCode, 1);
+  EXPECT_NE(junk.err.find("unknown tag"), std::string::npos);
+}
+
+// Hostile packages: the command fails cleanly and writes nothing outside
+// its work folder.
+TEST_F(QpmRoundTrip, BrokenPackagesFailWithExitOne) {
+  const testsupport::Bytes good = testsupport::ReadFileBytes(packagePath);
+  struct Case {
+    const char* name;
+    testsupport::Bytes bytes;
+  };
+  testsupport::Bytes truncated(good.begin(), good.begin() + 150);
+  testsupport::Bytes hugeLength = good;
+  for (int i = 0; i < 4; ++i) hugeLength[144 + i] = 0xFF;  // the first item's first length
+  for (const Case& c : {Case{"truncated", truncated}, Case{"huge", hugeLength}, Case{"empty", {}}}) {
+    const std::string path = folder.root_ / (std::string(c.name) + ".qpm");
+    testsupport::WriteFileBytes(path, c.bytes);
+    const QpmRun list = RunQpm({"list", Native(path)}, folder.temp_);
+    EXPECT_EQ(list.exitCode, 1) << c.name;
+    EXPECT_FALSE(list.err.empty()) << c.name;
+    const QpmRun apply = RunQpm({"apply", Native(path), "--paper-folder", Native(folder.paper_)}, folder.temp_);
+    EXPECT_EQ(apply.exitCode, 1) << c.name;
+  }
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), std::vector<std::string>{"A-050"});
+}
+
+TEST(QpmCommand, MemberNamesWithFolderPartsAreNeverWritten) {
+  PaperFolder folder;
+  folder.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
+  folder.WriteMakerFile("QMPLA1.QPL", {Named("A-050")});
+  const std::string definition = folder.WriteDefinition("x.qps", Named("A-300"));
+  const testsupport::Bytes bytes = testsupport::ReadFileBytes(definition);
+  // A package built by hand whose main member climbs out of the work folder.
+  const std::string packagePath = folder.root_ / "evil.qpm";
+  const QpmRun pack = RunQpm({"pack", Native(packagePath), Native(definition)}, folder.temp_);
+  ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  testsupport::Bytes evil = testsupport::ReadFileBytes(packagePath);
+  const std::string from = "x.qps";
+  const auto at = std::search(evil.begin(), evil.end(), from.begin(), from.end());
+  ASSERT_NE(at, evil.end());
+  std::copy_n(std::string("\\.qps").begin(), 5, at);  // same length: "\.qps"
+  testsupport::WriteFileBytes(packagePath, evil);
+
+  // The paper fails without being reported to the updater, so the run itself
+  // succeeds, as the dialog would say.
+  const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
+  EXPECT_EQ(apply.exitCode, 0);
+  EXPECT_EQ(json::parse(apply.out)["papers"][0]["result"], 0);
+  EXPECT_FALSE(testsupport::FileExists(folder.temp_ + "\\.qps"));
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), std::vector<std::string>{"A-050"});
+}
+
+std::string ArchiveData(const std::string& name) {
+  const char* root = std::getenv("PAPERHELPER_TEST_DATA");
+  return std::string(root ? root : "tests/data") + "/archive/" + name;
+}
+
+TEST(QpmCommand, ExpandReadsArchivesOfARealLhaArchiver) {
+  testsupport::TestFolder folder;
+  for (const char* name : {"jlha_lh5_text.lzh", "jlha_lh0_text.lzh"}) {
+    const std::string output = Native(folder / "out.txt");
+    const QpmRun expand = RunQpm({"expand", ArchiveData(name), output}, folder.Path());
+    ASSERT_EQ(expand.exitCode, 0) << name << expand.err;
+    EXPECT_EQ(Slurp(output), Slurp(ArchiveData("text.txt"))) << name;
+  }
+}
+
+TEST(QpmCommand, ExpandReportsTheResultCodeOfABrokenArchive) {
+  testsupport::TestFolder folder;
+  std::string archive = Slurp(ArchiveData("jlha_lh5_text.lzh"));
+  archive[1] = static_cast<char>(archive[1] + 1);  // header checksum off by one
+  const std::string broken = folder / "broken.lzh";
+  testsupport::WriteFileText(broken, archive);
+  const QpmRun expand = RunQpm({"expand", Native(broken), Native(folder / "out.txt")}, folder.Path());
+  EXPECT_EQ(expand.exitCode, 1);
+  EXPECT_EQ(expand.err.substr(0, 9), "20000004\n");
+  EXPECT_NE(expand.err.find(Utf8("予期しないエラー(20000004)")), std::string::npos) << expand.err;
+}
+
+TEST(QpmCommand, CompressThenExpandGivesTheInputBack) {
+  testsupport::TestFolder folder;
+  std::string input;
+  for (int i = 0; i < 5000; ++i) input += "paper " + std::to_string(i % 97) + "\n";
+  testsupport::WriteFileText(folder / "in.txt", input);
+  for (const char* method : {"lh5", "lh4", "lh0"}) {
+    ASSERT_EQ(RunQpm({"compress", Native(folder / "in.txt"), Native(folder / "a.lzh"), "--method", method}, folder.Path())
+                  .exitCode,
+              0);
+    const QpmRun expand = RunQpm({"expand", Native(folder / "a.lzh"), Native(folder / "out.txt")}, folder.Path());
+    ASSERT_EQ(expand.exitCode, 0) << method << expand.err;
+    EXPECT_EQ(Slurp(Native(folder / "out.txt")), input) << method;
+  }
+}
+
+TEST(QpmCommand, UsageErrorsExitTwo) {
+  testsupport::TestFolder folder;
+  EXPECT_EQ(RunQpm({}, folder.Path()).exitCode, 2);
+  EXPECT_EQ(RunQpm({"frobnicate"}, folder.Path()).exitCode, 2);
+  EXPECT_EQ(RunQpm({"list"}, folder.Path()).exitCode, 2);
+  EXPECT_EQ(RunQpm({"compress", "a", "b", "--method", "lh9"}, folder.Path()).exitCode, 2);
+  const QpmRun help = RunQpm({"apply", "--help"}, folder.Path());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--paper-folder"), std::string::npos);
+  EXPECT_EQ(RunQpm({"--version"}, folder.Path()).exitCode, 0);
+}
+
+}  // namespace
