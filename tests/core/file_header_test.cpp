@@ -1,23 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "paperfiles/file_header.h"
-#include "platform/file_time.h"
+#include "support/fixed_clock.h"
 
 namespace {
 
-class FixedClock {
- public:
-  FixedClock(uint16_t year, uint16_t month, uint16_t day) {
-    platform::SetClockForTesting([=] {
-      platform::SystemTime t;
-      t.year = year;
-      t.month = month;
-      t.day = day;
-      return t;
-    });
-  }
-  ~FixedClock() { platform::SetClockForTesting({}); }
-};
+using testsupport::FixedClock;
 
 struct DateCase {
   uint16_t year, month, day;

@@ -15,6 +15,7 @@
 #include "platform/file_time.h"
 #include "platform/win_constants.h"
 #include "platform/filesystem.h"
+#include "support/fixed_clock.h"
 #include "support/test_folder.h"
 #include "text/byte_io.h"
 
@@ -96,17 +97,9 @@ class MakerFileTest : public testing::Test {
  protected:
   MakerFileTest() {
     platform::SetTempPathForTesting(tempFolder_.Path() + "\\");
-    platform::SetClockForTesting([] {
-      platform::SystemTime t;
-      t.year = 2024;
-      t.month = 5;
-      t.day = 17;
-      return t;
-    });
   }
   ~MakerFileTest() override {
     platform::SetTempPathForTesting("");
-    platform::SetClockForTesting({});
   }
 
   std::string MakerPath() const { return paperFolder_ / "QMPLA1.QPL"; }
@@ -138,6 +131,7 @@ class MakerFileTest : public testing::Test {
   Bytes MakerBytes() const { return testsupport::ReadFileBytes(MakerPath()); }
   std::vector<std::string> TempFiles() const { return testsupport::ListFolder(tempFolder_.Path()); }
 
+  testsupport::FixedClock clock_{2024, 5, 17};
   testsupport::TestFolder paperFolder_;
   testsupport::TestFolder workFolder_;
   testsupport::TestFolder tempFolder_;

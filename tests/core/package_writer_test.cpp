@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/fixed_clock.h"
+
 #include "package/package_layout.h"
 #include "package_test_fixture.h"
 #include "platform/file_time.h"
@@ -10,24 +12,11 @@ using packagetest::Bytes;
 using packagetest::Member;
 using packagetest::PackageTest;
 
-class FixedClock {
- public:
-  FixedClock() {
-    platform::SetClockForTesting([] {
-      platform::SystemTime t;
-      t.year = 2001;
-      t.month = 2;
-      t.day = 13;
-      return t;
-    });
-  }
-  ~FixedClock() { platform::SetClockForTesting({}); }
-};
 
 void Append(Bytes& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
 
 TEST(PackageWriter, LaysOutEveryFieldOfAPackage) {
-  FixedClock clock;
+  testsupport::FixedClock clock(2001, 2, 13);
   package::PackageItemSpec item;
   item.mainMember = Member("a.q", Bytes{0xA1, 0xA2, 0xA3});
   item.attachedMembers = {Member("b", Bytes{0xB1})};

@@ -9,27 +9,13 @@
 #include <vector>
 
 #include "paperfiles/paper_index.h"
-#include "platform/file_time.h"
+#include "support/fixed_clock.h"
 
 namespace indextest {
 
 using Bytes = std::vector<uint8_t>;
 
-class FixedClock {
- public:
-  FixedClock(uint16_t year, uint16_t month, uint16_t day) {
-    platform::SetClockForTesting([=] {
-      platform::SystemTime t;
-      t.year = year;
-      t.month = month;
-      t.day = day;
-      return t;
-    });
-  }
-  ~FixedClock() { platform::SetClockForTesting({}); }
-  FixedClock(const FixedClock&) = delete;
-  FixedClock& operator=(const FixedClock&) = delete;
-};
+using testsupport::FixedClock;
 
 // Appends fields in file order; independent of the index writer.
 class Assembler {

@@ -34,22 +34,6 @@ bool FolderExists(const std::string& native) {
 
 }  // namespace
 
-File::~File() { Abort(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Abort();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
 void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
   Inject(FileOp::kOpen, path);

@@ -50,22 +50,6 @@ uint64_t MovePointer(HANDLE handle, int64_t distance, DWORD method, const std::s
 
 }  // namespace
 
-File::~File() { Abort(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Abort();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
 void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
   Inject(FileOp::kOpen, path);
