@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace archive {
@@ -13,5 +14,10 @@ namespace archive {
 // nullopt on every failure (after its message); an archive that expands to
 // nothing gives an empty vector, which callers treat as a failure too.
 std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_t size);
+
+// The message for an archive reader's result code, as ExpandArchiveData
+// shows it: the archive path or the output path (or both, with the code as
+// eight upper-case hexadecimal digits, for a code without a row of its own).
+std::string ResultCodeMessage(uint32_t result, const std::string& archivePath, const std::string& outputPath);
 
 }  // namespace archive

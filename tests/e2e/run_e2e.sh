@@ -55,18 +55,10 @@ EC-200${tab}更新しました
 ZZ-1${tab}エラーが発生しました
 execute "終了" on, delete off, restore off, cancel off
 EXPECTED
-cat >"$work/paper_folder.expected" <<EXPECTED
-QMPLHEAD.QPL: エーワン=QMPLA1.QPL エレコム=QMPLEC.QPL コクヨ=QMPLKO.QPL
-QMPLA1.QPL: [A-28171 宛名ラベル 12面 1.0] [A-28172 宛名ラベル 24面 2.0] [A-28173 宛名ラベル 44面 1.0]
-QMPLEC.QPL: [EC-100 CD-Rラベル 1.0] [EC-200 名刺 1.0]
-QMPLKO.QPL: [KO-3010 タックシール 1.0]
-emf: A28173.emf
-jpg: A28173.jpg
-EXPECTED
 
 status=0
 diff -u "$work/dialog.expected" "$work/dialog.txt" || status=1
-diff -u "$work/paper_folder.expected" "$work/paper_folder.txt" || status=1
+diff -u "$(dirname "$0")/demo_paper_folder.expected" "$work/paper_folder.txt" || status=1
 if [ "$(cat "$work/Common/Paper/emf/A28173.emf")" != "demo picture of A-28173" ]; then
   echo "the attachment file was not copied whole"; status=1
 fi

@@ -1,0 +1,212 @@
+// One maker file's stay against the I/O floor it cannot beat.
+//
+// The maker file holds N papers with bodies of about 2 KiB, named P0000000,
+// P0000002, ... (even numbers); N / 100 new papers with odd numbers, spread
+// over the whole name range, are added. One run: Open, every AddPaper (each
+// definition file opened and loaded), Save, Close, Open, FillFileEntry, Close.
+//
+// The floor is five sequential passes over a file of the maker file's size
+// with 256 KiB blocks (read, write, read, write, read: loading into the
+// temporary copy, writing back from it, and reading once more). The run should
+// take at most twice the floor, and ten times the papers at most eleven times
+// the time. Peak memory is shown as a counter (maximum resident set size).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "paperfiles/definition_writer.h"
+#include "paperfiles/maker_file.h"
+#include "paperfiles/maker_file_layout.h"
+#include "paperfiles/paper_definition.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "text/byte_io.h"
+
+namespace {
+
+constexpr uint32_t kBodyPadding = 1900;  // bodies of about 2 KiB
+constexpr size_t kBlock = 256 * 1024;
+
+std::string PaperName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "P%07d", number);
+  return name;
+}
+
+std::string Body(int number) {
+  paperfiles::PaperBodyFields fields;
+  fields.paperName = PaperName(number);
+  fields.makerName = "maker";
+  fields.makerId = 1;
+  fields.categoryName = "category";
+  fields.categoryId = number % 7;
+  fields.tally = 1;
+  fields.paddingSize = kBodyPadding;
+  return paperfiles::BuildPaperBody(fields);
+}
+
+void PutU32(platform::File& file, uint32_t value) {
+  uint8_t field[4];
+  text::WriteU32LE(field, value);
+  file.Write(field, 4);
+}
+
+// Writes the maker file record by record, so that the set-up itself stays
+// small in memory.
+void WriteMakerFile(const std::string& path, int papers) {
+  std::vector<uint32_t> offsets{0};
+  for (int i = 0; i < papers; ++i) offsets.push_back(offsets.back() + 16 + static_cast<uint32_t>(Body(2 * i).size()));
+  const auto total = static_cast<uint32_t>(paperfiles::MakerFilePrefixSize(papers) + offsets.back());
+  paperfiles::FileHeader header;
+  paperfiles::MakeFileHeader(header, 1, 1, paperfiles::kMakerFileTag);
+  text::WriteU32LE(header.data() + paperfiles::kHeaderSizeFieldOffset, total);
+  paperfiles::VersionStamp stamp;
+  paperfiles::MakeVersionStamp(stamp);
+
+  platform::File file;
+  file.Open(path, platform::OpenMode::kCreate);
+  file.Write(header.data(), header.size());
+  PutU32(file, total);
+  file.Write(stamp.data(), stamp.size());
+  PutU32(file, static_cast<uint32_t>(papers));
+  std::string block;
+  for (const uint32_t offset : offsets) {
+    uint8_t field[4];
+    text::WriteU32LE(field, offset);
+    block.append(reinterpret_cast<const char*>(field), 4);
+  }
+  const paperfiles::VersionStamp version = paperfiles::MakePaperVersion(1, 0);
+  for (int i = 0; i < papers; ++i) {
+    const std::string body = Body(2 * i);
+    block.append(version.begin(), version.end());
+    uint8_t field[8];
+    text::WriteU32LE(field, 0);
+    text::WriteU32LE(field + 4, static_cast<uint32_t>(body.size()));
+    block.append(reinterpret_cast<const char*>(field), 8);
+    block += body;
+    if (block.size() >= kBlock) {
+      file.Write(block.data(), block.size());
+      block.clear();
+    }
+  }
+  file.Write(block.data(), block.size());
+  file.Close();
+}
+
+struct Setup {
+  std::string folder;
+  std::string pristine;
+  std::string makerPath;
+  std::vector<std::string> definitions;
+  uint64_t makerSize = 0;
+};
+
+Setup& Prepare(int papers) {
+  static int preparedFor = -1;
+  static Setup setup;
+  if (preparedFor == papers) return setup;
+  setup = Setup{};
+  setup.folder = platform::GetTempPath() + "maker_bench_" + std::to_string(papers);
+  platform::CreateDirectory(setup.folder);
+  setup.pristine = setup.folder + "\\pristine.qpl";
+  setup.makerPath = setup.folder + "\\QMPLA1.QPL";
+  WriteMakerFile(setup.pristine, papers);
+  const int added = papers / 100;
+  for (int k = 0; k < added; ++k) {
+    // Odd numbers spread evenly over the loaded names.
+    const int number = 2 * (k * (papers / added)) + 1;
+    const std::string path = setup.folder + "\\" + PaperName(number) + ".qps";
+    const std::string bytes = paperfiles::BuildDefinitionFile(Body(number), paperfiles::MakePaperVersion(1, 0));
+    platform::File file;
+    file.Open(path, platform::OpenMode::kCreate);
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
+    setup.definitions.push_back(path);
+  }
+  platform::File probe;
+  probe.Open(setup.pristine, platform::OpenMode::kRead);
+  setup.makerSize = probe.Length();
+  probe.Close();
+  preparedFor = papers;
+  return setup;
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_MakerFileStay(benchmark::State& state) {
+  Setup& setup = Prepare(static_cast<int>(state.range(0)));
+  int64_t papersWritten = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::CopyFile(setup.pristine, setup.makerPath);
+    state.ResumeTiming();
+
+    paperfiles::CMakerFile maker(setup.makerPath, 0);
+    if (maker.Open() != 0) state.SkipWithError("open failed");
+    for (const std::string& path : setup.definitions) {
+      paperfiles::CPaperDefinition definition(path);
+      definition.Open();
+      if (maker.AddPaper(definition) != 2) state.SkipWithError("paper not added");
+      definition.Close();
+    }
+    if (maker.Save() != 1) state.SkipWithError("save failed");
+    maker.Close();
+    if (maker.Open() != 0) state.SkipWithError("re-open failed");
+    paperfiles::CMakerFileEntry entry;
+    if (maker.FillFileEntry(entry) != 0) state.SkipWithError("summary failed");
+    papersWritten = entry.paperCount;
+    maker.Close();
+  }
+  state.counters["papers_written"] = static_cast<double>(papersWritten);
+  state.counters["file_MB"] = static_cast<double>(setup.makerSize) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = PeakMegabytes();
+}
+
+void ReadWhole(const std::string& path, std::vector<char>& block) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kRead);
+  while (file.Read(block.data(), block.size()) > 0) {
+  }
+  file.Close();
+}
+
+void Copy(const std::string& from, const std::string& to, std::vector<char>& block) {
+  platform::File source;
+  source.Open(from, platform::OpenMode::kRead);
+  platform::File target;
+  target.Open(to, platform::OpenMode::kCreate);
+  for (size_t n; (n = source.Read(block.data(), block.size())) > 0;) target.Write(block.data(), n);
+  target.Close();
+  source.Close();
+}
+
+// Five passes: read + write (a copy), read + write (back), read.
+void BM_IoFloor(benchmark::State& state) {
+  Setup& setup = Prepare(static_cast<int>(state.range(0)));
+  std::vector<char> block(kBlock);
+  const std::string scratch = setup.folder + "\\scratch";
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::CopyFile(setup.pristine, setup.makerPath);
+    state.ResumeTiming();
+    Copy(setup.makerPath, scratch, block);
+    Copy(scratch, setup.makerPath, block);
+    ReadWhole(setup.makerPath, block);
+  }
+  platform::DeleteFile(scratch);
+  state.counters["file_MB"] = static_cast<double>(setup.makerSize) / (1024.0 * 1024.0);
+}
+
+BENCHMARK(BM_IoFloor)->ArgsProduct({{10000, 100000}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MakerFileStay)->ArgsProduct({{10000, 100000}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,248 @@
+// A whole update run against the I/O floor it cannot beat.
+//
+// The paper folder holds the 21 maker files of the maker table, 5,000 papers
+// each, and an index that lists them all. One run applies 1,000 definitions
+// grouped by maker file (about 48 per file, each a new paper that sorts into
+// the middle of its file), with empty targets so that every paper is placed
+// through the index.
+//
+// The floor does, with plain 256 KiB block copies, the file traffic the run's
+// design requires: the index read and written once, each definition read
+// once, and per maker file one stay: read it into a temporary copy, write it
+// back from that copy, read it into a copy again and read it once more for its
+// summary. The run should take at most twice the floor; both are measured in
+// the same process and their ratio is printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "paperfiles/definition_writer.h"
+#include "paperfiles/index_records.h"
+#include "paperfiles/maker_table.h"
+#include "paperfiles/paper_index.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "update/paper_updater.h"
+
+namespace {
+
+constexpr int kPapersPerMakerFile = 5000;
+constexpr int kPapersApplied = 1000;
+constexpr uint32_t kBodyPadding = 900;  // bodies of about 1 KiB
+constexpr size_t kCopyBlock = 256 * 1024;
+
+std::string PaperName(int file, int number, const char* suffix = "") {
+  char name[32];
+  std::snprintf(name, sizeof name, "P%02d-%05d%s", file, number, suffix);
+  return name;
+}
+
+std::string Body(const std::string& paperName, const paperfiles::MakerTableRow& row, int32_t makerId) {
+  paperfiles::PaperBodyFields fields;
+  fields.paperName = paperName;
+  fields.makerName = row.makerName;
+  fields.makerId = makerId;
+  fields.categoryName = "category";
+  fields.categoryId = 1;
+  fields.tally = 1;
+  fields.paddingSize = kBodyPadding;
+  return paperfiles::BuildPaperBody(fields);
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kCreate);
+  file.Write(bytes.data(), bytes.size());
+  file.Close();
+}
+
+// The scratch folders and the bytes that every iteration starts from.
+struct Workload {
+  std::string root;
+  std::string paper;
+  std::string work;
+  std::vector<std::string> makerFileNames;
+  std::map<std::string, std::string> startFiles;  // paper-folder file name -> bytes
+  std::vector<std::string> definitions;           // grouped by maker file
+
+  Workload() {
+    const std::string temp = platform::GetTempPath();
+    platform::GetTempFileName(temp, "upb", 0, root);
+    platform::DeleteFile(root);
+    platform::CreateDirectory(root);
+    paper = root + "\\Paper";
+    work = root + "\\work";
+    platform::CreateDirectory(paper);
+    platform::CreateDirectory(work);
+    platform::CreateDirectory(root + "\\temp");
+    platform::SetTempPathForTesting(root + "\\temp\\");
+
+    paperfiles::CPaperIndex index(paper + "\\" + update::kPaperIndexName);
+    index.SetAuxNames(std::string("emf"), std::string("jpg"));
+    index.makers = std::make_unique<paperfiles::CIdNameList>();
+    index.categories = std::make_unique<paperfiles::CIdNameList>();
+    index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(1, "category"));
+    const paperfiles::MakerTableRow* table = paperfiles::MakerTable();
+    for (int f = 0; f < paperfiles::kMakerTableRows; ++f) {
+      const paperfiles::MakerTableRow& row = table[f];
+      makerFileNames.push_back(row.fileName);
+      std::vector<paperfiles::MakerFileRecord> records;
+      auto fileEntry = std::make_unique<paperfiles::CMakerFileEntry>();
+      fileEntry->name = row.fileName;
+      for (int p = 0; p < kPapersPerMakerFile; ++p) {
+        const std::string name = PaperName(f, p * 2);
+        records.push_back({paperfiles::MakePaperVersion(1, 4), 0, Body(name, row, f + 1)});
+        auto paperEntry = std::make_unique<paperfiles::CPaperEntry>();
+        paperEntry->name = name;
+        paperEntry->bodySize = static_cast<uint32_t>(records.back().body.size());
+        paperEntry->recordNumber = p;
+        fileEntry->paperEntries.push_back(std::move(paperEntry));
+        ++fileEntry->paperCount;
+      }
+      startFiles[row.fileName] = paperfiles::BuildMakerFile(records);
+      auto makerEntry = std::make_unique<paperfiles::CMakerEntry>();
+      makerEntry->name = row.makerName;
+      makerEntry->makerId = f + 1;
+      makerEntry->fileEntries.push_back(std::move(fileEntry));
+      makerEntry->fileCount = 1;
+      index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(f + 1, row.makerName));
+      index.makerEntries.push_back(std::move(makerEntry));
+      ++index.makerEntryCount;
+    }
+    const auto image = paperfiles::BuildIndexImage(index);
+    startFiles[update::kPaperIndexName] = std::string(image->begin(), image->end());
+
+    // New papers, grouped by maker file, each sorting between two old ones.
+    for (int n = 0; n < kPapersApplied; ++n) {
+      const int f = n * paperfiles::kMakerTableRows / kPapersApplied;
+      const std::string name = PaperName(f, 2 * (n * 97 % kPapersPerMakerFile) + 1);
+      const std::string path = work + "\\d" + std::to_string(n) + ".qps";
+      WriteWhole(path, paperfiles::BuildDefinitionFile(Body(name, table[f], f + 1),
+                                                       paperfiles::MakePaperVersion(1, 4)));
+      definitions.push_back(path);
+    }
+  }
+
+  ~Workload() {
+    platform::SetTempPathForTesting("");
+    for (const std::string& folder : {paper, work, root + "\\temp"}) {
+      for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*"))
+        platform::DeleteFile(folder + "\\" + entry.name);
+      platform::RemoveDirectory(folder);
+    }
+    platform::RemoveDirectory(root);
+  }
+
+  void Reset() const {
+    for (const auto& [name, bytes] : startFiles) WriteWhole(paper + "\\" + name, bytes);
+  }
+};
+
+const Workload& TheWorkload() {
+  static const Workload workload;
+  return workload;
+}
+
+void BM_UpdateRun(benchmark::State& state) {
+  const Workload& workload = TheWorkload();
+  for (auto _ : state) {
+    state.PauseTiming();
+    workload.Reset();
+    state.ResumeTiming();
+    update::CPaperUpdater updater;
+    if (updater.Begin(workload.paper) != 0) {
+      state.SkipWithError("Begin failed");
+      break;
+    }
+    updater.SetSourceSubfolders(std::string(), std::string());
+    int added = 0;
+    for (const std::string& definition : workload.definitions) added += updater.Apply(definition, "") == 2 ? 1 : 0;
+    if (updater.Finish() != 1 || added != kPapersApplied) {
+      state.SkipWithError("the run did not add every paper");
+      break;
+    }
+  }
+}
+
+// Block copy through the platform layer; the destination is written in place.
+uint64_t CopyFile(const std::string& from, const std::string& to, platform::OpenMode toMode, std::vector<char>& block) {
+  platform::File in;
+  in.Open(from, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  platform::File out;
+  out.Open(to, toMode, platform::ShareMode::kExclusive);
+  uint64_t total = 0;
+  for (size_t n; (n = in.Read(block.data(), block.size())) > 0; total += n) out.Write(block.data(), n);
+  out.Close();
+  in.Close();
+  return total;
+}
+
+uint64_t ReadFile(const std::string& path, std::vector<char>& block) {
+  platform::File in;
+  in.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  uint64_t total = 0;
+  for (size_t n; (n = in.Read(block.data(), block.size())) > 0;) total += n;
+  in.Close();
+  return total;
+}
+
+void BM_IoFloor(benchmark::State& state) {
+  const Workload& workload = TheWorkload();
+  std::vector<char> block(kCopyBlock);
+  const std::string indexPath = workload.paper + "\\" + update::kPaperIndexName;
+  const std::string tempCopy = workload.root + "\\temp\\floorTemp";
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    workload.Reset();
+    state.ResumeTiming();
+    bytes += ReadFile(indexPath, block);
+    for (const std::string& definition : workload.definitions) bytes += ReadFile(definition, block);
+    for (const std::string& name : workload.makerFileNames) {
+      const std::string path = workload.paper + "\\" + name;
+      bytes += CopyFile(path, tempCopy, platform::OpenMode::kCreate, block);          // open: into the copy
+      bytes += CopyFile(tempCopy, path, platform::OpenMode::kReadWrite, block);       // save: back in place
+      platform::DeleteFile(tempCopy);
+      bytes += CopyFile(path, tempCopy, platform::OpenMode::kCreate, block);          // re-open
+      bytes += ReadFile(path, block);                                                 // summary
+      platform::DeleteFile(tempCopy);
+    }
+    bytes += CopyFile(indexPath, indexPath + ".w", platform::OpenMode::kCreate, block);  // index written once
+    platform::DeleteFile(indexPath + ".w");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+BENCHMARK(BM_IoFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdateRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps each benchmark's time per iteration so that main can print the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto run = reporter.times.find("BM_UpdateRun/iterations:5");
+  const auto floor = reporter.times.find("BM_IoFloor/iterations:5");
+  if (run != reporter.times.end() && floor != reporter.times.end() && floor->second > 0) {
+    std::printf("update run / I/O floor = %.2f (goal: at most 2.00)\n", run->second / floor->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

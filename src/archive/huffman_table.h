@@ -1,0 +1,36 @@
+#pragma once
+// Decoding table of a canonical Huffman code (shorter codes first, within a
+// length in symbol order; codes up to 16 bits). A root table indexed by the
+// next rootBits bits resolves short codes in one step; each root slot whose
+// codes are longer points to a sub-table indexed by the following bits.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace archive {
+
+class HuffmanTable {
+ public:
+  // rootBits: width of the root table; maxSymbols: the alphabet size.
+  HuffmanTable(unsigned rootBits, unsigned maxSymbols);
+
+  // Builds the table from code lengths (0 = unused, at most 16). False when
+  // the lengths do not describe one complete code (over- or
+  // undersubscribed, or no code at all); the table is then unusable.
+  bool Build(const uint8_t* lengths, unsigned count);
+  // Every lookup gives this symbol and consumes no bits.
+  void SetSingle(unsigned symbol);
+
+  // An entry: symbol in bits 0-15, code length in bits 16-23; a link to a
+  // sub-table has kLink set, the sub-table's width in bits 24-27 and its
+  // offset in bits 0-15.
+  static constexpr uint32_t kLink = 0x80000000u;
+  unsigned RootBits() const { return rootBits_; }
+  const uint32_t* Entries() const { return entries_.data(); }
+
+ private:
+  unsigned rootBits_;
+  std::vector<uint32_t> entries_;
+};
+
+}  // namespace archive

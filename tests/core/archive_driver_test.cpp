@@ -1,0 +1,243 @@
+// ExpandArchiveData: archive bytes in memory to expanded bytes in memory
+// through the "QMA"/"QMB" work files, with one stop-icon message for every
+// failure and no work file left behind.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "archive/extraction_driver.h"
+#include "archive/lha_encoder.h"
+#include "archive/lha_entry_writer.h"
+#include "platform/fault_injector.h"
+#include "platform/filesystem.h"
+#include "platform/message_box.h"
+#include "platform/message_box_double.h"
+#include "platform/message_pump.h"
+#include "platform/win_constants.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using platform::FileOp;
+
+Bytes Data() {
+  Bytes out(20000);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * i >> 5);
+  return out;
+}
+
+Bytes Archive(const Bytes& data = Data()) { return archive::EncodeLhaArchive(data, {"d.qps", 0, archive::LhaMethod::kLh5}); }
+
+class ExpandArchive : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetTempPathForTesting(folder_.Path());
+    platform::SetApplicationName("VURIDEDE");
+  }
+  void TearDown() override {
+    platform::SetTempPathForTesting("");
+    platform::SetMessagePumpHookForTesting({});
+    archive::SetMaxOriginalSize(archive::kDefaultMaxOriginalSize);
+  }
+  std::optional<Bytes> Expand(const Bytes& archived) { return archive::ExpandArchiveData(archived.data(), archived.size()); }
+  // The work-file path the call used, read from its message.
+  std::string Temp() const { return folder_.Path() + "\\"; }
+
+  testsupport::TestFolder folder_;
+  platform::ScriptedMessageBoxes boxes_;
+  platform::ScopedFaultReset faults_;
+};
+
+TEST_F(ExpandArchive, GivesTheExpandedBytesAndLeavesNoWorkFile) {
+  const std::optional<Bytes> out = Expand(Archive());
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, Data());
+  EXPECT_TRUE(boxes_.Calls().empty());
+  EXPECT_TRUE(testsupport::ListFolder(folder_.Path()).empty());
+}
+
+TEST_F(ExpandArchive, AnArchiveThatExpandsToNothingGivesAnEmptyBuffer) {
+  const std::optional<Bytes> out = Expand({0});
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(out->empty());
+  EXPECT_TRUE(boxes_.Calls().empty());
+  EXPECT_TRUE(testsupport::ListFolder(folder_.Path()).empty());
+}
+
+TEST_F(ExpandArchive, FindsTheNameBehindAFolderWhoseTrailByteIsABackslash) {
+  const std::string folder = folder_ / "\x83\x5C";  // "ソ": its trail byte is 0x5C
+  ASSERT_EQ(platform::CreateDirectory(folder), 0u);
+  platform::SetTempPathForTesting(folder);
+  const std::optional<Bytes> out = Expand(Archive());
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, Data());
+  EXPECT_TRUE(testsupport::ListFolder(folder).empty());
+}
+
+TEST_F(ExpandArchive, ANestedCallIsRefusedSilently) {
+  const Bytes archived = Archive();
+  std::optional<Bytes> nested = Bytes{1};
+  bool called = false;
+  platform::SetMessagePumpHookForTesting([&] {
+    if (called) return;
+    called = true;
+    nested = archive::ExpandArchiveData(archived.data(), archived.size());
+  });
+  const std::optional<Bytes> out = Expand(archived);
+  ASSERT_TRUE(called);
+  EXPECT_FALSE(nested.has_value());
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, Data());
+  EXPECT_TRUE(boxes_.Calls().empty());
+}
+
+// Each failure: how to provoke it, and the message it must show (%A stands
+// for the archive work file, %B for the output work file, %T for the
+// temporary folder).
+struct FailureCase {
+  const char* name;
+  std::function<Bytes()> archive;
+  std::function<void()> arrange;
+  std::string message;
+};
+
+Bytes BadChecksum() {
+  Bytes a = Archive();
+  ++a[1];
+  return a;
+}
+
+Bytes Method(const char* method) {
+  archive::LhaRawEntry raw;
+  raw.method = method;
+  raw.body = Bytes(4, 0);
+  raw.originalSize = 4;
+  Bytes out = archive::WriteLhaEntry(raw);
+  out.push_back(0);
+  return out;
+}
+
+Bytes BadTable() {
+  archive::LhaRawEntry raw;
+  raw.body = Bytes(8, 0);  // a block of no codes
+  raw.originalSize = 100;
+  Bytes out = archive::WriteLhaEntry(raw);
+  out.push_back(0);
+  return out;
+}
+
+Bytes BadCrc() {
+  Bytes a = Archive();
+  const size_t h = a[0];
+  a[2 + h - 5] ^= 0x10;
+  a[1] = static_cast<uint8_t>(a[1] + 0x10);
+  return a;
+}
+
+Bytes BrokenExtendedHeader() {
+  Bytes a = archive::EncodeLhaArchive(Data(), {"x", 0, archive::LhaMethod::kLh0});
+  const size_t h = a[0];
+  a[2 + h - 2] = 1;
+  ++a[1];
+  return a;
+}
+
+Bytes CutStored() {
+  Bytes a = archive::EncodeLhaArchive(Data(), {"x", 0, archive::LhaMethod::kLh0});
+  a.resize(a.size() - 500);
+  return a;
+}
+
+void Nothing() {}
+
+const FailureCase kFailures[] = {
+    {"HeaderChecksum", BadChecksum, Nothing, "ファイル %A を %B に変換中に予期しないエラー(20000004)が発生しました。"},
+    {"UnknownMethod", [] { return Method("-lh6-"); }, Nothing,
+     "ファイル %A を %B に変換中に予期しないエラー(20000005)が発生しました。"},
+    {"BadTable", BadTable, Nothing, "圧縮ファイル %A が壊れています。"},
+    {"CrcMismatch", BadCrc, Nothing, "展開ファイル %B のチェックサムが一致しません。"},
+    {"BrokenExtendedHeader", BrokenExtendedHeader, Nothing, "圧縮ファイル %A の圧縮ファイルのヘッダサムが壊れています。"},
+    {"StoredDataCut", CutStored, Nothing, "圧縮ファイル %A のシークに失敗しました。"},
+    {"TooLarge", [] { return Archive(); }, [] { archive::SetMaxOriginalSize(100); }, "メモリが不足しています。"},
+    {"ArchiveNameFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kTempName, 1, platform::kErrorAccessDenied); },
+     "%T に作業用の一時ファイルが作成できません。"},
+    {"OutputNameFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kTempName, 2, platform::kErrorAccessDenied); },
+     "%T に作業用の一時ファイルが作成できません。"},
+    {"ArchiveWriteFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, "QMA"); },
+     "%A に書き込めません。"},
+    {"ArchiveOpenForWritingFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kOpen, 1, platform::kErrorAccessDenied, "QMA"); },
+     "%A に書き込めません。"},
+    {"ArchiveOpenForReadingFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kOpen, 2, platform::kErrorAccessDenied, "QMA"); },
+     "圧縮ファイル %A にアクセスできません。"},
+    {"ArchiveReadFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kRead, 1, platform::kErrorReadFault, "QMA"); },
+     "圧縮ファイル %A の読み込みに失敗しました。"},
+    {"OutputCreateFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kOpen, 1, platform::kErrorAccessDenied, "QMB"); },
+     "展開ファイル %B のオープンに失敗しました。"},
+    {"OutputWriteFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, "QMB"); },
+     "ファイル %A を %B に変換中に予期しないエラー(1000000B)が発生しました。"},
+    {"OutputStampFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kSetTimes, 1, platform::kErrorAccessDenied, "QMB"); },
+     "ファイル %A を %B に変換中に予期しないエラー(10000008)が発生しました。"},
+    {"OutputReopenFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kOpen, 2, platform::kErrorSharingViolation, "QMB"); },
+     "ファイル %B を開けません。"},
+    {"OutputReadBackFails", [] { return Archive(); },
+     [] { platform::FaultInjector::FailNth(FileOp::kRead, 1, platform::kErrorReadFault, "QMB"); },
+     "ファイル %B を読み込めません。"},
+    {"TempFolderTooLong", [] { return Archive(); },
+     [] { platform::SetTempPathForTesting("\\" + std::string(270, 'x')); }, "作業用の一時ディレクトリが取得できません。"},
+};
+
+class ExpandFailure : public ExpandArchive, public testing::WithParamInterface<FailureCase> {};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_P(ExpandFailure, ShowsItsMessageOnceAndLeavesNoWorkFile) {
+  const Bytes archived = GetParam().archive();
+  GetParam().arrange();
+  EXPECT_FALSE(Expand(archived).has_value());
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  const platform::MessageBoxCall& call = boxes_.Calls()[0];
+  EXPECT_EQ(call.caption, "VURIDEDE");
+  EXPECT_EQ(call.type, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
+  // The work-file names are the system's choice: find them in the text.
+  std::string expected = Replace(GetParam().message, "%T", Temp());
+  const size_t qma = call.text.find("QMA");
+  const size_t qmb = call.text.find("QMB");
+  auto pathAt = [&](size_t at) {
+    const size_t end = call.text.find(".TMP", at);
+    return end == std::string::npos ? std::string() : Temp() + call.text.substr(at, end + 4 - at);
+  };
+  if (expected.find("%A") != std::string::npos) {
+    ASSERT_NE(qma, std::string::npos) << call.text;
+    expected = Replace(expected, "%A", pathAt(qma));
+  }
+  if (expected.find("%B") != std::string::npos) {
+    ASSERT_NE(qmb, std::string::npos) << call.text;
+    expected = Replace(expected, "%B", pathAt(qmb));
+  }
+  EXPECT_EQ(call.text, expected);
+  platform::FaultInjector::Reset();
+  EXPECT_TRUE(testsupport::ListFolder(folder_.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ExpandFailure, testing::ValuesIn(kFailures),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
