@@ -20,7 +20,9 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return update::JoinUpdatePath(folder, name);
 }
 
-std::string BodyOf(const SamplePaper& paper) {
+}  // namespace
+
+std::string BuildSampleBody(const SamplePaper& paper) {
   paperfiles::PaperBodyFields fields;
   fields.paperName = paper.name;
   fields.makerName = paper.maker;
@@ -33,6 +35,8 @@ std::string BodyOf(const SamplePaper& paper) {
   fields.previewName = paper.preview;
   return paperfiles::BuildPaperBody(fields);
 }
+
+namespace {
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   platform::File file;
@@ -72,7 +76,7 @@ bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<Sa
     for (const SampleMakerFile& makerFile : makerFiles) {
       std::vector<paperfiles::MakerFileRecord> records;
       for (const SamplePaper& paper : makerFile.papers) {
-        records.push_back({paperfiles::MakePaperVersion(paper.major, paper.minor), paper.revision, BodyOf(paper)});
+        records.push_back({paperfiles::MakePaperVersion(paper.major, paper.minor), paper.revision, BuildSampleBody(paper)});
       }
       const std::string path = JoinName(paperFolder, makerFile.fileName);
       WriteWholeFile(path, paperfiles::BuildMakerFile(records));
@@ -92,7 +96,7 @@ bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<Sa
 
 std::vector<uint8_t> BuildSampleDefinition(const SamplePaper& paper) {
   const std::string bytes =
-      paperfiles::BuildDefinitionFile(BodyOf(paper), paperfiles::MakePaperVersion(paper.major, paper.minor));
+      paperfiles::BuildDefinitionFile(BuildSampleBody(paper), paperfiles::MakePaperVersion(paper.major, paper.minor));
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 

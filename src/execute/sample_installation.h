@@ -53,6 +53,8 @@ std::vector<uint8_t> BuildSamplePackage(const std::vector<SamplePackageItem>& it
 
 // The bytes of the definition file of a paper.
 std::vector<uint8_t> BuildSampleDefinition(const SamplePaper& paper);
+// The paper's body (tally 1), as its definition and maker-file records hold it.
+std::string BuildSampleBody(const SamplePaper& paper);
 
 // One paper of a maker file on disk: its name and version ("1.4").
 struct InstalledPaper {

@@ -11,19 +11,7 @@ namespace updatetest {
 
 using testsupport::Bytes;
 
-std::string BodyOf(const Paper& paper) {
-  paperfiles::PaperBodyFields fields;
-  fields.paperName = paper.name;
-  fields.makerName = paper.maker;
-  fields.makerId = paper.makerId;
-  fields.categoryName = paper.category;
-  fields.categoryId = paper.categoryId;
-  fields.revision = paper.revision;
-  fields.tally = 1;
-  fields.attachments = paper.attachments;
-  fields.previewName = paper.preview;
-  return paperfiles::BuildPaperBody(fields);
-}
+std::string BodyOf(const Paper& paper) { return execute::BuildSampleBody(paper); }
 
 PaperFolder::PaperFolder() {
   paper_ = root_ / "Paper";

@@ -11,22 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "execute/sample_installation.h"
 #include "paperfiles/paper_body.h"
 #include "support/test_folder.h"
 
 namespace updatetest {
 
-struct Paper {
-  std::string name;
-  std::string maker = "エーワン";
-  int32_t makerId = 3;
-  std::string category = "宛名";
-  int32_t categoryId = 10;
-  uint16_t major = 1;
-  uint8_t minor = 4;
-  uint32_t revision = 0;
-  std::vector<paperfiles::AttachmentNames> attachments;
-  std::string preview;
+// A paper of the update tests: version 1.4 unless a test says otherwise.
+struct Paper : execute::SamplePaper {
+  Paper() { minor = 4; }
 };
 
 // A maker entry of the index as the host application lists it.
