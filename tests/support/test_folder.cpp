@@ -11,15 +11,19 @@ namespace testsupport {
 
 TestFolder::TestFolder() {
   const std::string temp = platform::GetTempPath();
-  std::string name;
-  // GetTempFileName makes a unique file; its name, turned into a folder, is ours.
-  if (platform::GetTempFileName(temp, "tst", 0, name) != 0) throw platform::FileError(platform::kErrorPathNotFound, temp);
-  platform::DeleteFile(name);
-  if (platform::CreateDirectory(name) != 0) throw platform::FileError(platform::kErrorAccessDenied, name);
-  path_ = name;
+  // GetTempFileName reserves a unique name by creating an empty file; the
+  // folder takes that name plus ".d", and the file keeps it reserved (another
+  // test process could otherwise take the name between a delete and a create).
+  if (platform::GetTempFileName(temp, "tst", 0, reserved_) != 0)
+    throw platform::FileError(platform::kErrorPathNotFound, temp);
+  path_ = reserved_ + ".d";
+  if (const uint32_t error = platform::CreateDirectory(path_)) throw platform::FileError(error, path_);
 }
 
-TestFolder::~TestFolder() { RemoveTree(path_); }
+TestFolder::~TestFolder() {
+  RemoveTree(path_);
+  platform::DeleteFile(reserved_);
+}
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
   platform::File file;

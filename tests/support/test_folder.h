@@ -24,6 +24,7 @@ class TestFolder {
   std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
  private:
+  std::string reserved_;  // the temporary file that reserves the name
   std::string path_;
 };
 
