@@ -2,7 +2,7 @@
 # Times our LHA expansion against lhasa, 7-Zip and bsdtar on the same data,
 # whole process, output to tmpfs, and compares our -lh5- size with jlha's.
 #
-#   bench/archive_bench.sh [BUILD_DIR]    (default build/archive-bench)
+#   bench/archive_bench.sh [BUILD_DIR]    (default build/release)
 #
 # Data sets (made fresh in one run, from bench/make_mixed_data.py):
 #   mixed  ~50 MB of text, records, tables and some random bytes, -lh5-
@@ -12,13 +12,13 @@
 set -eu
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${1:-$SOURCE/build/archive-bench}
+BUILD=${1:-$SOURCE/build/release}
 WORK=${BENCH_WORK:-/dev/shm/archive-bench.$$}
 RUNS=${BENCH_RUNS:-5}
 
-cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAPERHELPER_BENCH=ON -DPAPERHELPER_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target expand_bench >/dev/null
-OURS=$BUILD/bench/expand_bench
+cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAPERHELPER_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j2 --target qpm >/dev/null
+OURS=$BUILD/tools/qpm/qpm
 
 mkdir -p "$WORK/small" "$WORK/out"
 trap 'rm -rf "$WORK"' EXIT
@@ -27,8 +27,12 @@ cd "$WORK"
 echo "making data in $WORK"
 python3 "$SOURCE/bench/make_mixed_data.py" mixed 50000000 mixed.bin
 python3 "$SOURCE/bench/make_mixed_data.py" random 20000000 random.bin
-"$OURS" encode lh5 mixed.bin mixed.lzh
-"$OURS" encode lh5 random.bin random.lzh
+# Each archive's one entry is named data.bin, whoever expands it.
+for a in mixed random; do
+  ln -f $a.bin data.bin
+  "$OURS" compress --method lh5 data.bin $a.lzh
+done
+rm data.bin
 python3 - "$OURS" <<'PY'
 import random, subprocess, sys
 data = open("mixed.bin", "rb").read()
@@ -38,11 +42,11 @@ for i in range(1000):
     start = rng.randrange(0, len(data) - size)
     open("small/%04d.bin" % i, "wb").write(data[start:start + size])
 PY
-for f in small/*.bin; do "$OURS" encode lh5 "$f" "${f%.bin}.lzh"; rm "$f"; done
+for f in small/*.bin; do "$OURS" compress --method lh5 "$f" "${f%.bin}.lzh"; rm "$f"; done
 
 # Every tool must give the same bytes before it is timed.
 for a in mixed random; do
-  rm -rf out/*; "$OURS" expand out $a.lzh; cmp out/out.bin $a.bin
+  rm -rf out/*; "$OURS" expand $a.lzh out/data.bin; cmp out/data.bin $a.bin
   rm -rf out/*; lhasa xqfw=out $a.lzh; cmp out/data.bin $a.bin
   rm -rf out/*; 7z x -y -oout $a.lzh >/dev/null; cmp out/data.bin $a.bin
   rm -rf out/*; bsdtar -xf $a.lzh -C out; cmp out/data.bin $a.bin
@@ -55,10 +59,10 @@ run() {  # name, then one command per tool
     -n ours "$1" -n lhasa "$2" -n 7z "$3" -n bsdtar "$4" >/dev/null
 }
 for a in mixed random; do
-  run $a "$OURS expand out $a.lzh" "lhasa xqfw=out $a.lzh" "7z x -y -oout $a.lzh" "bsdtar -xf $a.lzh -C out"
+  run $a "$OURS expand $a.lzh out/data.bin" "lhasa xqfw=out $a.lzh" "7z x -y -oout $a.lzh" "bsdtar -xf $a.lzh -C out"
 done
 run small \
-  "sh -c 'for f in small/*.lzh; do $OURS expand out \$f; done'" \
+  "sh -c 'for f in small/*.lzh; do $OURS expand \$f out/data.bin; done'" \
   "sh -c 'for f in small/*.lzh; do lhasa xqfw=out \$f; done'" \
   "sh -c 'for f in small/*.lzh; do 7z x -y -oout \$f >/dev/null; done'" \
   "sh -c 'for f in small/*.lzh; do bsdtar -xf \$f -C out; done'"
@@ -78,7 +82,8 @@ for name in ("mixed", "random", "small"):
 PY
 
 if command -v jlha >/dev/null 2>&1; then
-  jlha a1q jlha.lzh mixed.bin >/dev/null 2>&1 || true
+  ln -f mixed.bin data.bin
+  jlha a1q jlha.lzh data.bin >/dev/null 2>&1 || true
   ours=$(stat -c %s mixed.lzh)
   theirs=$(stat -c %s jlha.lzh 2>/dev/null || echo 0)
   echo

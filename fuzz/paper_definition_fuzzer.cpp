@@ -20,11 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   paperfiles::CPaperDefinition definition(path);
   if (definition.Open() == 1) {
     const std::string& body = *definition.GetBody();
-    size_t total = definition.GetMakerName().size() + definition.GetCategoryName().size();
-    total += paperfiles::BodyText(body, paperfiles::kBodyPaperNameOffset).size();
-    total += paperfiles::BodyText(body, paperfiles::kBodyPreviewNameOffset).size();
-    for (const auto& names : paperfiles::BodyAttachments(body)) total += names.first.size() + names.second.size();
-    if (total > body.size() * 4 + 16) __builtin_trap();  // every text lies inside the body
+    // Every text lies inside the body (attachment entries may share one).
+    const auto check = [&body](const std::string& text) {
+      if (text.size() > body.size()) __builtin_trap();
+    };
+    check(definition.GetMakerName());
+    check(definition.GetCategoryName());
+    check(paperfiles::BodyText(body, paperfiles::kBodyPaperNameOffset));
+    check(paperfiles::BodyText(body, paperfiles::kBodyPreviewNameOffset));
+    for (const auto& names : paperfiles::BodyAttachments(body)) {
+      check(names.first);
+      check(names.second);
+    }
   }
   definition.Close();
   return 0;

@@ -13,10 +13,11 @@ constexpr unsigned kMaxLength = 16;
 // A complete code of n symbols has at most n / 2 root slots with longer
 // codes, each with a sub-table of at most 2^(16 - rootBits) entries.
 HuffmanTable::HuffmanTable(unsigned rootBits, unsigned maxSymbols)
-    : rootBits_(rootBits), entries_((size_t{1} << rootBits) + maxSymbols * (size_t{1} << (kMaxLength - rootBits))) {}
+    : rootBits_(rootBits),       entries_(std::make_unique_for_overwrite<uint32_t[]>((size_t{1} << rootBits) +
+                                                          maxSymbols * (size_t{1} << (kMaxLength - rootBits)))) {}
 
 void HuffmanTable::SetSingle(unsigned symbol) {
-  std::fill_n(entries_.begin(), size_t{1} << rootBits_, symbol);
+  std::fill_n(entries_.get(), size_t{1} << rootBits_, symbol);
 }
 
 bool HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
@@ -43,7 +44,7 @@ bool HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
   const unsigned root = rootBits_;
   const unsigned subBits = maxLength > root ? maxLength - root : 0;
   size_t nextSubTable = size_t{1} << root;
-  uint32_t* table = entries_.data();
+  uint32_t* table = entries_.get();
   // A cleared root tells a slot that has no sub-table yet (no entry is 0).
   std::fill_n(table, size_t{1} << root, 0u);
   for (unsigned symbol = 0; symbol < count; ++symbol) {

@@ -5,7 +5,7 @@
 // codes are longer points to a sub-table indexed by the following bits.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace archive {
 
@@ -26,11 +26,13 @@ class HuffmanTable {
   // offset in bits 0-15.
   static constexpr uint32_t kLink = 0x80000000u;
   unsigned RootBits() const { return rootBits_; }
-  const uint32_t* Entries() const { return entries_.data(); }
+  const uint32_t* Entries() const { return entries_.get(); }
 
  private:
   unsigned rootBits_;
-  std::vector<uint32_t> entries_;
+  // Left uninitialised: Build and SetSingle write every entry a lookup can
+  // reach, so pages that a small code never uses are never touched.
+  std::unique_ptr<uint32_t[]> entries_;
 };
 
 }  // namespace archive

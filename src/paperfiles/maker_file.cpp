@@ -110,6 +110,8 @@ int CMakerFile::Open() {
   if (const int code = OpenTempCopy()) return code;
 
   byName_.clear();
+  sameName_.clear();
+  indexed_ = false;
   records_.clear();
   liveCount_ = 0;
   recordCount_ = 0;
@@ -187,7 +189,6 @@ int CMakerFile::Load() {
     // file's length; the cap keeps a large odd file from reserving much).
     const auto expected = std::min<size_t>(static_cast<size_t>(prologue.count), 1u << 20);
     records_.reserve(expected);
-    byName_.reserve(expected);
     BufferedReader reader(file, prologue.recordsAt);
     BufferedWriter writer(*tempCopy_, 0);
     uint8_t head[kRecordHeadSize];
@@ -226,26 +227,43 @@ int CMakerFile::Load() {
 }
 
 void CMakerFile::AppendRecord(std::unique_ptr<CPaperRecord> record) {
-  const auto index = static_cast<int64_t>(records_.size());
   if (records_.size() == records_.capacity()) records_.reserve(std::max<size_t>(64, 2 * records_.capacity()));
-  const std::string_view key = record->name;
-  auto [slot, inserted] = byName_.try_emplace(key);
+  if (indexed_) sameName_.reserve(records_.capacity());
+  records_.push_back(std::move(record));  // cannot throw: room was reserved
+  if (!indexed_) return;
   try {
-    slot->second.records.push_back(index);
+    LinkByName(static_cast<int64_t>(records_.size()) - 1);
   } catch (...) {
-    // The key views a name that is about to go away.
-    if (inserted) byName_.erase(slot);
+    records_.pop_back();  // not indexed: take it back out
     throw;
   }
-  records_.push_back(std::move(record));  // cannot throw: room was reserved
+}
+
+// Room in sameName_ must have been reserved.
+void CMakerFile::LinkByName(int64_t index) {
+  auto [slot, inserted] = byName_.try_emplace(records_[index]->name, NameSlot{index, index});
+  if (!inserted) sameName_[slot->second.last] = index;
+  slot->second.last = index;
+  sameName_.push_back(-1);
 }
 
 CPaperRecord* CMakerFile::FirstLiveNamed(std::string_view name) {
+  if (!indexed_) {
+    byName_.clear();
+    sameName_.clear();
+    byName_.reserve(records_.size());
+    sameName_.reserve(records_.capacity());
+    for (int64_t i = 0; i < static_cast<int64_t>(records_.size()); ++i) LinkByName(i);
+    indexed_ = true;
+  }
   const auto found = byName_.find(name);
   if (found == byName_.end()) return nullptr;
   NameSlot& slot = found->second;
-  while (slot.firstLive < slot.records.size() && records_[slot.records[slot.firstLive]]->live == 0) ++slot.firstLive;
-  return slot.firstLive < slot.records.size() ? records_[slot.records[slot.firstLive]].get() : nullptr;
+  int64_t at = slot.first;
+  while (at >= 0 && records_[at]->live == 0) at = sameName_[at];
+  if (at < 0) return nullptr;
+  slot.first = at;
+  return records_[at].get();
 }
 
 int CMakerFile::AddPaper(const CPaperDefinition& definition) {
@@ -488,6 +506,8 @@ void CMakerFile::Close() {
   CloseQuietly(tempCopy_);
   if (!tempPath_.empty() && platform::GetFileAttributes(tempPath_)) platform::DeleteFile(tempPath_);
   byName_.clear();
+  sameName_.clear();
+  indexed_ = false;
   records_.clear();
 }
 

@@ -94,14 +94,16 @@ class CMakerFile {
   const std::vector<std::unique_ptr<CPaperRecord>>& GetRecords() const { return records_; }
 
  private:
+  // The records of one name, chained in list order through sameName_.
   struct NameSlot {
-    std::vector<int64_t> records;  // in list order
-    size_t firstLive = 0;          // nothing before it is live
+    int64_t first = 0;  // nothing before it in the chain is live
+    int64_t last = 0;
   };
 
   int OpenTempCopy();
   int Load();
   void AppendRecord(std::unique_ptr<CPaperRecord> record);
+  void LinkByName(int64_t index);
   CPaperRecord* FirstLiveNamed(std::string_view name);
   // Where a save keeps the maker file's old bytes (in the temporary copy,
   // after the records) so that a failed save can put them back.
@@ -128,7 +130,10 @@ class CMakerFile {
   std::vector<std::unique_ptr<CPaperRecord>> records_;
   std::unique_ptr<CAttachmentCopier> attachmentCopier_;
 
+  // Built on the first lookup: a stay that only reads never needs it.
   std::unordered_map<std::string_view, NameSlot> byName_;  // views into records_' names
+  std::vector<int64_t> sameName_;  // per indexed record: the next of its name, or -1
+  bool indexed_ = false;
   uint64_t tempEnd_ = 0;        // end of the records in the temporary copy
   int64_t loadedRecords_ = 0;   // records that came from the maker file
   uint64_t loadedBytes_ = 0;    // their bytes, at the start of the temporary copy

@@ -209,6 +209,21 @@ TEST_F(MakerFileTest, SeveralVersionsInOneStayKeepOnlyTheNewest) {
   ExpectConsistentLayout(file);
 }
 
+TEST_F(MakerFileTest, ANameStoredTwiceIsComparedWithItsFirstLiveCopy) {
+  WriteMakerFile({{"P", 1, 3}, {"P", 1, 3}});
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_EQ(Add(maker, {"P", 1, 4}), 2);  // replaces the first stored copy
+  EXPECT_EQ(Add(maker, {"P", 1, 3}), 1);  // equal to the second
+  EXPECT_EQ(Add(maker, {"P", 1, 5}), 2);  // replaces the second
+  EXPECT_EQ(Add(maker, {"P", 1, 4}), 1);  // equal to the first added one
+  EXPECT_EQ(maker.GetRecordCount(), 4);
+  EXPECT_EQ(maker.GetLiveCount(), 2);
+  EXPECT_EQ(maker.Save(), 1);
+  maker.Close();
+  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"P", 1, 4, 0}, {"P", 1, 5, 0}}));
+}
+
 TEST_F(MakerFileTest, InAnUnsortedFileANewerPaperGoesBeforeTheFirstGreaterName) {
   // No name after "M" sorts above it, so the newer M goes last rather than
   // into the replaced paper's place.

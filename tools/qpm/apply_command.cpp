@@ -43,18 +43,17 @@ bool PaperFolderFromInstallation(std::string& paperFolder) {
 
 }  // namespace
 
-void AddApplyCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("apply", "Install the papers of a package into a paper folder");
+void DefineApplyCommand(CLI::App& command, int& exitCode) {
   auto packagePath = std::make_shared<std::string>();
   auto paperFolder = std::make_shared<std::string>();
   auto excluded = std::make_shared<std::vector<std::string>>();
   auto json = std::make_shared<bool>(false);
-  command->add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
-  command->add_option("--paper-folder", *paperFolder,
+  command.add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
+  command.add_option("--paper-folder", *paperFolder,
                       "the paper folder (default on Windows: the installed one, from the registry)");
-  command->add_option("--exclude", *excluded, "leave out the paper with this product number (repeatable)");
-  command->add_flag("--json", *json, "print JSON");
-  command->callback([&exitCode, packagePath, paperFolder, excluded, json] {
+  command.add_option("--exclude", *excluded, "leave out the paper with this product number (repeatable)");
+  command.add_flag("--json", *json, "print JSON");
+  command.callback([&exitCode, packagePath, paperFolder, excluded, json] {
     exitCode = 1;
     std::string folder = platform::ArgumentToCp932(*paperFolder);
     if (folder.empty()) {

@@ -49,13 +49,12 @@ std::vector<std::string> Compare(const paperfiles::CMakerFileEntry& indexed, con
 
 }  // namespace
 
-void AddCheckCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("check", "Check that the index matches the maker files of a paper folder");
+void DefineCheckCommand(CLI::App& command, int& exitCode) {
   auto folderArgument = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
-  command->add_option("--paper-folder", *folderArgument, "the paper folder")->required();
-  command->add_flag("--json", *json, "print JSON");
-  command->callback([&exitCode, folderArgument, json] {
+  command.add_option("--paper-folder", *folderArgument, "the paper folder")->required();
+  command.add_flag("--json", *json, "print JSON");
+  command.callback([&exitCode, folderArgument, json] {
     exitCode = 1;
     const std::string folder = platform::ArgumentToCp932(*folderArgument);
     auto join = [&folder](const std::string& name) {

@@ -1,18 +1,18 @@
 #pragma once
-// The subcommands of qpm. Each Add function registers one subcommand whose
-// callback runs the command and stores its exit code: 0 success, 1 failure
-// (usage errors, 2, are CLI11's).
+// The subcommands of qpm. Each Define function gives one subcommand its
+// options and a callback that runs the command and stores its exit code:
+// 0 success, 1 failure (usage errors, 2, are CLI11's).
 #include <CLI/CLI.hpp>
 
 namespace qpm {
 
-void AddListCommand(CLI::App& app, int& exitCode);
-void AddApplyCommand(CLI::App& app, int& exitCode);
-void AddExtractCommand(CLI::App& app, int& exitCode);
-void AddExpandCommand(CLI::App& app, int& exitCode);
-void AddCompressCommand(CLI::App& app, int& exitCode);
-void AddPackCommand(CLI::App& app, int& exitCode);
-void AddInspectCommand(CLI::App& app, int& exitCode);
-void AddCheckCommand(CLI::App& app, int& exitCode);
+void DefineListCommand(CLI::App& command, int& exitCode);
+void DefineApplyCommand(CLI::App& command, int& exitCode);
+void DefineExtractCommand(CLI::App& command, int& exitCode);
+void DefineExpandCommand(CLI::App& command, int& exitCode);
+void DefineCompressCommand(CLI::App& command, int& exitCode);
+void DefinePackCommand(CLI::App& command, int& exitCode);
+void DefineInspectCommand(CLI::App& command, int& exitCode);
+void DefineCheckCommand(CLI::App& command, int& exitCode);
 
 }  // namespace qpm

@@ -29,18 +29,17 @@ uint32_t DosTimeOf(const std::string& path) {
 
 }  // namespace
 
-void AddCompressCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("compress", "Make a one-entry LHA archive with our encoder");
+void DefineCompressCommand(CLI::App& command, int& exitCode) {
   auto input = std::make_shared<std::string>();
   auto output = std::make_shared<std::string>();
   auto method = std::make_shared<archive::LhaMethod>(archive::LhaMethod::kLh5);
-  command->add_option("INPUT", *input, "the file to compress")->required();
-  command->add_option("ARCHIVE", *output, "the archive to write")->required();
+  command.add_option("INPUT", *input, "the file to compress")->required();
+  command.add_option("ARCHIVE", *output, "the archive to write")->required();
   const std::map<std::string, archive::LhaMethod> methods = {
       {"lh5", archive::LhaMethod::kLh5}, {"lh4", archive::LhaMethod::kLh4}, {"lh0", archive::LhaMethod::kLh0}};
-  command->add_option("--method", *method, "lh5 (default), lh4 or lh0")
+  command.add_option("--method", *method, "lh5 (default), lh4 or lh0")
       ->transform(CLI::CheckedTransformer(methods, CLI::ignore_case));
-  command->callback([&exitCode, input, output, method] {
+  command.callback([&exitCode, input, output, method] {
     const std::string inputPath = platform::ArgumentToCp932(*input);
     const std::string outputPath = platform::ArgumentToCp932(*output);
     std::vector<uint8_t> data;

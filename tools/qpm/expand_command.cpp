@@ -25,13 +25,12 @@ void SplitOutput(const std::string& path, std::string& folder, std::string& name
 
 }  // namespace
 
-void AddExpandCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("expand", "Expand one LHA archive into a file");
+void DefineExpandCommand(CLI::App& command, int& exitCode) {
   auto archivePath = std::make_shared<std::string>();
   auto output = std::make_shared<std::string>();
-  command->add_option("ARCHIVE", *archivePath, "the archive (.lzh)")->required();
-  command->add_option("OUTPUT", *output, "the file to write")->required();
-  command->callback([&exitCode, archivePath, output] {
+  command.add_option("ARCHIVE", *archivePath, "the archive (.lzh)")->required();
+  command.add_option("OUTPUT", *output, "the file to write")->required();
+  command.callback([&exitCode, archivePath, output] {
     const std::string source = platform::ArgumentToCp932(*archivePath);
     std::string folder, name;
     SplitOutput(platform::ArgumentToCp932(*output), folder, name);

@@ -9,13 +9,12 @@
 
 namespace qpm {
 
-void AddExtractCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("extract", "Expand every member of a package into a folder");
+void DefineExtractCommand(CLI::App& command, int& exitCode) {
   auto packagePath = std::make_shared<std::string>();
   auto folder = std::make_shared<std::string>();
-  command->add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
-  command->add_option("DIR", *folder, "the folder to expand into (created when missing)")->required();
-  command->callback([&exitCode, packagePath, folder] {
+  command.add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
+  command.add_option("DIR", *folder, "the folder to expand into (created when missing)")->required();
+  command.callback([&exitCode, packagePath, folder] {
     exitCode = 1;
     OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(*packagePath));
     if (!opened.package) return;

@@ -31,13 +31,12 @@ void PrintTree(const nlohmann::json& node, const std::string& indent) {
 
 }  // namespace
 
-void AddInspectCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("inspect", "Show what a package, maker file, index or definition holds");
+void DefineInspectCommand(CLI::App& command, int& exitCode) {
   auto path = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
-  command->add_option("FILE", *path, "a .qpm, .qpl (maker file or QMPLHEAD.QPL) or .qps file")->required();
-  command->add_flag("--json", *json, "print JSON");
-  command->callback([&exitCode, path, json] {
+  command.add_option("FILE", *path, "a .qpm, .qpl (maker file or QMPLHEAD.QPL) or .qps file")->required();
+  command.add_flag("--json", *json, "print JSON");
+  command.callback([&exitCode, path, json] {
     std::string error;
     const std::optional<nlohmann::json> summary = SummariseFile(platform::ArgumentToCp932(*path), error);
     if (!summary) {

@@ -6,13 +6,12 @@
 
 namespace qpm {
 
-void AddListCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("list", "List the papers of a package in order");
+void DefineListCommand(CLI::App& command, int& exitCode) {
   auto packagePath = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
-  command->add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
-  command->add_flag("--json", *json, "print JSON");
-  command->callback([&exitCode, packagePath, json] {
+  command.add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
+  command.add_flag("--json", *json, "print JSON");
+  command.callback([&exitCode, packagePath, json] {
     OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(*packagePath));
     if (!opened.package) {
       exitCode = 1;

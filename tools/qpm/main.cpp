@@ -5,6 +5,27 @@
 #include "console.h"
 #include "platform/message_box.h"
 
+namespace {
+
+struct Subcommand {
+  const char* name;
+  const char* description;
+  void (*define)(CLI::App& command, int& exitCode);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"list", "List the papers of a package in order", qpm::DefineListCommand},
+    {"apply", "Install the papers of a package into a paper folder", qpm::DefineApplyCommand},
+    {"extract", "Expand every member of a package into a folder", qpm::DefineExtractCommand},
+    {"expand", "Expand one LHA archive into a file", qpm::DefineExpandCommand},
+    {"compress", "Make a one-entry LHA archive with our encoder", qpm::DefineCompressCommand},
+    {"pack", "Build a package from paper definition files (.qps)", qpm::DefinePackCommand},
+    {"inspect", "Show what a package, maker file, index or definition holds", qpm::DefineInspectCommand},
+    {"check", "Check that the index matches the maker files of a paper folder", qpm::DefineCheckCommand},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   platform::SetApplicationName("qpm");
   qpm::InstallConsoleMessageBoxes();
@@ -13,14 +34,13 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", QPM_VERSION);
   int exitCode = 0;
-  qpm::AddListCommand(app, exitCode);
-  qpm::AddApplyCommand(app, exitCode);
-  qpm::AddExtractCommand(app, exitCode);
-  qpm::AddExpandCommand(app, exitCode);
-  qpm::AddCompressCommand(app, exitCode);
-  qpm::AddPackCommand(app, exitCode);
-  qpm::AddInspectCommand(app, exitCode);
-  qpm::AddCheckCommand(app, exitCode);
+  // Only the chosen subcommand gets its options: scripts run qpm once per
+  // file, and setting up every subcommand's options costs more than
+  // expanding a small archive.
+  for (const Subcommand& entry : kSubcommands) {
+    CLI::App* command = app.add_subcommand(entry.name, entry.description);
+    command->preparse_callback([command, &entry, &exitCode](size_t) { entry.define(*command, exitCode); });
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

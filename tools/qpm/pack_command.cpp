@@ -65,17 +65,16 @@ std::vector<std::string> AttachedNames(const std::string& body) {
 
 }  // namespace
 
-void AddPackCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("pack", "Build a package from paper definition files (.qps)");
+void DefinePackCommand(CLI::App& command, int& exitCode) {
   auto packagePath = std::make_shared<std::string>();
   auto definitions = std::make_shared<std::vector<std::string>>();
   auto products = std::make_shared<std::vector<std::string>>();
   auto targets = std::make_shared<std::vector<std::string>>();
-  command->add_option("PACKAGE", *packagePath, "the package to write (.qpm)")->required();
-  command->add_option("DEFINITION", *definitions, "paper definition files (.qps), one item each")->required();
-  command->add_option("--product", *products, "DEFINITION=PRODUCT: the item's product number (default: the paper name)");
-  command->add_option("--target", *targets, "DEFINITION=FILE: the maker file to merge into (default: looked up)");
-  command->callback([&exitCode, packagePath, definitions, products, targets] {
+  command.add_option("PACKAGE", *packagePath, "the package to write (.qpm)")->required();
+  command.add_option("DEFINITION", *definitions, "paper definition files (.qps), one item each")->required();
+  command.add_option("--product", *products, "DEFINITION=PRODUCT: the item's product number (default: the paper name)");
+  command.add_option("--target", *targets, "DEFINITION=FILE: the maker file to merge into (default: looked up)");
+  command.callback([&exitCode, packagePath, definitions, products, targets] {
     exitCode = 1;
     std::map<std::string, std::string> productOf, targetOf;
     if (!ParseAssignments(*products, productOf) || !ParseAssignments(*targets, targetOf)) return;

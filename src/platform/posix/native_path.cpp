@@ -14,8 +14,19 @@
 namespace platform::posix {
 namespace {
 
-// Converts with iconv; nullopt-like empty flag when any byte cannot be taken.
+bool IsAscii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Converts with iconv; false when any byte cannot be taken. Code page 932
+// and UTF-8 agree on ASCII, so most names never open a converter.
 bool Convert(const char* to, const char* from, const std::string& in, std::string& out) {
+  if (IsAscii(in)) {
+    out = in;
+    return true;
+  }
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::string result(in.size() * 4 + 4, '\0');
