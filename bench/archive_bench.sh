@@ -15,6 +15,7 @@ SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$SOURCE/build/release}
 WORK=${BENCH_WORK:-/dev/shm/archive-bench.$$}
 RUNS=${BENCH_RUNS:-5}
+SMALL_RUNS=${BENCH_SMALL_RUNS:-10}
 
 cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAPERHELPER_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target qpm >/dev/null
@@ -61,21 +62,42 @@ run() {  # name, then one command per tool
 for a in mixed random; do
   run $a "$OURS expand $a.lzh out/data.bin" "lhasa xqfw=out $a.lzh" "7z x -y -oout $a.lzh" "bsdtar -xf $a.lzh -C out"
 done
-run small \
-  "sh -c 'for f in small/*.lzh; do $OURS expand \$f out/data.bin; done'" \
-  "sh -c 'for f in small/*.lzh; do lhasa xqfw=out \$f; done'" \
-  "sh -c 'for f in small/*.lzh; do 7z x -y -oout \$f >/dev/null; done'" \
-  "sh -c 'for f in small/*.lzh; do bsdtar -xf \$f -C out; done'"
+# A thousand processes per run: drift on a shared machine shows here most, so
+# the tools take turns, one run each per round, and medians are compared.
+python3 - "$SMALL_RUNS" "$OURS" <<'PY'
+import json, os, statistics, subprocess, sys, time
+runs, ours = int(sys.argv[1]), sys.argv[2]
+loops = {
+    "ours": "for f in small/*.lzh; do %s expand $f out/data.bin; done" % ours,
+    "lhasa": "for f in small/*.lzh; do lhasa xqfw=out $f; done",
+    "7z": "for f in small/*.lzh; do 7z x -y -oout $f >/dev/null; done",
+    "bsdtar": "for f in small/*.lzh; do bsdtar -xf $f -C out; done",
+}
+names = list(loops)
+wall = {n: [] for n in names}
+cpu = {n: [] for n in names}
+for r in range(runs + 1):  # round 0 warms up
+    for n in names[r % len(names):] + names[:r % len(names)]:
+        before, start = os.times(), time.perf_counter()
+        subprocess.run(["sh", "-c", loops[n]], check=True)
+        end, after = time.perf_counter(), os.times()
+        if r:
+            wall[n].append(end - start)
+            cpu[n].append(after.children_user - before.children_user + after.children_system - before.children_system)
+results = [{"command": n, "median": statistics.median(wall[n]), "user": statistics.median(cpu[n]), "system": 0.0}
+           for n in names]
+json.dump({"results": results}, open("small.json", "w"))
+PY
 
 python3 - <<'PY'
 import json
-# Wall time is what the user waits for; CPU time (user + system) is steadier
-# on a shared machine. Ratios above 1 mean the other tool is slower.
+# Median wall time is what the user waits for; CPU time (user + system) is
+# steadier on a shared machine. Ratios above 1 mean the other tool is slower.
 print()
 print("%-7s %-6s %9s %9s %9s %9s   %s" % ("data", "time", "ours s", "lhasa s", "7z s", "bsdtar s", "tool / ours"))
 for name in ("mixed", "random", "small"):
     results = {r["command"]: r for r in json.load(open(name + ".json"))["results"]}
-    for label, get in (("wall", lambda r: r["mean"]), ("cpu", lambda r: r["user"] + r["system"])):
+    for label, get in (("wall", lambda r: r["median"]), ("cpu", lambda r: r["user"] + r["system"])):
         t = {k: get(v) for k, v in results.items()}
         ratios = "  ".join("%s %.2f" % (k, t[k] / t["ours"]) for k in ("lhasa", "7z", "bsdtar"))
         print("%-7s %-6s %9.3f %9.3f %9.3f %9.3f   %s" % (name, label, t["ours"], t["lhasa"], t["7z"], t["bsdtar"], ratios))
