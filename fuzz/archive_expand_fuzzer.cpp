@@ -8,6 +8,7 @@
 #include "archive/archive_reader.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "support/fuzz_input.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ struct Scratch {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Scratch scratch;
   try {
-    platform::File file;
-    file.Open(scratch.archivePath, platform::OpenMode::kCreate);
-    if (size > 0) file.Write(data, size);
-    file.Close();
+    fuzzsupport::WriteFuzzInput(scratch.archivePath, data, size);
   } catch (const platform::FileError&) {
     return 0;
   }

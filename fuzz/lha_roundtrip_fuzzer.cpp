@@ -9,6 +9,7 @@
 #include "archive/lha_encoder.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "support/fuzz_input.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ struct Scratch {
   std::string archivePath;
   std::string outputPath;
 };
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  platform::File file;
-  file.Open(path, platform::OpenMode::kCreate);
-  file.Write(bytes.data(), bytes.size());
-  file.Close();
-}
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
   platform::File file;
@@ -46,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const archive::LhaMethod methods[] = {archive::LhaMethod::kLh5, archive::LhaMethod::kLh4, archive::LhaMethod::kLh0};
   const std::vector<uint8_t> input(data + 1, data + size);
-  WriteAll(scratch.archivePath, archive::EncodeLhaArchive(input, {"fuzz.bin", 0, methods[data[0] % 3]}));
+  const std::vector<uint8_t> archive = archive::EncodeLhaArchive(input, {"fuzz.bin", 0, methods[data[0] % 3]});
+  fuzzsupport::WriteFuzzInput(scratch.archivePath, archive.data(), archive.size());
   if (archive::ExtractArchive(scratch.folder, "lha_roundtrip_fuzz.out", scratch.archivePath) != archive::kExtractOk)
     __builtin_trap();
   if (ReadAll(scratch.outputPath) != input) __builtin_trap();

@@ -7,17 +7,12 @@
 
 #include "paperfiles/index_records.h"
 #include "paperfiles/maker_file.h"
-#include "platform/file.h"
 #include "platform/filesystem.h"
+#include "support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = platform::GetTempPath() + "maker_file_fuzz.qpl";
-  {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kCreate);
-    file.Write(data, size);
-    file.Close();
-  }
+  fuzzsupport::WriteFuzzInput(path, data, size);
   paperfiles::CMakerFile maker(path, 0);
   const int opened = maker.Open();
   paperfiles::CMakerFileEntry entry;

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "package/paper_package.h"
-#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/message_box.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
+#include "support/fuzz_input.h"
 
 namespace {
 
@@ -45,18 +45,11 @@ class ScratchFolder {
   SilentMessageBoxes boxes_;
 };
 
-void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-  platform::File file;
-  file.Open(path, platform::OpenMode::kCreate);
-  file.Write(data, size);
-  file.Close();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ScratchFolder scratch;
-  WriteInput(scratch.InputPath(), data, size);
+  fuzzsupport::WriteFuzzInput(scratch.InputPath(), data, size);
 
   package::PaperList entries;
   package::CPaperPackage package(scratch.InputPath());

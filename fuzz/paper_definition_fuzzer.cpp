@@ -6,17 +6,12 @@
 
 #include "paperfiles/paper_body.h"
 #include "paperfiles/paper_definition.h"
-#include "platform/file.h"
 #include "platform/filesystem.h"
+#include "support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = platform::GetTempPath() + "paper_definition_fuzz.qps";
-  {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kCreate);
-    file.Write(data, size);
-    file.Close();
-  }
+  fuzzsupport::WriteFuzzInput(path, data, size);
   paperfiles::CPaperDefinition definition(path);
   if (definition.Open() == 1) {
     const std::string& body = *definition.GetBody();

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "paperfiles/paper_index.h"
-#include "platform/file.h"
 #include "platform/filesystem.h"
+#include "support/fuzz_input.h"
 
 namespace {
 
@@ -23,18 +23,11 @@ class ScratchFile {
   std::string path_;
 };
 
-void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-  platform::File file;
-  file.Open(path, platform::OpenMode::kCreate);
-  file.Write(data, size);
-  file.Close();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ScratchFile scratch;
-  WriteInput(scratch.Path(), data, size);
+  fuzzsupport::WriteFuzzInput(scratch.Path(), data, size);
 
   paperfiles::CPaperIndex index(scratch.Path());
   if (index.Open() != 0) {

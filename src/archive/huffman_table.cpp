@@ -13,7 +13,8 @@ constexpr unsigned kMaxLength = 16;
 // A complete code of n symbols has at most n / 2 root slots with longer
 // codes, each with a sub-table of at most 2^(16 - rootBits) entries.
 HuffmanTable::HuffmanTable(unsigned rootBits, unsigned maxSymbols)
-    : rootBits_(rootBits),       entries_(std::make_unique_for_overwrite<uint32_t[]>((size_t{1} << rootBits) +
+    : rootBits_(rootBits),
+      entries_(std::make_unique_for_overwrite<uint32_t[]>((size_t{1} << rootBits) +
                                                           maxSymbols * (size_t{1} << (kMaxLength - rootBits)))) {}
 
 void HuffmanTable::SetSingle(unsigned symbol) {

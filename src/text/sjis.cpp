@@ -45,6 +45,10 @@ int CompareChars(std::string_view a, std::string_view b, Map map) {
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 size_t FindLastBackslash(std::string_view s) {
   size_t last = std::string_view::npos;
   for (size_t i = 0; i < s.size();) {

@@ -11,6 +11,10 @@ namespace text {
 // IsDBCSLeadByte for code page 932: 0x81-0x9F and 0xE0-0xFC.
 bool IsLeadByte(unsigned char c);
 
+// True when every byte is below 0x80: such text reads the same in code page
+// 932 and in UTF-8.
+bool IsAscii(std::string_view s);
+
 // Position of the last backslash that is not a trail byte, scanning from the
 // start and stepping over double-byte characters; npos when there is none.
 size_t FindLastBackslash(std::string_view s);

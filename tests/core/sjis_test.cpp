@@ -25,6 +25,14 @@ TEST(LeadByte, Ranges) {
   }
 }
 
+TEST(Ascii, EveryByteBelow0x80) {
+  EXPECT_TRUE(text::IsAscii(""));
+  EXPECT_TRUE(text::IsAscii("QMPLA1.QPL \\ ~\x7F"));
+  EXPECT_FALSE(text::IsAscii("a\x80"));
+  EXPECT_FALSE(text::IsAscii("表"));  // 0x95 0x5C: the trail byte alone is ASCII
+  EXPECT_FALSE(text::IsAscii("ｱ"));   // single-byte katakana 0xB1
+}
+
 struct BackslashCase {
   const char* name;
   std::string text;

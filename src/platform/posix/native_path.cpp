@@ -14,16 +14,10 @@
 namespace platform::posix {
 namespace {
 
-bool IsAscii(const std::string& s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // Converts with iconv; false when any byte cannot be taken. Code page 932
 // and UTF-8 agree on ASCII, so most names never open a converter.
 bool Convert(const char* to, const char* from, const std::string& in, std::string& out) {
-  if (IsAscii(in)) {
+  if (text::IsAscii(in)) {
     out = in;
     return true;
   }

@@ -9,10 +9,7 @@ namespace {
 // Converts one character at a time on failure so that a bad byte costs only
 // itself.
 std::string Convert(const char* to, const char* from, const std::string& in, const std::string& replacement) {
-  // Code page 932 and UTF-8 agree on ASCII: no converter needed.
-  bool ascii = true;
-  for (char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return in;
+  if (text::IsAscii(in)) return in;  // the same in both: no converter needed
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return in;
   std::string out;
