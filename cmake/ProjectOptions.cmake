@@ -40,9 +40,19 @@ endfunction()
 
 # Windows executables run under Wine, in a prefix of this build tree's own, with
 # code page 932 and no prompts. The prefix is made by the "wine" test fixture.
+# The loader matches the tree's bitness, chosen here only: the scripts get it as
+# PAPERHELPER_WINE and run "reg" through it too, so that a 32-bit program and
+# the 32-bit reg.exe read and write the same (WOW64) registry view.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(PAPERHELPER_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(PAPERHELPER_WINE /usr/lib/wine/wine)
+  else()
+    set(PAPERHELPER_WINE /usr/lib/wine/wine64)
+  endif()
+  # For the scripts that run this tree's programs outside ctest (the demo).
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-loader CONTENT "${PAPERHELPER_WINE}\n")
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      /usr/bin/env WINEPREFIX=${PAPERHELPER_WINEPREFIX} WINEDEBUG=-all
-      WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=ja_JP.UTF-8 /usr/lib/wine/wine64)
+      /usr/bin/env WINEPREFIX=${PAPERHELPER_WINEPREFIX} WINELOADER=${PAPERHELPER_WINE} WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=ja_JP.UTF-8 ${PAPERHELPER_WINE})
 endif()

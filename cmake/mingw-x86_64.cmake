@@ -1,6 +1,7 @@
-# Cross toolchain for the Windows build: 64-bit mingw-w64 with posix threads
-# (GoogleTest needs std::mutex, which the win32-thread compilers lack).
-# 64-bit because the machines we test on run only 64-bit Wine.
+# Cross toolchain of the x86_64 test build: 64-bit mingw-w64 with posix threads
+# (GoogleTest needs std::mutex, which the win32-thread compilers lack). Never
+# shipped (the program is 32-bit, see mingw-i686.cmake): it runs the Windows
+# suite under wine64 on machines whose kernel cannot run 32-bit programs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

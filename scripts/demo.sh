@@ -4,7 +4,9 @@
 # of its own (registry, shared-library folder with VURIDEDE.EXE and the
 # stand-in ZIZIDUR.DLL, a paper folder made by the project's own writers),
 # builds a download package whose papers show every outcome, and opens
-# VURIDEDE.EXE on it.
+# VURIDEDE.EXE on it. It runs the 32-bit program, the one a release ships,
+# under 32-bit Wine; where this machine's kernel cannot run 32-bit programs
+# it says so and runs the x86_64 test build of the same program instead.
 #
 # With a display ($DISPLAY set, not CI) the dialog is yours to click. Without
 # one it runs on Xvfb with openbox, is driven through "実行(&E)" and "終了",
@@ -16,13 +18,23 @@ root=$PWD
 
 ./scripts/setup.sh
 
-echo "== building the Windows program (mingw-w64)"
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j "$(nproc)" --target vuridede zizidur demo_builder dialog_driver
-build=$root/build/mingw
+if ./scripts/kernel-runs-32bit.sh; then
+  preset=mingw-i686 program_kind="32-bit program"
+  echo "== the demo runs the 32-bit program (i686) under 32-bit Wine"
+else
+  preset=mingw program_kind="x86_64 test build, not the shipped 32-bit program"
+  echo "== NOTE: this machine's kernel cannot run 32-bit programs, so 32-bit Wine cannot run here."
+  echo "== The demo runs the x86_64 test build of the program under wine64 instead; the shipped"
+  echo "== program is the 32-bit one (scripts/release.sh)."
+fi
+echo "== building the Windows program (mingw-w64, preset $preset)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" --target vuridede zizidur demo_builder dialog_driver
+build=$root/build/$preset
 demo=$root/build/demo
-wine=/usr/lib/wine/wine64
-export WINEPREFIX=$demo/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+PAPERHELPER_WINE=$(cat "$build/wine-loader")
+WINEPREFIX=$demo/wineprefix-$preset
+. "$root/scripts/wine-env.sh"
 
 interactive=0
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then interactive=1; fi
@@ -66,7 +78,6 @@ echo "== the demo installation and package"
 rm -rf "$demo/Common" "$demo/download.qpm"
 mkdir -p "$demo/Common"
 cp "$build/src/app/VURIDEDE.EXE" "$build/tools/zizidur/ZIZIDUR.DLL" "$demo/Common/"
-windows_path() { echo "Z:${1//\//\\}"; }
 shared=$(windows_path "$demo/Common")
 package=$(windows_path "$demo/download.qpm")
 builder=$build/tools/demo/demo_builder.exe
@@ -80,13 +91,13 @@ echo "shared-library folder: $demo/Common"
 echo "package:               $demo/download.qpm"
 
 if [ $interactive -eq 1 ]; then
-  echo "== VURIDEDE.EXE is open on the package: press 実行(&E), then 終了"
+  echo "== VURIDEDE.EXE ($program_kind) is open on the package: press 実行(&E), then 終了"
   "$wine" "$shared\\VURIDEDE.EXE" "$package" || true
 else
   shots=$demo/screenshots
   rm -rf "$shots"
   mkdir -p "$shots"
-  echo "== no display: VURIDEDE.EXE runs on Xvfb $DISPLAY and is driven from outside"
+  echo "== no display: VURIDEDE.EXE ($program_kind) runs on Xvfb $DISPLAY and is driven from outside"
   "$wine" "$shared\\VURIDEDE.EXE" "$package" >"$demo/program.log" 2>&1 &
   app_pid=$!
   "$wine" "$driver" wait-dialog | tr -d '\r'

@@ -2,12 +2,19 @@
 # Installs the Debian packages that the builds, tests, benchmarks and demo
 # need, and the ja_JP.UTF-8 locale (Wine's code page 932). Idempotent: it only
 # installs what is missing, and says what it does.
+#
+# The shipped program is 32-bit (i686); its compilers are installed on every
+# machine. 32-bit Wine (wine32) is installed only where the kernel runs 32-bit
+# programs, which the probe in scripts/kernel-runs-32bit.sh finds out; other
+# machines test the x86_64 build under wine64 instead.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git file
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth x11-utils openbox xdotool imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
   locales
@@ -18,6 +25,18 @@ packages=(
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
+if "$here/kernel-runs-32bit.sh"; then
+  echo "setup: this kernel runs 32-bit programs: 32-bit Wine (wine32) is used for the 32-bit build"
+  packages+=(wine32:i386)
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "setup: adding the i386 architecture"
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+    need_update=1  # the new architecture's package lists are fetched below
+  fi
+else
+  echo "setup: this kernel cannot run 32-bit programs: no 32-bit Wine; the x86_64 build stands in for tests"
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -25,7 +44,7 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   echo "setup: installing ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -33,8 +52,6 @@ else
   echo "setup: all packages present"
 fi
 
-# 32-bit Wine cannot run where the kernel lacks 32-bit support, and its
-# presence makes "wine" pick the 32-bit loader; the tests use wine64 only.
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   echo "setup: generating the ja_JP.UTF-8 locale"
   "${sudo_cmd[@]}" sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen

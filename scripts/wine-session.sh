@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# wine-session.sh start|stop PREFIX
-# start: makes the test prefix once (64-bit, code page 932, no crash
+# wine-session.sh start|stop PREFIX   (PAPERHELPER_WINE: the loader, see wine-env.sh)
+# start: makes the test prefix once with that loader (code page 932, no crash
 #        dialog, no Mono/Gecko prompts) and starts the Wine server plus one
 #        throw-away program with every stream redirected, so that the services
 #        Wine starts in the background never hold ctest's pipes.
 # stop:  ends the session; registry writes reach the prefix files then.
 set -euo pipefail
 action=$1
+WINEPREFIX=$2
 prefix=$2
-wine=/usr/lib/wine/wine64
-export WINELOADER=$wine WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+. "$(dirname "$0")/wine-env.sh"
+if [ ! -x "$wine" ]; then
+  echo "wine-session: $wine is missing; this build tree needs it (see scripts/setup.sh)" >&2
+  exit 1
+fi
 
 case $action in
 start)

@@ -9,6 +9,7 @@
 #include "archive/crc16.h"
 #include "archive/huffman_decoder.h"
 #include "archive/lha_format.h"
+#include "platform/error_mode.h"
 #include "platform/file_time.h"
 #include "platform/filesystem.h"
 #include "platform/message_pump.h"
@@ -233,6 +234,9 @@ uint32_t ExtractArchive(const std::string& outputFolder, const std::string& outp
                         const std::string& archivePath) {
   ReaderState& s = State();
   if (!s.buffersHeld || s.running) return kArchiveOutOfMemory;
+  // A removable or network drive that fails must come back as a result
+  // code, not as a system box in the middle of the extraction.
+  const platform::CriticalErrorsFailGuard errorMode;
   s.running = true;
   s.result = kExtractOk;
   const std::string folder = text::EndsWithBackslash(outputFolder) ? outputFolder : outputFolder + "\\";

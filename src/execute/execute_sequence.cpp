@@ -49,6 +49,7 @@ std::vector<bool> FindExtractedEntries(const std::vector<std::string>& pathsBefo
 int RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
                        const std::string& paperFolder, UpdateSteps& updater, ExecuteObserver& observer) {
   observer.ProgressChanged(kProgressStart);
+  observer.RunStarted();
   const double step = ProgressStep(CountRows(entries));
 
   std::vector<std::string> pathsBefore;

@@ -20,6 +20,10 @@ class ExecuteObserver {
   virtual ~ExecuteObserver() = default;
   // A new position of the progress bar (0 to 100).
   virtual void ProgressChanged(int position) = 0;
+  // The bar stands at its first position: the run's own state shows now
+  // (the dialog's "実行中..." and disabled buttons), before anything is
+  // extracted.
+  virtual void RunStarted() {}
   // The updater's answer for a row: 2 added, 1 not taken, 0 not applied.
   virtual void RowResult(int row, int result) = 0;
   // Around the update proper, from Begin to Finish (the dialog shows the
@@ -53,8 +57,8 @@ int RunUpdate(UpdateSteps& updater, const package::PaperList& entries, const std
 std::vector<bool> FindExtractedEntries(const std::vector<std::string>& pathsBefore,
                                        const package::PaperList& entries, const std::string& workFolder);
 
-// The whole run with the given updater: progress 1, extraction of every
-// member, progress 10, then RunUpdate.
+// The whole run with the given updater: progress 1, RunStarted, extraction
+// of every member, progress 10, then RunUpdate.
 int RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
                        const std::string& paperFolder, UpdateSteps& updater, ExecuteObserver& observer);
 

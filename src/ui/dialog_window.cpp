@@ -27,6 +27,34 @@ bool ReturnsResultDirectly(UINT message) {
   }
 }
 
+// Where a top-level dialog of the given size is centred: over its owner when
+// that is shown and not minimised, else on the work area of the primary
+// monitor; kept inside the work area either way.
+POINT CentredTopLeft(HWND window) {
+  RECT dialog;
+  ::GetWindowRect(window, &dialog);
+  const LONG width = dialog.right - dialog.left;
+  const LONG height = dialog.bottom - dialog.top;
+
+  HWND owner = ::GetWindow(window, GW_OWNER);
+  if (owner && (!::IsWindowVisible(owner) || ::IsIconic(owner))) owner = nullptr;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ::GetMonitorInfoA(::MonitorFromWindow(owner ? owner : window, owner ? MONITOR_DEFAULTTONEAREST
+                                                                       : MONITOR_DEFAULTTOPRIMARY),
+                    &monitor);
+  const RECT area = monitor.rcWork;
+  RECT centre = area;
+  if (owner) ::GetWindowRect(owner, &centre);
+
+  POINT topLeft{(centre.left + centre.right) / 2 - width / 2, (centre.top + centre.bottom) / 2 - height / 2};
+  if (topLeft.x + width > area.right) topLeft.x = area.right - width;
+  if (topLeft.x < area.left) topLeft.x = area.left;
+  if (topLeft.y + height > area.bottom) topLeft.y = area.bottom - height;
+  if (topLeft.y < area.top) topLeft.y = area.top;
+  return topLeft;
+}
+
 }  // namespace
 
 void InitCommonControlClasses() {
@@ -103,8 +131,27 @@ INT_PTR CALLBACK DialogWindow::DialogProc(HWND window, UINT message, WPARAM wPar
   return dialog->Dispatch(message, wParam, lParam);
 }
 
+void DialogWindow::CentreIfNotPlaced(const RECT& before) {
+  const LONG style = ::GetWindowLongA(hwnd_, GWL_STYLE);
+  if (style & (WS_VISIBLE | WS_CHILD | DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) return;
+  RECT now;
+  ::GetWindowRect(hwnd_, &now);
+  if (now.left != before.left || now.top != before.top) return;
+  // A modeless dialog with a working owner stays where the system put it.
+  HWND owner = ::GetWindow(hwnd_, GW_OWNER);
+  if (!modal_ && owner && ::IsWindowEnabled(owner)) return;
+  const POINT topLeft = CentredTopLeft(hwnd_);
+  ::SetWindowPos(hwnd_, nullptr, topLeft.x, topLeft.y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR DialogWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) return OnInitDialog();
+  if (message == WM_INITDIALOG) {
+    RECT before;
+    ::GetWindowRect(hwnd_, &before);
+    const BOOL result = OnInitDialog();
+    CentreIfNotPlaced(before);
+    return result;
+  }
 
   if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
     // The Enter and Esc keys and the window's close request arrive here as

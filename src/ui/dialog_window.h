@@ -44,6 +44,10 @@ class DialogWindow {
   void EndDialog(INT_PTR result);
 
  private:
+  // As the usual application framework does after WM_INITDIALOG: a
+  // top-level dialog that its initialisation neither showed nor moved is
+  // centred over its owner, or on the screen when it has none.
+  void CentreIfNotPlaced(const RECT& before);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -14,20 +14,23 @@
 namespace ui {
 namespace {
 
-// Shows the run on the dialog: the bar, the result column and the wait
-// cursor while the updater runs.
+// Shows the run on the dialog: the bar, the running state, the result
+// column and the wait cursor while the updater runs.
 class DialogRunObserver : public execute::ExecuteObserver {
  public:
-  DialogRunObserver(const ProgressBar& progress, std::function<void(int, int)> setRowResult)
-      : progress_(progress), setRowResult_(std::move(setRowResult)) {}
+  DialogRunObserver(const ProgressBar& progress, std::function<void()> showRunning,
+                    std::function<void(int, int)> setRowResult)
+      : progress_(progress), showRunning_(std::move(showRunning)), setRowResult_(std::move(setRowResult)) {}
 
   void ProgressChanged(int position) override { progress_.SetPos(position); }
+  void RunStarted() override { showRunning_(); }
   void RowResult(int row, int result) override { setRowResult_(row, result); }
   void UpdateStarting() override { previousCursor_ = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)); }
   void UpdateEnded() override { ::SetCursor(previousCursor_); }
 
  private:
   const ProgressBar& progress_;
+  std::function<void()> showRunning_;
   std::function<void(int, int)> setRowResult_;
   HCURSOR previousCursor_ = nullptr;
 };
@@ -39,23 +42,21 @@ void CPaperHelperDlg::OnOK() {
   switch (execute::ActionForExecuteText(pressedText)) {
     case execute::ExecuteAction::kRun: {
       m_btnExecute.EnableWindow(false);
-      if (!env::CheckHostNotRunning() || !env::CheckPaperDllNotInUse()) {
-        m_btnExecute.EnableWindow(true);
+      const bool checksPassed = env::CheckHostNotRunning() && env::CheckPaperDllNotInUse();
+      // The check's box has no owner, so "キャンセル" stayed usable while it
+      // was up: the user may have closed the dialog meanwhile.
+      if (HasEnded()) return;
+      if (!checksPassed) {
+        ShowButtonStates(execute::DialogState::kReady);
         return;
       }
       m_progress.SetRange(0, 100);
-      const execute::ButtonStates running = execute::ButtonStatesFor(execute::DialogState::kRunning);
-      m_btnExecute.SetWindowText(running.executeText);
-      m_btnCancel.EnableWindow(running.cancel);
-      m_btnDelete.EnableWindow(running.del);
-      m_btnRestore.EnableWindow(running.restore);
-
       const int result = RunUpdate();
 
-      const execute::ButtonStates done = execute::ButtonStatesFor(execute::DialogState::kDone);
-      m_btnExecute.SetWindowText(done.executeText);
+      m_btnExecute.SetWindowText(execute::ButtonStatesFor(execute::DialogState::kDone).executeText);
       platform::ShowMessageBox(execute::FinalMessageText(result), "実行結果", platform::kMbOk);
-      m_btnExecute.EnableWindow(done.execute);
+      if (HasEnded()) return;
+      ShowButtonStates(execute::DialogState::kDone);
       return;
     }
     case execute::ExecuteAction::kClose:
@@ -68,7 +69,9 @@ void CPaperHelperDlg::OnOK() {
 }
 
 int CPaperHelperDlg::RunUpdate() {
-  DialogRunObserver observer(m_progress, [this](int row, int result) { SetRowResult(row, result); });
+  DialogRunObserver observer(
+      m_progress, [this] { ShowButtonStates(execute::DialogState::kRunning); },
+      [this](int row, int result) { SetRowResult(row, result); });
   if (!m_pPackage) return 0;
   return execute::RunExecuteSequence(*m_pPackage, m_entries, m_strPaperFolder, observer);
 }

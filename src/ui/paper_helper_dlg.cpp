@@ -64,9 +64,7 @@ BOOL CPaperHelperDlg::OnInitDialog() {
     FillPaperList(0);
   } else {
     platform::ShowMessageBox("更新に失敗しました", "初期化", platform::kMbOk);
-    m_btnExecute.EnableWindow(false);
-    m_btnDelete.EnableWindow(false);
-    m_btnRestore.EnableWindow(false);
+    ShowButtonStates(execute::DialogState::kUnopenable);
   }
   return TRUE;
 }
@@ -90,16 +88,25 @@ void CPaperHelperDlg::FillPaperList(int rowToSelect) {
 void CPaperHelperDlg::SelectListRow(int row) {
   const std::optional<int> selected = execute::RowToSelect(row, m_listPapers.GetItemCount());
   if (!selected) {
-    m_btnExecute.EnableWindow(false);
-    m_btnDelete.EnableWindow(false);
+    ShowButtonStates(execute::DialogState::kReadyEmpty);
     return;
   }
   m_listPapers.SetItemState(*selected, LVIS_SELECTED, LVIS_SELECTED);
   m_listPapers.SetItemState(*selected, LVIS_FOCUSED, LVIS_FOCUSED);
-  m_btnExecute.EnableWindow(true);
-  m_btnDelete.EnableWindow(true);
+  ShowButtonStates(execute::DialogState::kReady);
   m_listPapers.SetFocus();
 }
+
+void CPaperHelperDlg::ShowButtonStates(execute::DialogState state) {
+  const execute::ButtonStates buttons = execute::ButtonStatesFor(state);
+  if (m_btnExecute.GetWindowText() != buttons.executeText) m_btnExecute.SetWindowText(buttons.executeText);
+  m_btnExecute.EnableWindow(buttons.execute);
+  m_btnDelete.EnableWindow(buttons.del);
+  m_btnRestore.EnableWindow(buttons.restore);
+  m_btnCancel.EnableWindow(buttons.cancel);
+}
+
+bool CPaperHelperDlg::HasEnded() const { return EndResult().has_value() || !m_pPackage; }
 
 void CPaperHelperDlg::OnDelete() {
   const int row = m_listPapers.GetNextItem(-1, LVNI_FOCUSED);

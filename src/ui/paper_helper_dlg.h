@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "execute/dialog_state.h"
 #include "package/paper_list_entry.h"
 #include "ui/controls.h"
 #include "ui/dialog_window.h"
@@ -35,6 +36,12 @@ class CPaperHelperDlg : public DialogWindow {
   void FillPaperList(int rowToSelect);
   void SelectListRow(int row);
   void ReleasePackage();
+  // Sets the execute button's text and enables the four buttons as the
+  // state's row of the button-state table says.
+  void ShowButtonStates(execute::DialogState state);
+  // The dialog was ended, or its package released, while a message box of
+  // ours was up.
+  bool HasEnded() const;
   void OnDelete();
   void OnRestore();
   void OnSysCommand(UINT command, LPARAM lParam, INT_PTR& result, bool& handled);

@@ -55,6 +55,7 @@ class RecordingObserver : public execute::ExecuteObserver {
     rowResults.emplace_back(row, result);
     events.push_back("row " + std::to_string(row) + "=" + std::to_string(result));
   }
+  void RunStarted() override { events.push_back("run started"); }
   void UpdateStarting() override { events.push_back("starting"); }
   void UpdateEnded() override { events.push_back("ended"); }
 };
@@ -226,6 +227,11 @@ TEST(ExecuteSequence, EntriesThePackageDidNotExtractFailWithoutApply) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(updater.calls, (std::vector<std::string>{"Begin \\paper", "SetSourceSubfolders '' ''", "Finish"}));
   EXPECT_EQ(observer.positions, (std::vector<int>{1, 10, 36, 62, 88, 100}));
+  // The bar is at 1 before the run shows its state; both come before the
+  // extraction, which ends at 10.
+  ASSERT_GE(observer.events.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(observer.events.begin(), observer.events.begin() + 4),
+            (std::vector<std::string>{"progress 1", "run started", "progress 10", "starting"}));
   EXPECT_EQ(observer.rowResults, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
 }
 

@@ -197,6 +197,26 @@ TEST_F(PreflightTest, PaperDllInUseAsksWithRetryAndCancel) {
   EXPECT_EQ(released.Calls().size(), 1u);
 }
 
+// A box that could not be shown answers 0. In a retry loop that counts as
+// Cancel: asking again would loop without end, going on would touch files
+// that are in use.
+TEST_F(PreflightTest, ABoxThatFailsCountsAsCancel) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
+  const struct {
+    const char* file;
+    int (*check)();
+  } cases[] = {{"Stikora.exe", env::CheckHostNotRunning}, {"Zizidur.dll", env::CheckPaperDllNotInUse}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Hold(folder.Path(), c.file);
+    platform::ScriptedMessageBoxes boxes({0});
+    EXPECT_EQ(c.check(), 0);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    held.Close();
+  }
+}
+
 // --- paper data version -------------------------------------------------------
 
 struct VersionCase {

@@ -5,11 +5,8 @@
 #
 # run_qpm_apply.sh WINEPREFIX qpm.exe demo_builder.exe WORK_FOLDER
 set -euo pipefail
-prefix=$1 qpm=$2 builder=$3 work=$4
-wine=/usr/lib/wine/wine64
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
-
-windows_path() { echo "Z:${1//\//\\}"; }
+WINEPREFIX=$1 qpm=$2 builder=$3 work=$4
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 
 rm -rf "$work"
 mkdir -p "$work/Common"

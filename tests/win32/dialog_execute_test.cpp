@@ -3,6 +3,9 @@
 // an index, and the one way out after a run.
 #include "dialog_fixture.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/file.h"
 #include "platform/win_constants.h"
 
@@ -128,6 +131,90 @@ TEST_F(DialogTest, TheBarIsFullWhenTheClosingMessageShows) {
   BarWatchingBoxes boxes(Control(IDC_PROGRESS_UPDATE));
   Click(IDOK);
   EXPECT_EQ(boxes.positions, std::vector<int>{100});
+}
+
+// A message box that runs an action of the test while it is "up", then
+// answers; every box is recorded.
+class BoxesWithAction : public platform::MessageBoxService {
+ public:
+  BoxesWithAction(std::function<void()> action, int answer) : action_(std::move(action)), answer_(answer) {
+    platform::SetMessageBoxService(this);
+  }
+  ~BoxesWithAction() override { platform::SetMessageBoxService(nullptr); }
+  int Show(const std::string& text, const std::string& caption, unsigned) override {
+    calls.push_back(caption + ": " + text);
+    if (action_) std::exchange(action_, nullptr)();
+    return answer_;
+  }
+  std::vector<std::string> calls;
+
+ private:
+  std::function<void()> action_;
+  int answer_;
+};
+
+// The library-in-use box has no owner, so the dialog's own "キャンセル"
+// still works while it is up. Cancelled there, a Retry answered afterwards
+// must not start the run nor report a failure.
+TEST_F(DialogTest, CancelWhileTheInUseBoxIsUpEndsTheDialogAndNothingRuns) {
+  OpenDialog(MixedPackage());
+  const std::string library = root_ / "Zizidur.dll";
+  testsupport::WriteFileText(library, "MZ");
+  platform::File loaded;  // a loaded library cannot be opened exclusively
+  loaded.Open(library, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  BoxesWithAction boxes(
+      [&] {
+        Click(IDCANCEL);
+        loaded.Close();
+      },
+      platform::kIdRetry);
+
+  Click(IDOK);
+
+  EXPECT_EQ(dialog_->EndResult(), IDCANCEL);
+  ASSERT_EQ(boxes.calls.size(), 1u) << "no closing message after the user cancelled";
+  EXPECT_EQ(boxes.calls[0].rfind("警告: ", 0), 0u) << boxes.calls[0];
+  EXPECT_EQ(ProgressPosition(), 0);
+  EXPECT_EQ(testsupport::ListFolder(temp_), std::vector<std::string>{}) << "nothing was extracted";
+  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<execute::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+}
+
+// The execute button's text as it changes, with the bar's position at that
+// moment: the bar shows 1 before the button says "実行中...".
+class ButtonTextWatch {
+ public:
+  ButtonTextWatch(HWND button, HWND bar) : button_(button) {
+    watch_ = this;
+    bar_ = bar;
+    previous_ = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonTextWatch::Proc)));
+  }
+  ~ButtonTextWatch() {
+    ::SetWindowLongPtrA(button_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    watch_ = nullptr;
+  }
+  std::vector<std::string> seen;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) {
+      const int position = static_cast<int>(::SendMessageA(watch_->bar_, PBM_GETPOS, 0, 0));
+      watch_->seen.push_back(std::string(reinterpret_cast<const char*>(lParam)) + " at " + std::to_string(position));
+    }
+    return ::CallWindowProcA(watch_->previous_, window, message, wParam, lParam);
+  }
+  static inline ButtonTextWatch* watch_ = nullptr;
+  HWND button_;
+  HWND bar_ = nullptr;
+  WNDPROC previous_ = nullptr;
+};
+
+TEST_F(DialogTest, TheBarShowsOneBeforeTheButtonSaysRunning) {
+  OpenDialog(MixedPackage());
+  ButtonTextWatch watch(Control(IDOK), Control(IDC_PROGRESS_UPDATE));
+  Click(IDOK);
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{"実行中... at 1", "終了 at 100"}));
 }
 
 }  // namespace

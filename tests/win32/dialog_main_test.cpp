@@ -171,5 +171,46 @@ TEST_F(DialogTest, TheWindowsCloseRequestIsTheCancelButton) {
   EXPECT_EQ(dialog_->EndResult(), IDCANCEL);
 }
 
+// The centre of a rectangle, and of the primary monitor's work area.
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+RECT WorkArea() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ::GetMonitorInfoA(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  return monitor.rcWork;
+}
+
+TEST_F(DialogTest, OpensCentredOnTheScreen) {
+  OpenDialog(ThreePapers());
+  RECT window;
+  ::GetWindowRect(dialog_->GetSafeHwnd(), &window);
+  const RECT area = WorkArea();
+  ASSERT_GT(area.right - area.left, window.right - window.left) << "the screen is wider than the dialog";
+  EXPECT_NEAR(Centre(window).x, Centre(area).x, 1);
+  EXPECT_NEAR(Centre(window).y, Centre(area).y, 1);
+}
+
+// A dialog whose initialisation places it itself keeps that place.
+class PlacedAboutBox : public ui::DialogWindow {
+ public:
+  PlacedAboutBox() : DialogWindow(IDD_ABOUTBOX) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    ::SetWindowPos(GetSafeHwnd(), nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+  }
+};
+
+TEST(DialogPlacement, ADialogThatPlacesItselfIsNotCentred) {
+  PlacedAboutBox box;
+  ASSERT_TRUE(box.Create());
+  RECT window;
+  ::GetWindowRect(box.GetSafeHwnd(), &window);
+  EXPECT_EQ(window.left, 7);
+  EXPECT_EQ(window.top, 9);
+}
+
 }  // namespace
 }  // namespace dialogtest

@@ -4,6 +4,8 @@
 //
 //   demo_builder install SHARED_FOLDER   the paper folder SHARED_FOLDER\Paper
 //   demo_builder package PACKAGE_PATH    the demo download package
+//   demo_builder package-broken PATH     the same with its first member's
+//                                        archive spoilt (a header checksum)
 //   demo_builder show PAPER_FOLDER       the index, every maker file and the
 //                                        emf/jpg folders, in UTF-8
 #include <algorithm>
@@ -39,8 +41,17 @@ int Install(const std::string& sharedFolder) {
   return 0;
 }
 
-int Package(const std::string& path) {
-  const std::vector<uint8_t> bytes = execute::BuildSamplePackage(demo::PackageItems());
+// Flips the header checksum of the first LHA entry in the package, so that
+// extracting that member fails with a message.
+void SpoilFirstMember(std::vector<uint8_t>& bytes) {
+  static constexpr char kMethodStart[] = "-lh";
+  const auto method = std::search(bytes.begin(), bytes.end(), kMethodStart, kMethodStart + 3);
+  if (method - bytes.begin() >= 2) *(method - 1) ^= 0xFF;
+}
+
+int Package(const std::string& path, bool spoilt) {
+  std::vector<uint8_t> bytes = execute::BuildSamplePackage(demo::PackageItems());
+  if (spoilt) SpoilFirstMember(bytes);
   try {
     platform::File file;
     file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
@@ -86,13 +97,14 @@ int Show(const std::string& paperFolder) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: demo_builder install SHARED_FOLDER | package PACKAGE_PATH | show PAPER_FOLDER\n";
+    std::cerr << "usage: demo_builder install SHARED_FOLDER | package[-broken] PACKAGE_PATH | show PAPER_FOLDER\n";
     return 2;
   }
   const std::string command = argv[1];
   const std::string path = platform::ArgumentToCp932(argv[2]);
   if (command == "install") return Install(path);
-  if (command == "package") return Package(path);
+  if (command == "package") return Package(path, false);
+  if (command == "package-broken") return Package(path, true);
   if (command == "show") return Show(path);
   std::cerr << "demo_builder: unknown command " << command << "\n";
   return 2;

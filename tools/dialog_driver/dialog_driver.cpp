@@ -7,14 +7,23 @@
 //   buttons            prints the execute button's text and which buttons work
 //   click-execute      presses the execute button once it is enabled
 //   click-cancel       presses "キャンセル" once it is enabled
+//   close              sends the main dialog a close request (WM_CLOSE) and
+//                      gives it half a second
+//   position           prints whether the main dialog is centred on the screen
 //   await-box KEY      waits for the message box of that caption (result:
-//                      "実行結果", init: "初期化", warn: "警告", error: "エラー")
-//                      and prints "caption: text"
+//                      "実行結果", init: "初期化", warn: "警告", error: "エラー",
+//                      app: "VURIDEDE", the program's own name) and prints
+//                      "caption: text"
 //   dismiss-box KEY    waits for that box and presses its button
+//   answer-box KEY BUTTON  the same, pressing "ok", "retry" or "cancel"
 //   wait-closed        the main dialog is gone
 //
-// Clicks are posted (BM_CLICK): a sent click would wait for the button's
-// whole press, which takes long without a window manager. Output is UTF-8.
+// Message boxes are looked for in every process: the start-up checks show
+// theirs before the main dialog exists. Clicks are posted (BM_CLICK): a sent
+// click would wait for the button's whole press, which takes long without a
+// window manager. Output is UTF-8. The list view is read with this program's
+// own structure layout, so the driver must have the program's bitness (both
+// are built in the same tree); it refuses a program of the other bitness.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -81,13 +90,13 @@ const wchar_t* BoxCaption(const std::string& key) {
   if (key == "init") return L"初期化";
   if (key == "warn") return L"警告";
   if (key == "error") return L"エラー";
+  if (key == "app") return L"VURIDEDE";
   std::fprintf(stderr, "dialog_driver: unknown message box %s\n", key.c_str());
   std::exit(2);
 }
 
 struct BoxSearch {
   const wchar_t* caption;
-  DWORD process;
   HWND found;
 };
 
@@ -95,10 +104,7 @@ BOOL CALLBACK MatchBox(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<BoxSearch*>(param);
   wchar_t className[32] = {};
   GetClassNameW(window, className, 32);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (process == search->process && std::wstring(className) == kDialogClass && IsWindowVisible(window) &&
-      WindowText(window) == search->caption) {
+  if (std::wstring(className) == kDialogClass && IsWindowVisible(window) && WindowText(window) == search->caption) {
     search->found = window;
     return FALSE;
   }
@@ -106,14 +112,51 @@ BOOL CALLBACK MatchBox(HWND window, LPARAM param) {
 }
 
 HWND WaitForBox(const std::string& key) {
-  HWND dialog = WaitForMainDialog();
-  DWORD process = 0;
-  GetWindowThreadProcessId(dialog, &process);
   return WaitFor(BoxCaption(key), [&] {
-    BoxSearch search{BoxCaption(key), process, nullptr};
+    BoxSearch search{BoxCaption(key), nullptr};
     EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
   });
+}
+
+int BoxButton(const std::string& name) {
+  if (name == "ok") return IDOK;
+  if (name == "retry") return IDRETRY;
+  if (name == "cancel") return IDCANCEL;
+  std::fprintf(stderr, "dialog_driver: unknown button %s\n", name.c_str());
+  std::exit(2);
+}
+
+void PressBoxButton(HWND box, int id) {
+  HWND button = GetDlgItem(box, id);
+  if (!button) {
+    std::fprintf(stderr, "dialog_driver: the message box has no button %d\n", id);
+    std::exit(1);
+  }
+  PostMessageW(button, BM_CLICK, 0, 0);
+  WaitFor(L"the message box to close", [&] { return IsWindow(box) ? nullptr : box; });
+}
+
+// True when the process runs under WOW64 (a 32-bit program on 64-bit Windows).
+bool IsWow64(HANDLE process) {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(process, &wow64) && wow64;
+}
+
+void PrintPosition(HWND dialog) {
+  RECT window;
+  GetWindowRect(dialog, &window);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& area = monitor.rcWork;
+  const long dx = (window.left + window.right) / 2 - (area.left + area.right) / 2;
+  const long dy = (window.top + window.bottom) / 2 - (area.top + area.bottom) / 2;
+  if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+    PrintLine(L"the dialog is centred on the screen");
+  } else {
+    PrintLine(L"the dialog is " + std::to_wstring(dx) + L"," + std::to_wstring(dy) + L" off the screen's centre");
+  }
 }
 
 void ClickWhenEnabled(HWND dialog, int id, const wchar_t* what) {
@@ -129,9 +172,15 @@ void PrintRows(HWND dialog) {
   HWND list = GetDlgItem(dialog, kListId);
   DWORD processId = 0;
   GetWindowThreadProcessId(list, &processId);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                   PROCESS_QUERY_LIMITED_INFORMATION,
+                               FALSE, processId);
   if (!process) {
     std::fprintf(stderr, "dialog_driver: cannot open the program's process\n");
+    std::exit(1);
+  }
+  if (IsWow64(process) != IsWow64(GetCurrentProcess())) {
+    std::fprintf(stderr, "dialog_driver: the program's bitness differs from the driver's; use the driver built with it\n");
     std::exit(1);
   }
   constexpr int kChars = 256;
@@ -182,16 +231,25 @@ int main(int argc, char** argv) {
       ClickWhenEnabled(WaitForMainDialog(), IDOK, L"the execute button");
     } else if (step == "click-cancel") {
       ClickWhenEnabled(WaitForMainDialog(), IDCANCEL, L"the cancel button");
+    } else if (step == "close") {
+      // The dialog turns the request into a posted "キャンセル" press; the
+      // pause lets that press arrive before the next step looks.
+      SendMessageTimeoutW(WaitForMainDialog(), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+      Sleep(500);
+    } else if (step == "position") {
+      PrintPosition(WaitForMainDialog());
     } else if (step == "await-box" || step == "dismiss-box") {
       HWND box = WaitForBox(key);
       if (step == "await-box") {
         PrintLine(WindowText(box) + L": " + WindowText(GetDlgItem(box, kMessageTextId)));
       } else {
-        HWND button = GetDlgItem(box, IDOK);
-        PostMessageW(button ? button : GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
-        WaitFor(L"the message box to close", [&] { return IsWindow(box) ? nullptr : box; });
+        PressBoxButton(box, GetDlgItem(box, IDOK) ? IDOK : IDCANCEL);
       }
       ++i;
+    } else if (step == "answer-box") {
+      const std::string button = i + 2 < argc ? argv[i + 2] : "";
+      PressBoxButton(WaitForBox(key), BoxButton(button));
+      i += 2;
     } else if (step == "wait-closed") {
       WaitFor(L"the main dialog to close", [] { return MainDialog() ? nullptr : GetDesktopWindow(); });
     } else {

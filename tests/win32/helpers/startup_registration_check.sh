@@ -5,10 +5,9 @@
 # with "/i" (and a package path that must be ignored) it leaves exactly the
 # file-type entries; a second "/i" leaves the same entries (one TYPE value).
 set -euo pipefail
-prefix=$1
+WINEPREFIX=$1
 program=$2
-wine=/usr/lib/wine/wine64
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+. "$(dirname "$0")/../../../scripts/wine-env.sh"
 
 mime='application/x-qm-download-paper'
 keys=(

@@ -1,0 +1,9 @@
+#include "platform/error_mode.h"
+
+namespace platform {
+
+CriticalErrorsFailGuard::CriticalErrorsFailGuard() = default;
+
+CriticalErrorsFailGuard::~CriticalErrorsFailGuard() = default;
+
+}  // namespace platform
