@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Makes the release: build/win32-release/paper-helper-<version>-win32.zip
-# with the 32-bit VURIDEDE.EXE and qpm.exe and README.txt, built by the
-# win32-release preset and packed by CPack. Checks that both programs are
-# 32-bit (PE32, Intel 80386) and carry the zip's version.
+# Makes the release: build/mingw-i686/paper-helper-<version>-win32.zip with
+# the 32-bit VURIDEDE.EXE and qpm.exe (stripped) and README.txt, from the
+# tree the test command builds and tests, packed by CPack. Checks that both
+# programs are 32-bit (PE32, Intel 80386) and carry the zip's version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh >/dev/null
-cmake --preset win32-release >/dev/null
-cmake --build --preset win32-release -j "$(nproc)"
-build=build/win32-release
+cmake --preset mingw-i686 >/dev/null
+cmake --build --preset mingw-i686 -j "$(nproc)"
+build=build/mingw-i686
 rm -f "$build"/paper-helper-*-win32.zip
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip=$(ls "$build"/paper-helper-*-win32.zip)
@@ -29,8 +29,8 @@ for program in VURIDEDE.EXE qpm.exe; do
   esac
 done
 # The version resource (UTF-16 texts) and qpm's --version text (its bytes).
-strings -el "$folder/VURIDEDE.EXE" | grep -qx "$version" || { echo "release: VURIDEDE.EXE's version is not $version" >&2; status=1; }
-strings "$folder/qpm.exe" | grep -qx "$version" || { echo "release: qpm.exe's version is not $version" >&2; status=1; }
+strings -a -el "$folder/VURIDEDE.EXE" | grep -x "$version" >/dev/null || { echo "release: VURIDEDE.EXE's version is not $version" >&2; status=1; }
+strings -a "$folder/qpm.exe" | grep -x "$version" >/dev/null || { echo "release: qpm.exe's version is not $version" >&2; status=1; }
 [ -f "$folder/README.txt" ] || { echo "release: README.txt is missing" >&2; status=1; }
 [ $status -eq 0 ] && echo "release: $zip"
 exit $status
