@@ -47,7 +47,12 @@ TEST_P(ReplaceFileAttributes, NewContentTakesTheOldFilesAttributes) {
   ASSERT_EQ(platform::ReplaceFile(replacement, target), 0u);
   EXPECT_EQ(Text(ReadFileBytes(target)), "new content");
   EXPECT_FALSE(FileExists(replacement));
-  EXPECT_EQ(*platform::GetFileAttributes(target) & kKeptBits, GetParam().old & kKeptBits);
+  // Hidden and system exactly as before; archive kept (a file system may set
+  // it on any change, as it does for a new file).
+  const uint32_t now = *platform::GetFileAttributes(target);
+  const uint32_t hiddenSystem = platform::kAttrHidden | platform::kAttrSystem;
+  EXPECT_EQ(now & hiddenSystem, GetParam().old & hiddenSystem);
+  EXPECT_EQ(now & GetParam().old & platform::kAttrArchive, GetParam().old & platform::kAttrArchive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platform, ReplaceFileAttributes,
