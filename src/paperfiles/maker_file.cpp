@@ -67,6 +67,20 @@ MakerPrologue ReadPrologue(platform::File& file, uint64_t length) {
   return result;
 }
 
+// A file cut short (a torn copy from elsewhere) has offsets that point past
+// its end: it is refused rather than read as records it does not hold.
+bool OffsetTableFits(platform::File& file, const MakerPrologue& prologue, uint64_t length) {
+  if (prologue.recordsAt > length) return false;
+  const uint64_t area = length - prologue.recordsAt;
+  BufferedReader reader(file, kMakerOffsetTableOffset, 64 * 1024);
+  uint8_t field[4];
+  for (int64_t k = 0; k <= prologue.count; ++k) {
+    reader.ReadExact(field, sizeof field);
+    if (text::ReadU32LE(field) > area) return false;
+  }
+  return true;
+}
+
 // Reads one record's head and body; false when the file cannot hold them.
 bool ReadRecord(BufferedReader& reader, uint64_t length, uint8_t (&head)[kRecordHeadSize], std::string& body) {
   if (reader.Position() > length || length - reader.Position() < kRecordHeadSize) return false;
@@ -107,6 +121,7 @@ CMakerFile::~CMakerFile() {
 int CMakerFile::Open() {
   makerFile_ = std::make_unique<platform::File>();
   tempCopy_ = std::make_unique<platform::File>();
+  replacement_.reset();
   if (const int code = OpenTempCopy()) return code;
 
   byName_.clear();
@@ -118,25 +133,26 @@ int CMakerFile::Open() {
   tempEnd_ = 0;
   loadedRecords_ = 0;
   loadedBytes_ = 0;
-  oldRecordsAt_ = 0;
-  oldPrefixSize_ = 0;
-  fileMatchesLoad_ = true;
   try {
     makerFile_->Open(path_, OpenMode::kReadWrite, ShareMode::kExclusive);
   } catch (const FileError&) {
     try {
-      makerFile_->Open(path_, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
+      if (platform::GetFileAttributes(path_)) {
+        // It exists: a second try, for a failure that passed. A file found
+        // now is loaded, so that a save cannot drop its papers.
+        makerFile_->Open(path_, OpenMode::kReadWrite, ShareMode::kExclusive);
+      } else {
+        // A new maker file is not created empty: its replacement is made now
+        // and held, and the file appears, whole, when it is saved.
+        makerFile_.reset();
+        replacement_ = std::make_unique<ReplacementFile>(path_);
+        replacement_->Create();
+        return 0;
+      }
     } catch (const FileError&) {
       makerFile_.reset();
       Close();
       return kMakerFileOpenFailed;
-    }
-    // When the first open failed for a passing reason, the file found now is
-    // not new: it is loaded, so that a save cannot drop its papers.
-    try {
-      if (makerFile_->Length() == 0) return 0;
-    } catch (const FileError&) {
-      return kMakerFileLoadFailed;
     }
   }
   return Load();
@@ -153,17 +169,10 @@ int CMakerFile::OpenTempCopy() {
   }
   const std::string base = platform::GetTempPath() + kTempCopyPrefix;
   for (int n = 0; n < kTempCopyNameCount; ++n) {
-    const std::string name = base + std::to_string(n);
+    // One call both tests the name and takes it: a name in use is skipped.
     try {
-      platform::File probe;
-      probe.Open(name, OpenMode::kReadWrite, ShareMode::kExclusive);
-      probe.Abort();
-      continue;  // it exists
-    } catch (const FileError&) {
-    }
-    try {
-      tempCopy_->Open(name, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
-      tempPath_ = name;
+      tempCopy_->Open(base + std::to_string(n), OpenMode::kCreateNew, ShareMode::kExclusive);
+      tempPath_ = base + std::to_string(n);
       return 0;
     } catch (const FileError&) {
     }
@@ -182,8 +191,7 @@ int CMakerFile::Load() {
       case MakerPrologue::Verdict::kBadCount: return kMakerFileLoadFailed;
       case MakerPrologue::Verdict::kOk: break;
     }
-    oldRecordsAt_ = prologue.recordsAt;
-    oldPrefixSize_ = std::min(prologue.recordsAt, length);
+    if (!OffsetTableFits(file, prologue, length)) return kMakerFileLoadFailed;
 
     // Room for the records up front (the count was checked against the
     // file's length; the cap keeps a large odd file from reserving much).
@@ -267,7 +275,7 @@ CPaperRecord* CMakerFile::FirstLiveNamed(std::string_view name) {
 }
 
 int CMakerFile::AddPaper(const CPaperDefinition& definition) {
-  if (!makerFile_ || !makerFile_->IsOpen() || !tempCopy_ || !tempCopy_->IsOpen()) return 0;
+  if (!HoldsFile()) return 0;
   const std::optional<std::string>& body = definition.GetBody();
   if (!body || body->size() > kMaxU32) return 0;
   try {
@@ -348,42 +356,12 @@ std::vector<int64_t> CMakerFile::OutputOrder() const {
   return order;
 }
 
-void CMakerFile::KeepOldBytes(OldBytes& kept) {
-  kept.length = makerFile_->Length();
-  kept.at = tempEnd_;
-  kept.fromLoad = fileMatchesLoad_ && kept.length >= oldPrefixSize_;
-  if (!kept.fromLoad) {
-    // The file changed since it was loaded: keep all of it.
-    CopyFileRange(*makerFile_, 0, *tempCopy_, kept.at, kept.length);
-    return;
-  }
-  // The loaded records are in the temporary copy already; only the bytes
-  // around them need keeping.
-  const uint64_t recordsEnd = oldRecordsAt_ + loadedBytes_;
-  kept.tailAt = std::min(recordsEnd, kept.length);
-  CopyFileRange(*makerFile_, 0, *tempCopy_, kept.at, oldPrefixSize_);
-  CopyFileRange(*makerFile_, kept.tailAt, *tempCopy_, kept.at + oldPrefixSize_, kept.length - kept.tailAt);
+bool CMakerFile::HoldsFile() const {
+  const bool held = (makerFile_ && makerFile_->IsOpen()) || (replacement_ && replacement_->IsOpen());
+  return held && tempCopy_ && tempCopy_->IsOpen();
 }
 
-bool CMakerFile::PutOldBytesBack(const OldBytes& kept) {
-  try {
-    if (!kept.fromLoad) {
-      CopyFileRange(*tempCopy_, kept.at, *makerFile_, 0, kept.length);
-    } else {
-      CopyFileRange(*tempCopy_, kept.at, *makerFile_, 0, oldPrefixSize_);
-      CopyFileRange(*tempCopy_, 0, *makerFile_, oldRecordsAt_, std::min(loadedBytes_, kept.tailAt - oldPrefixSize_));
-      CopyFileRange(*tempCopy_, kept.at + oldPrefixSize_, *makerFile_, kept.tailAt, kept.length - kept.tailAt);
-    }
-    makerFile_->SetLength(kept.length);
-    return true;
-  } catch (const FileError&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-void CMakerFile::WriteEmptyForm() {
+void CMakerFile::WriteEmptyForm(platform::File& out) {
   FileHeader header;
   MakeFileHeader(header, 1, 1, kMakerFileTag);
   VersionStamp stamp;
@@ -393,11 +371,11 @@ void CMakerFile::WriteEmptyForm() {
   bytes.append(stamp.begin(), stamp.end());
   bytes.append(4, '\0');  // N
   bytes.append(4, '\0');  // the one offset
-  makerFile_->Seek(0);
-  makerFile_->Write(bytes.data(), bytes.size());
+  out.Seek(0);
+  out.Write(bytes.data(), bytes.size());
 }
 
-bool CMakerFile::WriteSavedFile(const std::vector<int64_t>& order, uint64_t oldLength) {
+bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<int64_t>& order) {
   const auto count = static_cast<uint64_t>(liveCount_);
   std::vector<uint32_t> offsets;
   offsets.reserve(count + 1);
@@ -428,7 +406,7 @@ bool CMakerFile::WriteSavedFile(const std::vector<int64_t>& order, uint64_t oldL
   MakeVersionStamp(stamp);
   uint8_t field[4];
 
-  BufferedWriter out(*makerFile_, 0);
+  BufferedWriter out(file, 0);
   out.Write(header.data(), header.size());
   text::WriteU32LE(field, static_cast<uint32_t>(total));
   out.Write(field, 4);
@@ -461,48 +439,74 @@ bool CMakerFile::WriteSavedFile(const std::vector<int64_t>& order, uint64_t oldL
     }
   }
   out.Flush();
-  // A file that became shorter loses its old end.
-  if (oldLength > total) makerFile_->SetLength(total);
   return true;
 }
 
 int CMakerFile::Save() {
-  if (!makerFile_ || !makerFile_->IsOpen() || !tempCopy_ || !tempCopy_->IsOpen()) return 0;
-  OldBytes kept;
+  if (!HoldsFile()) return 0;
   std::vector<int64_t> order;
   try {
     order = OutputOrder();
-    KeepOldBytes(kept);
+    if (!replacement_) {
+      replacement_ = std::make_unique<ReplacementFile>(path_);
+      replacement_->Create();
+    }
   } catch (const FileError&) {
-    return 0;  // nothing was written yet
+    replacement_.reset();
+    return 0;  // nothing was written
   } catch (const std::bad_alloc&) {
+    replacement_.reset();
     return 0;
   }
 
+  // No paper: the file gets the empty form and the save counts as failed.
   const bool nothingToWrite = liveCount_ < 1;
   bool written = false;
   try {
+    platform::File& out = replacement_->File();
+    out.Seek(0);
+    out.SetLength(0);  // a replacement made by Open may have been written before
     if (nothingToWrite) {
-      // No paper: the file gets the empty form and the save counts as failed.
-      WriteEmptyForm();
-      fileMatchesLoad_ = false;
-      return 0;
+      WriteEmptyForm(out);
+      written = true;
+    } else {
+      written = WriteSavedFile(out, order);
     }
-    written = WriteSavedFile(order, kept.length);
+    if (written) replacement_->Finish();
   } catch (const FileError&) {
+    written = false;
   } catch (const std::bad_alloc&) {
+    written = false;
   }
-  if (written) {
-    fileMatchesLoad_ = false;
-    return 1;
+  if (!written || PutReplacementInPlace() != 0) {
+    // The maker file was never touched: the new content just goes.
+    replacement_.reset();
+    return 0;
   }
-  // Never leave a half-written maker file: put the old bytes back.
-  if (!PutOldBytesBack(kept)) fileMatchesLoad_ = false;
-  return 0;
+  return nothingToWrite ? 0 : 1;
+}
+
+uint32_t CMakerFile::PutReplacementInPlace() {
+  // The old file is let go only for the instant of the replace: Windows
+  // cannot replace a file that is held open without sharing.
+  const bool existed = makerFile_ && makerFile_->IsOpen();
+  CloseQuietly(makerFile_);
+  const uint32_t error = replacement_->Replace();
+  if (error == 0) replacement_.reset();
+  if (error == 0 || existed) {
+    makerFile_ = std::make_unique<platform::File>();
+    try {
+      makerFile_->Open(path_, OpenMode::kReadWrite, ShareMode::kExclusive);
+    } catch (const FileError&) {
+      makerFile_.reset();  // someone took it meanwhile: later saves fail
+    }
+  }
+  return error;
 }
 
 void CMakerFile::Close() {
   CloseQuietly(makerFile_);
+  replacement_.reset();  // a new file that was never saved does not appear
   CloseQuietly(tempCopy_);
   if (!tempPath_.empty() && platform::GetFileAttributes(tempPath_)) platform::DeleteFile(tempPath_);
   byName_.clear();
@@ -525,6 +529,7 @@ int CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
       case MakerPrologue::Verdict::kBadCount: return kSummaryReadFailed;
       case MakerPrologue::Verdict::kOk: break;
     }
+    if (!OffsetTableFits(file, prologue, length)) return kSummaryReadFailed;
     BufferedReader reader(file, prologue.recordsAt);
     uint8_t head[kRecordHeadSize];
     std::string body;

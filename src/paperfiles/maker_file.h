@@ -2,8 +2,11 @@
 // A maker file (".qpl", layout in maker_file_layout.h) opened for change.
 // While it is open, every record it held and every record added since lives
 // in a temporary copy ("qplTemp" + number in the temporary folder); only
-// names, versions, lengths and flags stay in memory. Save rewrites the maker
-// file in place from that copy, in name order.
+// names, versions, lengths and flags stay in memory. Save writes the new
+// maker file from that copy, in name order, beside the old one, flushes it
+// and puts it in the old one's place in one step: the maker file on disk is
+// always whole, old or new. A maker file that does not exist yet appears only
+// when it is saved.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "paperfiles/file_header.h"
 #include "paperfiles/index_records.h"
 #include "paperfiles/paper_definition.h"
+#include "paperfiles/replacement_file.h"
 #include "platform/file.h"
 
 namespace paperfiles {
@@ -79,10 +83,10 @@ class CMakerFile {
 
   // 1 written; 0 failed. A failed save leaves the maker file exactly as it
   // was, except that a file without any paper to write gets the empty form
-  // (header, N = 0, one zero offset).
+  // (header, N = 0, one zero offset). The file stays held after the save.
   int Save();
-  // Closes both files, deletes the temporary copy, forgets the records; the
-  // temporary name is kept for the next Open.
+  // Closes both files, deletes the temporary copy (and an unsaved new file),
+  // forgets the records; the temporary name is kept for the next Open.
   void Close();
 
   // Summarises the maker file on disk into an empty entry: 0, or a result
@@ -105,25 +109,22 @@ class CMakerFile {
   void AppendRecord(std::unique_ptr<CPaperRecord> record);
   void LinkByName(int64_t index);
   CPaperRecord* FirstLiveNamed(std::string_view name);
-  // Where a save keeps the maker file's old bytes (in the temporary copy,
-  // after the records) so that a failed save can put them back.
-  struct OldBytes {
-    uint64_t length = 0;    // the maker file's length before the save
-    uint64_t at = 0;        // where the kept bytes start in the temporary copy
-    bool fromLoad = false;  // only the bytes around the loaded records are kept
-    uint64_t tailAt = 0;    // with fromLoad: where the bytes after them start
-  };
 
   std::vector<int64_t> OutputOrder() const;
-  bool WriteSavedFile(const std::vector<int64_t>& order, uint64_t oldLength);
-  void WriteEmptyForm();
-  void KeepOldBytes(OldBytes& kept);
-  bool PutOldBytesBack(const OldBytes& kept);
+  bool HoldsFile() const;
+  bool WriteSavedFile(platform::File& out, const std::vector<int64_t>& order);
+  void WriteEmptyForm(platform::File& out);
+  // Puts the written replacement in the maker file's place and holds the
+  // maker file again: 0 or an error code.
+  uint32_t PutReplacementInPlace();
 
   std::unique_ptr<platform::File> makerFile_;
   std::string path_;
   std::string tempPath_;
   std::unique_ptr<platform::File> tempCopy_;
+  // The new content while a save writes it; for a maker file that did not
+  // exist, created by Open already, so that the name is held meanwhile.
+  std::unique_ptr<ReplacementFile> replacement_;
   int32_t liveCount_ = 0;
   int32_t recordCount_ = 0;
   int replaceEqual_;
@@ -137,9 +138,6 @@ class CMakerFile {
   uint64_t tempEnd_ = 0;        // end of the records in the temporary copy
   int64_t loadedRecords_ = 0;   // records that came from the maker file
   uint64_t loadedBytes_ = 0;    // their bytes, at the start of the temporary copy
-  uint64_t oldRecordsAt_ = 0;   // where the loaded records started in the maker file
-  uint64_t oldPrefixSize_ = 0;  // the bytes before them that the file held
-  bool fileMatchesLoad_ = true; // the maker file is still as it was loaded
 };
 
 }  // namespace paperfiles

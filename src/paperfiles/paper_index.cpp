@@ -265,22 +265,20 @@ CPaperIndex::~CPaperIndex() = default;
 
 int CPaperIndex::Open() {
   readFromDisk_ = false;
+  replacement_.reset();
   auto file = std::make_unique<platform::File>();
   try {
     file->Open(path, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
+    // A file that is there but cannot be opened is not a missing index.
+    if (platform::GetFileAttributes(path)) return -1;
     try {
-      file->Open(path, platform::OpenMode::kOpenOrCreate, platform::ShareMode::kExclusive);
-      // The first open failed but the file is there after all, with content:
-      // taking it for a new, empty index would delete it at the commit.
-      if (file->Length() != 0) {
-        file->Abort();
-        return -1;
-      }
+      replacement_ = std::make_unique<ReplacementFile>(path);
+      replacement_->Create();
     } catch (const platform::FileError&) {
+      replacement_.reset();
       return -1;
     }
-    indexFile = std::move(file);
     return 1;
   }
   indexFile = std::move(file);
@@ -333,14 +331,16 @@ int CPaperIndex::Load() {
 }
 
 uint32_t CPaperIndex::Save() {
-  if (!indexFile) return 0;
+  if (!indexFile && !replacement_) return 0;
   try {
     const auto image = BuildIndexImage(*this);
     if (!image) return 0;
-    indexFile->Seek(0);
-    indexFile->Write(image->data(), image->size());
-    // A shorter index than before leaves no stale bytes behind it.
-    if (indexFile->Length() > image->size()) indexFile->SetLength(image->size());
+    if (!replacement_) replacement_ = std::make_unique<ReplacementFile>(path);
+    if (!replacement_->IsOpen()) replacement_->Create();
+    platform::File& out = replacement_->File();
+    out.Seek(0);
+    out.Write(image->data(), image->size());
+    replacement_->Finish();
     return static_cast<uint32_t>(image->size());
   } catch (const platform::FileError&) {
     return 0;
@@ -351,23 +351,23 @@ uint32_t CPaperIndex::Save() {
 
 int CPaperIndex::Commit() {
   int result = 1;
-  if (indexFile) {
+  if (indexFile || replacement_) {
     // An index read from disk that holds no maker entry is left as it is:
-    // deleting it would lose the lists and names it still carries.
+    // writing it is impossible and deleting it would lose its lists.
     const bool leaveUnchanged = readFromDisk_ && makerEntries.empty();
-    const uint32_t written = leaveUnchanged ? 1 : Save();
-    bool closed = true;
-    try {
-      indexFile->Close();
-    } catch (const platform::FileError&) {
-      closed = false;
+    const bool written = !leaveUnchanged && Save() != 0;
+    // The old index is let go only for the instant of the replace. It was
+    // only read, so a failing close loses nothing.
+    if (indexFile) {
+      try {
+        indexFile->Close();
+      } catch (const platform::FileError&) {
+      }
     }
     indexFile.reset();
-    // A close that fails may have lost written data: treat it as a failed write.
-    if (written == 0 || (!closed && !leaveUnchanged)) {
-      if (platform::GetFileAttributes(path)) platform::DeleteFile(path);
-      result = 0;
-    }
+    if (written && replacement_->Replace() != 0) result = 0;
+    if (!written && !leaveUnchanged) result = 0;
+    replacement_.reset();  // a replacement not put in place goes
   }
   FreeModel();
   return result;

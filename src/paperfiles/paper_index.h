@@ -1,6 +1,10 @@
 #pragma once
 // The paper index "QMPLHEAD.QPL": opened once per run, held open and locked,
-// changed in memory and written back in one go by Commit.
+// changed in memory and written back in one go by Commit. The new index is
+// written beside the old one, flushed, and put in its place in one step, so
+// the file on disk is always a whole index, old or new; a failed write keeps
+// the old one. A missing index is not created empty: its replacement is
+// made and held instead, and the index appears only when it is written.
 //
 // File layout (little-endian; every text ends with a zero byte and is stored
 // after its length L, which counts that zero):
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "paperfiles/index_records.h"
+#include "paperfiles/replacement_file.h"
 #include "platform/file.h"
 
 namespace paperfiles {
@@ -55,13 +60,13 @@ class CPaperIndex {
   CPaperIndex(const CPaperIndex&) = delete;
   CPaperIndex& operator=(const CPaperIndex&) = delete;
 
-  // 0: the file was opened and read; 1: there was none, an empty one was
-  // created and the index is empty; -1: it could be neither opened nor
-  // created, or it could not be read (the file is then closed).
+  // 0: the file was opened and read; 1: there was none, the index is empty
+  // and the name is held; -1: it could be neither opened nor held, or it
+  // could not be read (the file is then closed).
   int Open();
-  // Writes the index back in place (when a file is open), closes it and frees
-  // the model. 1 written or nothing to write; 0 the write failed and the file
-  // was deleted.
+  // Writes the index back (when one is open), closes it and frees the model.
+  // 1 written or nothing to write; 0 the write failed, and the index on disk
+  // is the one that was there before (none, for a new one).
   int Commit();
 
   // Each name given replaces the stored one. 1; 0 when a copy fails.
@@ -72,11 +77,11 @@ class CPaperIndex {
 
   // Reads the open file into the model: 0 success, 1 failure.
   int Load();
-  // Writes the model into the open file from its start: the total size, or 0
-  // on failure.
+  // Writes the model into the replacement file and flushes it: the total
+  // size, or 0 on failure. Commit puts it in place.
   uint32_t Save();
 
-  // The open file while the index is open.
+  // The open file while an index read from disk is open.
   std::unique_ptr<platform::File> indexFile;
   std::string path;
   int32_t makerEntryCount = 0;
@@ -89,9 +94,11 @@ class CPaperIndex {
  private:
   void FreeModel();
 
-  // Set when Open read an existing file: such an index is never deleted for
-  // holding no maker entry.
+  // Set when Open read an existing file: such an index is left as it is when
+  // it holds no maker entry.
   bool readFromDisk_ = false;
+  // The new index while it is written; made by Open for a missing index.
+  std::unique_ptr<ReplacementFile> replacement_;
 };
 
 // The index image Save writes for this model, or nullopt when the model

@@ -1,6 +1,7 @@
 #include "platform/fault_injector.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -19,6 +20,17 @@ std::array<Fault, static_cast<size_t>(FileOp::kCount_)>& Faults() {
   return faults;
 }
 
+struct KillPoint {
+  int n = 0;  // 0: never
+  std::string pathContains;
+  int seen = 0;
+};
+
+KillPoint& Kill() {
+  static KillPoint kill;
+  return kill;
+}
+
 void Arm(FileOp op, int n, uint32_t error, const std::string& pathContains, bool sticky) {
   Fault& fault = Faults()[static_cast<size_t>(op)];
   fault = Fault{true, sticky, n, error, pathContains, 0};
@@ -34,7 +46,10 @@ void FaultInjector::FailFrom(FileOp op, int n, uint32_t error, const std::string
   Arm(op, n, error, pathContains, true);
 }
 
-void FaultInjector::Reset() { Faults().fill(Fault{}); }
+void FaultInjector::Reset() {
+  Faults().fill(Fault{});
+  Kill() = KillPoint{};
+}
 
 int FaultInjector::Count(FileOp op) { return Faults()[static_cast<size_t>(op)].seen; }
 
@@ -45,6 +60,18 @@ uint32_t FaultInjector::Check(FileOp op, const std::string& path) {
   if (!fault.armed) return 0;
   if (fault.seen == fault.n || (fault.sticky && fault.seen > fault.n)) return fault.error;
   return 0;
+}
+
+
+void FaultInjector::KillAtChange(int n, const std::string& pathContains) { Kill() = KillPoint{n, pathContains, 0}; }
+
+int FaultInjector::ChangeCount() { return Kill().seen; }
+
+void FaultInjector::ChangePoint(const std::string& path) {
+  KillPoint& kill = Kill();
+  if (!kill.pathContains.empty() && path.find(kill.pathContains) == std::string::npos) return;
+  ++kill.seen;
+  if (kill.n != 0 && kill.seen == kill.n) std::_Exit(kKilledExitCode);
 }
 
 }  // namespace platform

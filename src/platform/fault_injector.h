@@ -3,6 +3,11 @@
 // fail with a chosen error, so that every error path can be driven. Both
 // backends consult it at the start of each operation. Counting can be limited
 // to paths that contain a given text.
+//
+// It can also end the process abruptly (no destructor, no clean-up) at the
+// Nth operation that changes the disk (a write, a set-length, a flush, a
+// replace, a deletion, an open that may create or truncate, a new folder,
+// attributes or times), so that crash tests can stop a run at every step.
 #include <cstdint>
 #include <string>
 
@@ -20,6 +25,8 @@ enum class FileOp {
   kSetAttributes,
   kSetTimes,
   kTempName,
+  kFlush,
+  kReplace,
   kCount_,
 };
 
@@ -37,6 +44,16 @@ class FaultInjector {
 
   // Called by the backends: the error to fail with, or 0 to go on.
   static uint32_t Check(FileOp op, const std::string& path);
+
+  // The process ends with std::_Exit(kKilledExitCode) just before the nth
+  // (1-based) operation that changes the disk on a path containing the text.
+  static void KillAtChange(int n, const std::string& pathContains = "");
+  // Such operations seen since the last Reset (on matching paths).
+  static int ChangeCount();
+  // Called by the backends before every operation that changes the disk.
+  static void ChangePoint(const std::string& path);
+
+  static constexpr int kKilledExitCode = 86;
 };
 
 // Resets the injector when a test scope ends.

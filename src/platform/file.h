@@ -25,6 +25,7 @@ enum class OpenMode {
   kReadWrite,     // existing file, read and write, not truncated
   kOpenOrCreate,  // read and write, created when missing, never truncated
   kCreate,        // read and write, created or truncated to 0
+  kCreateNew,     // read and write, created; fails when the name exists
 };
 
 enum class ShareMode {
@@ -57,6 +58,7 @@ class File {
   uint64_t Length();
   // Cuts or extends the file (new bytes are zero); the position is unchanged.
   void SetLength(uint64_t length);
+  // Brings what was written to stable storage (fsync, FlushFileBuffers).
   void Flush();
   // Closes; a failure throws but the file is closed all the same.
   void Close();

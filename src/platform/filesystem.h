@@ -31,6 +31,13 @@ uint32_t RemoveDirectory(const std::string& path);  // the folder must be empty
 // bFailIfExists FALSE). Goes through the file class, so faults can be injected.
 uint32_t CopyFile(const std::string& from, const std::string& to);
 
+// Puts a closed, flushed replacement file in the place of target in one
+// step, in the same folder: target, when it exists, is replaced whole, and its
+// hidden, system and archive attributes carry over to the replacement (and on
+// POSIX its permissions). The folder is flushed too, so that the new name is
+// on stable storage when this answers 0.
+uint32_t ReplaceFile(const std::string& replacement, const std::string& target);
+
 // Attributes (kAttr*); nullopt when the path does not exist.
 std::optional<uint32_t> GetFileAttributes(const std::string& path);
 uint32_t SetFileAttributes(const std::string& path, uint32_t attributes);

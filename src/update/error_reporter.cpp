@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "paperfiles/replacement_file.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "update/error_texts.h"
@@ -58,17 +59,19 @@ void CErrorReporter::Report(int code, const std::optional<std::string>& filePath
   } catch (const std::bad_alloc&) {
     return;  // nothing can be written; the run fails all the same
   }
-  if (platform::GetFileAttributes(logPath)) platform::DeleteFile(logPath);
-  platform::File log;
+  // The new record replaces the old log in one step, so the log on disk is
+  // always one whole record.
+  paperfiles::ReplacementFile log(logPath);
   try {
-    log.Open(logPath, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-    log.Write(record->data(), record->size());
-    log.Close();
+    platform::File& out = log.Create();
+    out.Write(record->data(), record->size());
+    log.Finish();
+    if (log.Replace() == 0) return;
   } catch (const platform::FileError&) {
-    // A partial log would mislead: give it up whole.
-    log.Abort();
-    platform::DeleteFile(logPath);
   }
+  // A log that names an earlier error would mislead: give it up whole.
+  log.Discard();
+  if (platform::GetFileAttributes(logPath)) platform::DeleteFile(logPath);
 }
 
 }  // namespace update

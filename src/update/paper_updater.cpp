@@ -3,9 +3,11 @@
 #include <new>
 
 #include "paperfiles/paper_definition.h"
+#include "platform/filesystem.h"
 #include "text/sjis.h"
 #include "update/error_codes.h"
 #include "update/index_upkeep.h"
+#include "update/run_record.h"
 
 namespace update {
 
@@ -66,8 +68,42 @@ int CPaperUpdater::Begin(const std::string& folder) {
   }
   sourceSubfolder1_.reset();
   sourceSubfolder2_.reset();
+  // The index is held now, so no other run is under way in this folder.
+  RemoveRunLeftovers(*folder_);
+  RecoverInterruptedRun();
   ready_ = true;
   return 0;
+}
+
+void CPaperUpdater::RecoverInterruptedRun() {
+  replacedFiles_.clear();
+  keepRunRecord_ = false;
+  std::optional<std::vector<std::string>> names = ReadRunRecord(*folder_);
+  if (!names) return;
+  // The record stays until this run's index is committed.
+  replacedFiles_ = std::move(*names);
+  for (const std::string& name : replacedFiles_) {
+    const std::string path = JoinUpdatePath(*folder_, name);
+    if (!platform::GetFileAttributes(path)) continue;  // killed before it first appeared
+    CMakerFile makerFile(path, 0);
+    int code = makerFile.Open();
+    auto entry = std::make_unique<CMakerFileEntry>();
+    if (code == 0) code = makerFile.FillFileEntry(*entry);
+    makerFile.Close();
+    if (code != 0) {
+      Report(code, path);
+      keepRunRecord_ = true;
+      continue;
+    }
+    MergeFileEntry(*index_, std::move(entry));
+  }
+}
+
+bool CPaperUpdater::RecordReplace(const std::string& fileName) {
+  for (const std::string& name : replacedFiles_)
+    if (text::EqualsNoCase(name, fileName)) return true;
+  replacedFiles_.push_back(fileName);
+  return WriteRunRecord(*folder_, replacedFiles_);
 }
 
 int CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfolder1,
@@ -159,7 +195,9 @@ int CPaperUpdater::DropNewMakerFile(int code) {
 int CPaperUpdater::CloseMakerFile() {
   CMakerFile& makerFile = *makerFile_;
   const std::string path = makerFile.GetPath();
-  if (makerFile.Save() == 0) {
+  const size_t slash = text::FindLastBackslash(path);
+  const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!RecordReplace(fileName) || makerFile.Save() == 0) {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
     Report(kErrMakerSave, path);
@@ -168,10 +206,12 @@ int CPaperUpdater::CloseMakerFile() {
   makerFile.ReleaseAttachmentPaths();
   makerFile.Close();
 
-  // The index is brought up to date from what was really written.
+  // The index is brought up to date from what was really written. Until it
+  // is, the run record keeps the file for the next run.
   if (const int code = makerFile.Open(); code != 0) {
     makerFile.Close();  // like the other failure paths: no open file, no temporary copy left
     Report(code, path);
+    keepRunRecord_ = true;
     return 0;
   }
   auto entry = std::make_unique<CMakerFileEntry>();
@@ -179,6 +219,7 @@ int CPaperUpdater::CloseMakerFile() {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
     Report(code, path);
+    keepRunRecord_ = true;
     return 0;
   }
   MergeFileEntry(*index_, std::move(entry));
@@ -206,9 +247,14 @@ int CPaperUpdater::Finish() {
     if (index_->Commit() == 0) {
       Report(kErrIndexWrite);
       result = 0;
+    } else if (!replacedFiles_.empty() && !keepRunRecord_) {
+      // The committed index lists every file the record names.
+      DeleteRunRecord(*folder_);
     }
     index_.reset();
   }
+  replacedFiles_.clear();
+  keepRunRecord_ = false;
   if (reporter_) {
     reporter_.reset();
     result = 0;

@@ -4,9 +4,16 @@
 // every maker file it saved, and writes the index back at the end. Every
 // error goes to the error reporter (QMPLERR.LOG); any report makes the run
 // fail. A maker file is written once per stay as the current file.
+//
+// Each file is replaced whole (never rewritten in place), and the run keeps a
+// record of the maker files it replaced until the index that lists them is
+// committed (run_record.h). A run that starts after one that was killed first
+// removes that run's leftovers and merges the maker files it had replaced
+// into the index, then goes on as usual.
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "paperfiles/maker_file.h"
 #include "paperfiles/paper_index.h"
@@ -45,6 +52,11 @@ class CPaperUpdater {
   // Saves the current maker file, re-reads it and merges its summary into
   // the index: 1 merged, 0 failed (reported). The file is closed either way.
   int CloseMakerFile();
+  // After a killed run: merges the maker files it replaced into the index.
+  void RecoverInterruptedRun();
+  // Adds the file to the run record before it is replaced: false when the
+  // record cannot be written (the file is then not saved).
+  bool RecordReplace(const std::string& fileName);
   // Reports the code and closes the just-opened maker file unsaved: 0.
   int DropNewMakerFile(int code);
   // Drops the current maker file: saved when it opened, else only closed.
@@ -61,6 +73,8 @@ class CPaperUpdater {
   std::optional<std::string> auxName2_;
   std::optional<std::string> sourceSubfolder1_;
   std::optional<std::string> sourceSubfolder2_;
+  std::vector<std::string> replacedFiles_;  // the run record's names
+  bool keepRunRecord_ = false;  // a replaced file is not yet listed as it is
 };
 
 // The folder joined with a name: an empty folder gives the name alone, a

@@ -3,8 +3,10 @@
 // operation's code, the maker file on disk is unchanged by a failed save, and
 // no temporary copy stays behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "maker_file_fixture.h"
+#include "platform/posix/native_path.h"
 
 namespace makertest {
 namespace {
@@ -139,7 +141,7 @@ TEST_P(MakerFileFaults, EveryFailedSummaryReadAnswers1007) {
 INSTANTIATE_TEST_SUITE_P(Ops, MakerFileFaults, testing::ValuesIn(kOpKinds),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesItEmpty) {
+TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesNoFile) {
   const std::string definitionPath = WriteDefinition({"A"});
   int total = 0;
   {
@@ -163,7 +165,7 @@ TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesItEmpty) {
     FaultInjector::FailNth(FileOp::kWrite, n, platform::kErrorDiskFull, "QMPLA1");
     EXPECT_EQ(maker.Save(), 0);
     maker.Close();
-    EXPECT_TRUE(MakerBytes().empty());
+    EXPECT_TRUE(testsupport::ListFolder(paperFolder_.Path()).empty());
     EXPECT_TRUE(TempFiles().empty());
   }
 }
@@ -260,6 +262,100 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenFaultCase{"maker_file_refused", false, FileOp::kOpen, 1, true, "QMPLA1", 1010},
                     OpenFaultCase{"maker_file_length", false, FileOp::kSeek, 1, false, "QMPLA1", 1004}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
+
+// A save whose writes fail and whose clean-up fails too (a persistent write
+// error): the old maker file was never touched, so it is whole, and the next
+// open reads it.
+TEST_F(MakerFileTest, DoubleFaultLeavesTheOldFileWholeForTheNextRun) {
+  WriteMakerFile({{"B", 1, 0, 0, 3000}, {"D"}, {"F", 1, 0, 0, 600000}});
+  const Bytes before = MakerBytes();
+  {
+    platform::ScopedFaultReset reset;
+    CMakerFile maker(MakerPath(), 0);
+    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(Add(maker, {"C"}), 2);
+    FaultInjector::FailFrom(FileOp::kWrite, 2, platform::kErrorWriteFault);
+    FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied);
+    EXPECT_EQ(maker.Save(), 0);
+    maker.Close();
+    EXPECT_EQ(FaultInjector::Count(FileOp::kWrite), 2);
+  }
+  EXPECT_EQ(MakerBytes(), before);
+  CMakerFile next(MakerPath(), 0);
+  ASSERT_EQ(next.Open(), 0);
+  EXPECT_EQ(next.GetRecordCount(), 3);
+  EXPECT_EQ(Add(next, {"C"}), 2);
+  EXPECT_EQ(next.Save(), 1);
+  next.Close();
+  EXPECT_EQ(PapersIn(MakerBytes()).size(), 4u);
+}
+
+// A maker file that does not exist appears only whole: opening it creates
+// nothing under its name, and closing it unsaved leaves no file at all.
+TEST_F(MakerFileTest, NewMakerFileIsNeverBornEmpty) {
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  EXPECT_FALSE(testsupport::FileExists(MakerPath()));
+  ASSERT_EQ(Add(maker, {"A"}), 2);
+  maker.Close();
+  EXPECT_FALSE(testsupport::FileExists(MakerPath()));
+  EXPECT_TRUE(testsupport::ListFolder(paperFolder_.Path()).empty());
+}
+
+// A torn maker file (cut short, or an offset table that points past its
+// end) is refused with the read-failure code, by the loader and by the
+// summary, instead of being read as papers it does not hold.
+struct TornCase {
+  const char* what;
+  size_t cutFromEnd;        // bytes missing at the end
+  int64_t lastOffsetBump;   // added to the last offset of the table
+};
+
+class TornMakerFile : public MakerFileTest, public testing::WithParamInterface<TornCase> {
+ protected:
+  Bytes Whole() {
+    return ToBytes(paperfiles::BuildMakerFile({RecordOf({"A", 1, 0, 0, 300}), RecordOf({"B"}), RecordOf({"C", 1, 0, 0, 900})}));
+  }
+  Bytes Torn() {
+    Bytes bytes = Whole();
+    const size_t last = paperfiles::kMakerOffsetTableOffset + 4 * 3;
+    text::WriteU32LE(bytes.data() + last, static_cast<uint32_t>(U32At(bytes, last) + GetParam().lastOffsetBump));
+    bytes.resize(bytes.size() - GetParam().cutFromEnd);
+    return bytes;
+  }
+};
+
+TEST_P(TornMakerFile, OpenAnswers1004) {
+  testsupport::WriteFileBytes(MakerPath(), Torn());
+  CMakerFile maker(MakerPath(), 0);
+  EXPECT_EQ(maker.Open(), paperfiles::kMakerFileLoadFailed);
+  maker.Close();
+  EXPECT_EQ(MakerBytes(), Torn());
+}
+
+TEST_P(TornMakerFile, SummaryAnswers1007) {
+  testsupport::WriteFileBytes(MakerPath(), Whole());
+  CMakerFile maker(MakerPath(), 0);
+  ASSERT_EQ(maker.Open(), 0);
+  // Another writer tears the file while it is open here.
+  const Bytes torn = Torn();
+  const std::string native = platform::posix::ToNativePath(MakerPath());
+  FILE* out = std::fopen(native.c_str(), "r+b");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::fwrite(torn.data(), 1, torn.size(), out), torn.size());
+  std::fclose(out);
+  ASSERT_EQ(truncate(native.c_str(), static_cast<off_t>(torn.size())), 0);
+  paperfiles::CMakerFileEntry entry;
+  EXPECT_EQ(maker.FillFileEntry(entry), paperfiles::kSummaryReadFailed);
+  maker.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TornMakerFile,
+                         testing::Values(TornCase{"last_byte_missing", 1, 0},
+                                         TornCase{"last_body_half_missing", 500, 0},
+                                         TornCase{"only_the_prefix_and_a_record", 1000, 0},
+                                         TornCase{"offset_table_past_the_end", 0, 1}),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 }  // namespace
 }  // namespace makertest

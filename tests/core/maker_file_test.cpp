@@ -274,7 +274,7 @@ TEST_F(MakerFileTest, NamesSortInShiftJisCodeOrder) {
 
 TEST_F(MakerFileTest, WrongOffsetTableDoesNotDisturbLoadingAndIsRewritten) {
   std::string bytes = paperfiles::BuildMakerFile({RecordOf({"A"}), RecordOf({"B"})});
-  PutU32(bytes, 148, 12345);
+  PutU32(bytes, 148, 3);  // wrong, but inside the file (past its end is a torn file)
   PutU32(bytes, 152, 7);
   testsupport::WriteFileBytes(MakerPath(), ToBytes(bytes));
   CMakerFile maker(MakerPath(), 0);

@@ -110,21 +110,25 @@ struct CommitFault {
 
 class PaperIndexCommitFault : public testing::TestWithParam<CommitFault> {};
 
-TEST_P(PaperIndexCommitFault, AnswersZeroAndDeletesTheFile) {
+// A failed write keeps the previous index whole (deleting it would stop
+// every later run), and leaves no replacement behind.
+TEST_P(PaperIndexCommitFault, AnswersZeroAndKeepsThePreviousIndex) {
   const CommitFault& c = GetParam();
   indextest::FixedClock clock(2024, 5, 17);
   platform::ScopedFaultReset reset;
   TestFolder folder;
   const std::string path = folder / kIndexName;
-  WriteFileBytes(path, c.shorter ? LargeImage() : indextest::OneMakerImage());
+  const Bytes before = c.shorter ? LargeImage() : indextest::OneMakerImage();
+  WriteFileBytes(path, before);
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), 0);
   if (c.shorter) index.makerEntries[0]->fileEntries[0]->paperEntries.resize(1);
   FaultInjector::Reset();
   FaultInjector::FailNth(c.op, c.n, platform::kErrorDiskFull, kIndexName);
   EXPECT_EQ(index.Commit(), 0);
-  EXPECT_EQ(FaultInjector::Count(c.op), c.n);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_GE(FaultInjector::Count(c.op), c.n);  // the fault was reached
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(testsupport::ListFolder(folder.Path()), std::vector<std::string>{kIndexName});
   EXPECT_FALSE(index.indexFile);
   EXPECT_TRUE(index.makerEntries.empty());
 }
@@ -132,10 +136,13 @@ TEST_P(PaperIndexCommitFault, AnswersZeroAndDeletesTheFile) {
 INSTANTIATE_TEST_SUITE_P(Faults, PaperIndexCommitFault,
                          testing::Values(CommitFault{"SeekFails", false, FileOp::kSeek, 1},
                                          CommitFault{"WriteFails", false, FileOp::kWrite, 1},
-                                         CommitFault{"ShorteningFails", true, FileOp::kSetLength, 1},
-                                         CommitFault{"CloseFails", false, FileOp::kClose, 1}),
+                                         CommitFault{"FlushFails", true, FileOp::kFlush, 1},
+                                         CommitFault{"CloseFails", false, FileOp::kClose, 1},
+                                         CommitFault{"ReplaceFails", false, FileOp::kReplace, 1}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The double fault: the write fails and so does every deletion; the old
+// index is still there, whole, for the next run.
 TEST(PaperIndexFaults, FailedWriteWhoseDeletionFailsLeavesTheOldFile) {
   platform::ScopedFaultReset reset;
   TestFolder folder;
@@ -144,23 +151,34 @@ TEST(PaperIndexFaults, FailedWriteWhoseDeletionFailsLeavesTheOldFile) {
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), 0);
   indextest::AddMaker(index, 50, "added");
-  FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, kIndexName);
-  FaultInjector::FailNth(FileOp::kDelete, 1, platform::kErrorAccessDenied, kIndexName);
+  FaultInjector::FailFrom(FileOp::kWrite, 1, platform::kErrorDiskFull, kIndexName);
+  FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied, kIndexName);
   EXPECT_EQ(index.Commit(), 0);
-  EXPECT_EQ(FaultInjector::Count(FileOp::kDelete), 1);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
+  // The next run reads it and can write it.
+  FaultInjector::Reset();
+  CPaperIndex next(path);
+  ASSERT_EQ(next.Open(), 0);
+  indextest::AddMaker(next, 50, "added");
+  EXPECT_EQ(next.Commit(), 1);
+  CPaperIndex reread(path);
+  ASSERT_EQ(reread.Open(), 0);
+  EXPECT_EQ(reread.makerEntries.size(), 2u);
 }
 
-TEST(PaperIndexFaults, NewEmptyIndexWhoseDeletionFailsStaysEmpty) {
+// A new index that cannot be written leaves nothing, not an empty file.
+TEST(PaperIndexFaults, NewIndexWhoseWriteFailsLeavesNoFile) {
+  indextest::FixedClock clock(2024, 5, 17);
   platform::ScopedFaultReset reset;
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), 1);
-  FaultInjector::FailNth(FileOp::kDelete, 1, platform::kErrorAccessDenied, kIndexName);
+  indextest::FillOneMaker(index);
+  FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, kIndexName);
   EXPECT_EQ(index.Commit(), 0);
-  ASSERT_TRUE(FileExists(path));
-  EXPECT_TRUE(ReadFileBytes(path).empty());
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
 
 // A read index left unchanged is not written, so a failing close of it is

@@ -42,7 +42,7 @@ TEST(PaperIndexFormat, SaveAnswersTheTotalAndFillsEverySizeField) {
   ASSERT_EQ(index.Open(), 1);
   indextest::FillOneMaker(index);
   EXPECT_EQ(index.Save(), 313u);
-  index.indexFile->Close();
+  ASSERT_EQ(index.Commit(), 1);
   const Bytes written = ReadFileBytes(folder / kIndexName);
   // offsets 140/144/148, A, B, C and the tally total
   const std::pair<size_t, uint32_t> fields[] = {{24, 313}, {128, 313}, {140, 152}, {144, 177}, {148, 198},

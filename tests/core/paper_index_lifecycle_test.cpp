@@ -29,20 +29,23 @@ Bytes NoMakerImage() {
   return a.bytes;
 }
 
-TEST(PaperIndexLifecycle, MissingIndexIsCreatedEmptyAndDeletedByCommit) {
+// A missing index is never created empty (a kill would leave an empty index
+// that stops every later run): its replacement is held instead, and the
+// commit of an empty model leaves nothing behind.
+TEST(PaperIndexLifecycle, MissingIndexIsNeverBornEmpty) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), 1);
-  EXPECT_TRUE(FileExists(path));
-  EXPECT_EQ(index.indexFile->Length(), 0u);
-  EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 2);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(env::IsFileLocked(folder.Path(), std::string(kIndexName) + paperfiles::kReplacementSuffix), 2);
   EXPECT_FALSE(index.makers);
   EXPECT_FALSE(index.categories);
   EXPECT_FALSE(index.auxName1);
   EXPECT_TRUE(index.makerEntries.empty());
   EXPECT_EQ(index.Commit(), 0);
   EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
 
 TEST(PaperIndexLifecycle, FileIsLockedFromOpenToCommit) {

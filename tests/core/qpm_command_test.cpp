@@ -12,6 +12,7 @@
 #include "platform/posix/native_path.h"
 #include "platform/text_conversion.h"
 #include "support/test_folder.h"
+#include "update/run_record.h"
 #include "update_run_fixture.h"
 
 namespace {
@@ -163,6 +164,26 @@ TEST_F(QpmRoundTrip, CheckReportsAMakerFileTheIndexDoesNotMatch) {
   const std::string differences = result["differences"].dump();
   EXPECT_NE(differences.find("QMPLZZ.QPL: on disk, not in the index"), std::string::npos) << differences;
   EXPECT_NE(differences.find("QMPLA1.QPL"), std::string::npos) << differences;
+}
+
+// What a run killed after replacing a maker file leaves: the file holds a
+// paper the index does not list yet, and the run record names the file.
+TEST_F(QpmRoundTrip, CheckReportsAnInterruptedRunAndApplyRecoversIt) {
+  folder.WriteMakerFile("QMPLA1.QPL", {Named("A-050"), Named("A-070")});
+  ASSERT_TRUE(update::WriteRunRecord(folder.paper_, {"QMPLA1.QPL"}));
+  const QpmRun check = RunQpm({"check", "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
+  EXPECT_EQ(check.exitCode, 1);
+  const json result = json::parse(check.out);
+  EXPECT_EQ(result["interruptedRun"], json::array({"QMPLA1.QPL"}));
+  EXPECT_NE(result["differences"].dump().find("interrupted run"), std::string::npos) << check.out;
+
+  const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_)}, folder.temp_);
+  ASSERT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (std::vector<std::string>{"A-050", "A-070", "A-100", "A-200"}));
+  EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
+  const QpmRun after = RunQpm({"check", "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
+  EXPECT_EQ(after.exitCode, 0) << after.out;
+  EXPECT_TRUE(json::parse(after.out)["interruptedRun"].is_null());
 }
 
 TEST_F(QpmRoundTrip, InspectRecognisesEachKindOfFile) {

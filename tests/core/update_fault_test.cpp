@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/fault_injector.h"
+#include "platform/file.h"
 #include "platform/win_constants.h"
 #include "update/paper_updater.h"
+#include "update/run_record.h"
 #include "update_run_fixture.h"
 
 namespace {
@@ -203,9 +205,71 @@ INSTANTIATE_TEST_SUITE_P(Ops, UpdateFault,
                                          FaultCase{"Write", FileOp::kWrite, platform::kErrorDiskFull},
                                          FaultCase{"Seek", FileOp::kSeek, platform::kErrorNegativeSeek},
                                          FaultCase{"Close", FileOp::kClose, platform::kErrorWriteFault},
+                                         FaultCase{"Flush", FileOp::kFlush, platform::kErrorWriteFault},
+                                         FaultCase{"Replace", FileOp::kReplace, platform::kErrorSharingViolation},
                                          FaultCase{"Delete", FileOp::kDelete, platform::kErrorAccessDenied},
                                          FaultCase{"CreateDirectory", FileOp::kCreateDirectory,
                                                    platform::kErrorAccessDenied}),
                          [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The double fault through the whole run: every write of the new maker file
+// fails, and so does every deletion. The maker file and the index keep their
+// old content, whole; the next run removes the leftovers and installs the
+// papers.
+TEST(UpdateDoubleFault, OldContentSurvivesAndTheNextRunUsesIt) {
+  platform::ScopedFaultReset faults;
+  PaperFolder folder;
+  const auto papers = Prepare(folder);
+  const Bytes makerBefore = testsupport::ReadFileBytes(folder.PaperPath("QMPLA1.QPL"));
+  const Bytes indexBefore = testsupport::ReadFileBytes(folder.IndexPath());
+  FaultInjector::FailFrom(FileOp::kWrite, 1, platform::kErrorWriteFault, "QMPLA1.QPL.qphnew");
+  FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied);
+  const Outcome failed = RunThreePapers(folder, papers);
+  FaultInjector::Reset();
+  EXPECT_EQ(failed.finish, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(1014, folder.PaperPath("QMPLA1.QPL")));
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.PaperPath("QMPLA1.QPL")), makerBefore);
+  EXPECT_EQ(folder.PapersIn("QMPLEC.QPL"), (Names{"E-0", "E-1"}));
+  ASSERT_TRUE(folder.ReadIndex().has_value());
+  EXPECT_NE(testsupport::ReadFileBytes(folder.IndexPath()), indexBefore);  // it lists QMPLEC.QPL's new paper
+
+  const Outcome next = RunThreePapers(folder, papers);
+  EXPECT_EQ(next.finish, 1);
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
+  EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
+  EXPECT_TRUE(folder.TempLeftovers().empty());
+  EXPECT_FALSE(testsupport::FileExists(folder.PaperPath("QMPLA1.QPL.qphnew")));
+  EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
+}
+
+// What a killed run leaves (a stale temporary copy, a replacement never put
+// in place, a run record naming a replaced file the index does not list yet)
+// is cleared by the next run before it goes on; a temporary copy that a
+// running program holds is left alone.
+TEST(UpdateRecovery, NextRunClearsLeftoversAndListsTheReplacedFile) {
+  PaperFolder folder;
+  const auto papers = Prepare(folder);
+  folder.WriteMakerFile("QMPLEC.QPL", {Named("E-0", "エレコム", 5), Named("E-5", "エレコム", 5)});
+  ASSERT_TRUE(update::WriteRunRecord(folder.paper_, {"QMPLEC.QPL"}));
+  testsupport::WriteFileText(folder.temp_ + "\\qplTemp0", "stale");
+  testsupport::WriteFileText(folder.temp_ + "\\qplTemp7", "held");
+  testsupport::WriteFileText(folder.PaperPath("QMPLA1.QPL.qphnew"), "torn");
+  platform::File held;
+  held.Open(folder.temp_ + "\\qplTemp7", platform::OpenMode::kReadWrite);
+
+  update::CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(folder.paper_), 0);
+  EXPECT_EQ(folder.TempLeftovers(), (Names{"qplTemp7"}));
+  EXPECT_FALSE(testsupport::FileExists(folder.PaperPath("QMPLA1.QPL.qphnew")));
+  EXPECT_TRUE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));  // until the commit
+  EXPECT_EQ(updater.Finish(), 1);
+  held.Close();
+  EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
+  EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLEC.QPL"), (Names{"E-0", "E-5"}));
+}
 
 }  // namespace

@@ -88,7 +88,9 @@ TEST_F(UpdateRun, ThreePapersToAAndB) {
 struct StayCase {
   const char* name;
   std::vector<std::string> targets;  // one paper per target, in order
-  int opensOfA;                      // 2 per stay: the open and the re-read after the save
+  // 4 per stay: the open, the replacement written beside it, holding the
+  // saved file again, and the re-read after the save.
+  int opensOfA;
   const char* pathOfA = "QMPLA1";    // how the stay names A (the first target that named it)
 };
 
@@ -124,10 +126,10 @@ TEST_P(MakerFileStays, OneOpenAndOneSavePerStay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MakerFileStays,
-    testing::Values(StayCase{"AAB", {"QMPLA1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 2},
-                    StayCase{"NameInOtherCaseSharesTheStay", {"qmpla1.qpl", "QMPLA1.QPL", "QmPlA1.qPl"}, 2, "qmpla1"},
-                    StayCase{"Alternating", {"QMPLA1.QPL", "QMPLB1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 4},
-                    StayCase{"BAB", {"QMPLB1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 2}),
+    testing::Values(StayCase{"AAB", {"QMPLA1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 4},
+                    StayCase{"NameInOtherCaseSharesTheStay", {"qmpla1.qpl", "QMPLA1.QPL", "QmPlA1.qPl"}, 4, "qmpla1"},
+                    StayCase{"Alternating", {"QMPLA1.QPL", "QMPLB1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 8},
+                    StayCase{"BAB", {"QMPLB1.QPL", "QMPLA1.QPL", "QMPLB1.QPL"}, 4}),
     [](const testing::TestParamInfo<StayCase>& param) { return param.param.name; });
 
 struct LookUpCase {
@@ -313,12 +315,13 @@ TEST_F(UpdateRun, NewerVersionReplacesThePaper) {
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), Names{"A-1"});
 }
 
-// Without an index the run stops at once; the empty index made on the way
-// does not stay, and the log says why.
+// Without an index the run stops at once; no empty index is ever made (a
+// kill would leave it, and it would stop every later run), and the log says
+// why.
 TEST_F(UpdateRun, MissingIndexStopsTheRun) {
   CPaperUpdater updater;
   EXPECT_EQ(updater.Begin(paper_), 1);
-  EXPECT_TRUE(FileExists(IndexPath()));  // held open and empty until the end
+  EXPECT_FALSE(FileExists(IndexPath()));
   EXPECT_EQ(updater.Finish(), 0);
   EXPECT_FALSE(FileExists(IndexPath()));
   EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
@@ -419,7 +422,9 @@ class MakerFileOpenFailure : public UpdateRun, public testing::WithParamInterfac
       case 1002: testsupport::WriteFileBytes(path, Bytes(136, 0)); break;
       case 1004: platform::FaultInjector::FailNth(platform::FileOp::kRead, 2, platform::kErrorReadFault, "QMPLA1"); break;
       case 1009:
-        for (int n = 0; n < 1000; ++n) testsupport::WriteFileText(temp_ + "\\qplTemp" + std::to_string(n), "");
+        // Folders: in use for good (a stale file of these names is removed
+        // at the start of a run).
+        for (int n = 0; n < 1000; ++n) platform::CreateDirectory(temp_ + "\\qplTemp" + std::to_string(n));
         break;
       case 1010: platform::SetFileAttributes(path, platform::kAttrReadOnly); break;
       default: FAIL();
@@ -476,6 +481,7 @@ struct ReReadCase {
   const char* name;
   const char* failingPath;  // opens of paths holding this text fail
   int code;
+  int fromOpen = 1;  // from this open of such a path on
 };
 
 class FailedReRead : public UpdateRun, public testing::WithParamInterface<ReReadCase> {};
@@ -486,7 +492,7 @@ TEST_P(FailedReRead, AfterTheSaveIsLoggedAndClosed) {
   CPaperUpdater updater;
   ASSERT_EQ(updater.Begin(paper_), 0);
   ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
-  platform::FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorSharingViolation,
+  platform::FaultInjector::FailFrom(platform::FileOp::kOpen, GetParam().fromOpen, platform::kErrorSharingViolation,
                                     GetParam().failingPath);
   EXPECT_EQ(updater.Finish(), 0);
   platform::FaultInjector::Reset();
@@ -497,7 +503,8 @@ TEST_P(FailedReRead, AfterTheSaveIsLoggedAndClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailedReRead,
-                         testing::Values(ReReadCase{"MakerFile", "QMPLA1", 1010},
+                         // The first open of QMPLA1 makes the replacement the save writes.
+                         testing::Values(ReReadCase{"MakerFile", "QMPLA1", 1010, 2},
                                          ReReadCase{"RememberedTemporaryCopy", "qplTemp", 1008}),
                          [](const testing::TestParamInfo<ReReadCase>& param) { return param.param.name; });
 
@@ -534,8 +541,11 @@ TEST_F(UpdateRun, FailedSummaryAfterTheSave) {
   EXPECT_TRUE(TempLeftovers().empty());
 }
 
-TEST_F(UpdateRun, FailedIndexWriteDeletesTheIndexAndKeepsTheMakerFiles) {
+// A failed index write keeps the previous index (deleting it would stop
+// every later run); the next run lists the maker file it left behind.
+TEST_F(UpdateRun, FailedIndexWriteKeepsThePreviousIndexForTheNextRun) {
   WriteStandardFolder();
+  const Bytes indexBefore = ReadFileBytes(IndexPath());
   const std::string definition = WriteDefinition("d.qps", Named("A-2"));
   CPaperUpdater updater;
   ASSERT_EQ(updater.Begin(paper_), 0);
@@ -543,12 +553,13 @@ TEST_F(UpdateRun, FailedIndexWriteDeletesTheIndexAndKeepsTheMakerFiles) {
   platform::FaultInjector::FailNth(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "QMPLHEAD");
   EXPECT_EQ(updater.Finish(), 0);
   platform::FaultInjector::Reset();
-  EXPECT_FALSE(FileExists(IndexPath()));
+  EXPECT_EQ(ReadFileBytes(IndexPath()), indexBefore);
   EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
-  // The next run stops at once while the index is missing.
   CPaperUpdater next;
-  EXPECT_EQ(next.Begin(paper_), 1);
+  ASSERT_EQ(next.Begin(paper_), 0);
+  EXPECT_EQ(next.Finish(), 1);
+  EXPECT_EQ(ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
 }
 
 TEST_F(UpdateRun, LogOfAnEarlierRunStaysWhenNothingFails) {

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "paperfiles/maker_file.h"
 #include "platform/file.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win_constants.h"
+#include "support/crash_scenario.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -141,6 +143,25 @@ TEST(SecondProcess, HolderCannotTakeAFileWeHold) {
   ASSERT_TRUE(other.Started());
   EXPECT_EQ(other.WaitUntilHeld(), 'F');
   EXPECT_EQ(other.Release(), 1u);
+}
+
+// A maker file that another process holds: the run answers 1010 and the
+// holder's file is untouched, whole, with no replacement left beside it.
+TEST(SecondProcess, MakerFileHeldElsewhereAnswers1010AndLosesNothing) {
+  testsupport::TestFolder root;
+  testsupport::CrashScenario scenario(root.Path(), 5);
+  ASSERT_TRUE(scenario.Prepare());
+  const std::string path = root.Path() + "\\Paper\\QMPLA1.QPL";
+  const testsupport::Bytes before = testsupport::ReadFileBytes(path);
+  HoldingProcess holder(path);
+  ASSERT_TRUE(holder.Started());
+  ASSERT_EQ(holder.WaitUntilHeld(), 'R');
+  paperfiles::CMakerFile maker(path, 0);
+  EXPECT_EQ(maker.Open(), paperfiles::kMakerFileOpenFailed);
+  maker.Close();
+  EXPECT_EQ(holder.Release(), 0u);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), before);
+  EXPECT_FALSE(testsupport::FileExists(path + ".qphnew"));
 }
 
 }  // namespace

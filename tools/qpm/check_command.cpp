@@ -1,6 +1,8 @@
 // qpm check --paper-folder DIR [--json]: whether the index matches the maker
 // files on disk. Every maker file is summarised as the update engine does it
-// after a save and compared with its file entry in the index.
+// after a save and compared with its file entry in the index. A run that was
+// killed and not yet recovered (its run record is still there) is reported
+// too: the next apply brings the index back in line.
 #include <algorithm>
 #include <set>
 
@@ -13,6 +15,7 @@
 #include "platform/text_conversion.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
+#include "update/run_record.h"
 
 namespace qpm {
 namespace {
@@ -95,6 +98,17 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
         differences.insert(differences.end(), found.begin(), found.end());
       }
     }
+    nlohmann::json interrupted = nullptr;
+    if (const auto replaced = update::ReadRunRecord(folder)) {
+      std::string names;
+      interrupted = nlohmann::json::array();
+      for (const std::string& name : *replaced) {
+        names += (names.empty() ? "" : ", ") + name;
+        interrupted.push_back(JsonText(name));
+      }
+      differences.push_back(std::string("an interrupted run has not been recovered yet (maker files replaced: ") +
+                            (names.empty() ? "none" : names) + "); the next apply recovers it");
+    }
     for (const platform::FindEntry& entry : platform::FindFiles(join("*.qpl"))) {
       if ((entry.attributes & platform::kAttrDirectory) || Folded(entry.name) == kIndexName) continue;
       if (!indexedFiles.count(Folded(entry.name))) {
@@ -105,7 +119,7 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
     if (*json) {
       nlohmann::json list = nlohmann::json::array();
       for (const std::string& d : differences) list.push_back(JsonText(d));
-      PrintJson({{"ok", differences.empty()}, {"files", files}, {"differences", list}});
+      PrintJson({{"ok", differences.empty()}, {"files", files}, {"differences", list}, {"interruptedRun", interrupted}});
     } else {
       for (const std::string& d : differences) PrintLine(d);
       PrintLine(differences.empty() ? "the index matches the maker files" : "the index does not match the maker files");

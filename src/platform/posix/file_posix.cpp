@@ -36,6 +36,7 @@ bool FolderExists(const std::string& native) {
 
 void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
+  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) FaultInjector::ChangePoint(path);
   Inject(FileOp::kOpen, path);
   const std::string native = posix::ToNativePath(path);
   int flags = O_CLOEXEC;
@@ -44,6 +45,7 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kOpenOrCreate:
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
   }
   if (mode != OpenMode::kRead) {
     struct stat st;
@@ -56,6 +58,7 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   if (fd < 0) {
     // Windows tells a missing file (2) from a missing folder (3).
     if (errno == ENOENT) throw FileError(FolderExists(native) ? kErrorFileNotFound : kErrorPathNotFound, path);
+    if (errno == EEXIST) throw FileError(kErrorFileExists, path);  // as CREATE_NEW answers
     ThrowErrno(path);
   }
   struct stat st;
@@ -96,6 +99,7 @@ size_t File::Read(void* buffer, size_t count) {
 
 void File::Write(const void* buffer, size_t count) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  FaultInjector::ChangePoint(path_);
   Inject(FileOp::kWrite, path_);
   size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
@@ -143,12 +147,16 @@ uint64_t File::Length() {
 
 void File::SetLength(uint64_t length) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  FaultInjector::ChangePoint(path_);
   Inject(FileOp::kSetLength, path_);
   if (ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) ThrowErrno(path_);
 }
 
 void File::Flush() {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  FaultInjector::ChangePoint(path_);
+  Inject(FileOp::kFlush, path_);
+  if (fsync(Fd(handle_)) != 0) ThrowErrno(path_);
 }
 
 void File::Close() {

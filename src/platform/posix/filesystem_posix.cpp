@@ -102,6 +102,19 @@ bool Matches(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+// Flushes the folder that holds the file, so that a rename in it is on
+// stable storage.
+uint32_t SyncFolderOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const int rc = fsync(fd);
+  const uint32_t error = rc == 0 ? kErrorSuccess : LastError();
+  ::close(fd);
+  return error;
+}
+
 }  // namespace
 
 std::vector<FindEntry> FindFiles(const std::string& pattern) {
@@ -129,6 +142,7 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
 }
 
 uint32_t DeleteFile(const std::string& path) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kDelete, path)) return error;
   const std::string native = posix::ToNativePath(path);
   struct stat st;
@@ -147,6 +161,7 @@ uint32_t DeleteFile(const std::string& path) {
 }
 
 uint32_t CreateDirectory(const std::string& path) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kCreateDirectory, path)) return error;
   const std::string native = posix::ToNativePath(path);
   if (mkdir(native.c_str(), 0755) == 0) return kErrorSuccess;
@@ -159,6 +174,24 @@ uint32_t RemoveDirectory(const std::string& path) {
   return rmdir(native.c_str()) == 0 ? kErrorSuccess : LastError();
 }
 
+uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
+  FaultInjector::ChangePoint(target);
+  if (const uint32_t error = FaultInjector::Check(FileOp::kReplace, target)) return error;
+  const std::string from = posix::ToNativePath(replacement);
+  const std::string to = posix::ToNativePath(target);
+  struct stat old;
+  if (stat(to.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return kErrorAccessDenied;
+    // The replacement takes the old file's permissions and DOS attributes.
+    if (chmod(from.c_str(), old.st_mode & 07777) != 0) return LastError();
+    unsigned char stored = 0;
+    if (getxattr(to.c_str(), kDosAttributeName, &stored, 1) == 1)
+      setxattr(from.c_str(), kDosAttributeName, &stored, 1, 0);  // kept where the file system can
+  }
+  if (rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return SyncFolderOf(to);
+}
+
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {
   const std::string native = posix::ToNativePath(path);
   struct stat st;
@@ -167,6 +200,7 @@ std::optional<uint32_t> GetFileAttributes(const std::string& path) {
 }
 
 uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kSetAttributes, path)) return error;
   const std::string native = posix::ToNativePath(path);
   struct stat st;
@@ -197,6 +231,7 @@ uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
 }
 
 uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kSetTimes, path)) return error;
   const std::string native = posix::ToNativePath(path);
   const timespec both[2] = {ToTimespec(times.lastAccess), ToTimespec(times.lastWrite)};
@@ -229,6 +264,7 @@ uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, u
     out = nameFor(unique);
     return kErrorSuccess;
   }
+  FaultInjector::ChangePoint(base);
   if (const uint32_t error = FaultInjector::Check(FileOp::kTempName, base)) return error;
   // Like GetTickCount: start from the clock, then count up.
   timespec ts{};

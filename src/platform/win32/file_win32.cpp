@@ -35,6 +35,7 @@ DWORD Disposition(OpenMode mode) {
     case OpenMode::kReadWrite: return OPEN_EXISTING;
     case OpenMode::kOpenOrCreate: return OPEN_ALWAYS;
     case OpenMode::kCreate: return CREATE_ALWAYS;
+    case OpenMode::kCreateNew: return CREATE_NEW;
   }
   return OPEN_EXISTING;
 }
@@ -52,6 +53,7 @@ uint64_t MovePointer(HANDLE handle, int64_t distance, DWORD method, const std::s
 
 void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
+  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) FaultInjector::ChangePoint(path);
   Inject(FileOp::kOpen, path);
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Windows refuses to write a read-only file; Wine running as root does not,
@@ -86,6 +88,7 @@ size_t File::Read(void* buffer, size_t count) {
 
 void File::Write(const void* buffer, size_t count) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  FaultInjector::ChangePoint(path_);
   Inject(FileOp::kWrite, path_);
   size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
@@ -126,6 +129,7 @@ uint64_t File::Length() {
 
 void File::SetLength(uint64_t length) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  FaultInjector::ChangePoint(path_);
   Inject(FileOp::kSetLength, path_);
   if (length > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
     throw FileError(kErrorInvalidParameter, path_);
@@ -139,6 +143,9 @@ void File::SetLength(uint64_t length) {
 
 void File::Flush() {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  FaultInjector::ChangePoint(path_);
+  Inject(FileOp::kFlush, path_);
+  if (!::FlushFileBuffers(Native(handle_))) ThrowLastError(path_);
 }
 
 void File::Close() {

@@ -87,17 +87,35 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
 }
 
 uint32_t DeleteFile(const std::string& path) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kDelete, path)) return error;
   return ::DeleteFileA(path.c_str()) ? kErrorSuccess : ::GetLastError();
 }
 
 uint32_t CreateDirectory(const std::string& path) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kCreateDirectory, path)) return error;
   return ::CreateDirectoryA(path.c_str(), nullptr) ? kErrorSuccess : ::GetLastError();
 }
 
 uint32_t RemoveDirectory(const std::string& path) {
   return ::RemoveDirectoryA(path.c_str()) ? kErrorSuccess : ::GetLastError();
+}
+
+uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
+  FaultInjector::ChangePoint(target);
+  if (const uint32_t error = FaultInjector::Check(FileOp::kReplace, target)) return error;
+  // The replacement takes the old file's hidden, system and archive
+  // attributes before the move, so the name never shows a file without them.
+  const DWORD old = ::GetFileAttributesA(target.c_str());
+  if (old != INVALID_FILE_ATTRIBUTES) {
+    const DWORD kept = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (!::SetFileAttributesA(replacement.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
+  }
+  // Write-through: the move is on the disk when the call returns.
+  if (!::MoveFileExA(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return ::GetLastError();
+  return kErrorSuccess;
 }
 
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {
@@ -107,6 +125,7 @@ std::optional<uint32_t> GetFileAttributes(const std::string& path) {
 }
 
 uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kSetAttributes, path)) return error;
   return ::SetFileAttributesA(path.c_str(), attributes) ? kErrorSuccess : ::GetLastError();
 }
@@ -123,6 +142,7 @@ uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
 }
 
 uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
+  FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kSetTimes, path)) return error;
   ScopedHandle file(OpenForTimes(path, FILE_WRITE_ATTRIBUTES));
   if (!file.Valid()) return ::GetLastError();
@@ -153,6 +173,7 @@ uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, u
                          std::string& out) {
   if (unique == 0) {
     const std::string base = text::EndsWithBackslash(folder) ? folder : folder + "\\";
+    FaultInjector::ChangePoint(base);
     if (const uint32_t error = FaultInjector::Check(FileOp::kTempName, base)) return error;
   }
   char buffer[MAX_PATH];

@@ -12,4 +12,5 @@
 #undef GetTempFileName
 #undef GetTempPath
 #undef RemoveDirectory
+#undef ReplaceFile
 #undef SetFileAttributes

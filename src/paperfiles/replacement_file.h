@@ -1,0 +1,47 @@
+#pragma once
+// The new content of a user file (a maker file, the index, the log) is
+// written to a file of its own beside it, in the same folder, flushed, and
+// only then put in the old file's place in one step. At every instant the
+// name shows a complete file: the old one or the new one. A replacement that
+// is not committed is deleted; one left by a killed process carries the
+// suffix below and is removed by the next run.
+#include <string>
+
+#include "platform/file.h"
+
+namespace paperfiles {
+
+inline constexpr char kReplacementSuffix[] = ".qphnew";
+
+std::string ReplacementPathFor(const std::string& target);
+
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(std::string target);
+  ~ReplacementFile();  // discards an uncommitted replacement
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates (or empties a left-over) replacement, held for exclusive access.
+  // Throws platform::FileError.
+  platform::File& Create();
+  bool IsOpen() const { return file_.IsOpen(); }
+  platform::File& File() { return file_; }
+  const std::string& Target() const { return target_; }
+
+  // Flushes and closes the replacement. Throws platform::FileError.
+  void Finish();
+  // Puts the finished replacement in the target's place: 0 or an error code.
+  // The caller closes its own handle on the target first.
+  uint32_t Replace();
+  // Closes and deletes the replacement, if any; never throws.
+  void Discard();
+
+ private:
+  std::string target_;
+  std::string path_;
+  platform::File file_;
+  bool pending_ = false;  // a replacement file exists that is not in place
+};
+
+}  // namespace paperfiles

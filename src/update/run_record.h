@@ -1,0 +1,32 @@
+#pragma once
+// The record of a run's intent. The index lists what the maker files hold
+// only once a run commits it, and a run replaces its maker files before that.
+// So before a maker file is replaced, its name goes into this small record in
+// the paper folder (written whole and flushed), and the record is deleted once
+// an index that lists the file has been committed. A record found at the
+// start of a run means that an earlier run stopped in between: the next run
+// first merges the files it names into the index.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace update {
+
+inline constexpr char kRunRecordName[] = "QPLRUN.DAT";
+
+std::string RunRecordPath(const std::string& paperFolder);
+
+// The maker file names of an interrupted run, in the order they were
+// replaced; nullopt when no run was interrupted. Names that are not plain
+// file names are left out.
+std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFolder);
+// Writes the record whole and flushed: true when it is on disk.
+bool WriteRunRecord(const std::string& paperFolder, const std::vector<std::string>& makerFiles);
+void DeleteRunRecord(const std::string& paperFolder);
+
+// Removes what a killed run can leave behind: replacements that were never
+// put in place, in the paper folder, and temporary copies ("qplTemp" + number)
+// in the temporary folder that no running program holds.
+void RemoveRunLeftovers(const std::string& paperFolder);
+
+}  // namespace update

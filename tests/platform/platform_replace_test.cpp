@@ -1,0 +1,117 @@
+// Replacing a file in one step (the new content written beside it, flushed,
+// then put in its place), and creating a file only when its name is free, in
+// the backend of this build.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fault_injector.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using testsupport::FileExists;
+using testsupport::ReadFileBytes;
+using testsupport::TestFolder;
+using testsupport::WriteFileText;
+
+constexpr uint32_t kKeptBits = platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+
+std::string Text(const testsupport::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+void WriteFlushed(const std::string& path, const std::string& text) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kCreate);
+  file.Write(text.data(), text.size());
+  file.Flush();
+  file.Close();
+}
+
+struct KeptAttributes {
+  const char* name;
+  uint32_t old;
+};
+
+class ReplaceFileAttributes : public testing::TestWithParam<KeptAttributes> {};
+
+TEST_P(ReplaceFileAttributes, NewContentTakesTheOldFilesAttributes) {
+  TestFolder folder;
+  const std::string target = folder / "QMPLA1.QPL";
+  const std::string replacement = folder / "QMPLA1.QPL.new";
+  WriteFileText(target, "old");
+  ASSERT_EQ(platform::SetFileAttributes(target, GetParam().old), 0u);
+  WriteFlushed(replacement, "new content");
+  ASSERT_EQ(platform::ReplaceFile(replacement, target), 0u);
+  EXPECT_EQ(Text(ReadFileBytes(target)), "new content");
+  EXPECT_FALSE(FileExists(replacement));
+  // Hidden and system exactly as before; archive kept (a file system may set
+  // it on any change, as it does for a new file).
+  const uint32_t now = *platform::GetFileAttributes(target);
+  const uint32_t hiddenSystem = platform::kAttrHidden | platform::kAttrSystem;
+  EXPECT_EQ(now & hiddenSystem, GetParam().old & hiddenSystem);
+  EXPECT_EQ(now & GetParam().old & platform::kAttrArchive, GetParam().old & platform::kAttrArchive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, ReplaceFileAttributes,
+                         testing::Values(KeptAttributes{"Normal", platform::kAttrNormal},
+                                         KeptAttributes{"Archive", platform::kAttrArchive},
+                                         KeptAttributes{"HiddenSystemArchive", kKeptBits}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ReplaceFile, WithoutTargetTheReplacementTakesTheName) {
+  TestFolder folder;
+  WriteFlushed(folder / "b.new", "b");
+  ASSERT_EQ(platform::ReplaceFile(folder / "b.new", folder / "b"), 0u);
+  EXPECT_EQ(Text(ReadFileBytes(folder / "b")), "b");
+  EXPECT_FALSE(FileExists(folder / "b.new"));
+}
+
+TEST(ReplaceFile, InjectedFaultLeavesBothFiles) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  WriteFileText(folder / "a", "old");
+  WriteFlushed(folder / "a.new", "new");
+  platform::FaultInjector::FailNth(platform::FileOp::kReplace, 1, platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::ReplaceFile(folder / "a.new", folder / "a"), platform::kErrorAccessDenied);
+  EXPECT_EQ(Text(ReadFileBytes(folder / "a")), "old");
+  EXPECT_EQ(Text(ReadFileBytes(folder / "a.new")), "new");
+}
+
+TEST(FileFlush, InjectedFaultThrowsItsCode) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  platform::File file;
+  file.Open(folder / "f", platform::OpenMode::kCreate);
+  file.Write("x", 1);
+  platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1, platform::kErrorWriteFault);
+  try {
+    file.Flush();
+    FAIL() << "the flush did not fail";
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(error.Code(), platform::kErrorWriteFault);
+  }
+  file.Flush();  // the next one goes through
+  file.Close();
+}
+
+TEST(CreateNew, RefusesANameInUseAndLeavesItsFile) {
+  TestFolder folder;
+  WriteFileText(folder / "taken", "keep");
+  platform::File file;
+  try {
+    file.Open(folder / "taken", platform::OpenMode::kCreateNew);
+    FAIL() << "an existing file was opened";
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(error.Code(), platform::kErrorFileExists);
+  }
+  EXPECT_EQ(Text(ReadFileBytes(folder / "taken")), "keep");
+  file.Open(folder / "free", platform::OpenMode::kCreateNew);
+  EXPECT_TRUE(file.IsOpen());
+  file.Close();
+  EXPECT_TRUE(FileExists(folder / "free"));
+}
+
+}  // namespace
