@@ -145,13 +145,15 @@ int CMakerFile::Open() {
 int CMakerFile::OpenTempCopy() {
   if (!tempPath_.empty()) {
     try {
-      tempCopy_->Open(tempPath_, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
+      tempCopy_->Open(tempPath_, OpenMode::kWorkFile, ShareMode::kExclusive);
       return 0;
     } catch (const FileError&) {
       return kTempCopyReopenFailed;
     }
   }
-  const std::string base = platform::GetTempPath() + kTempCopyPrefix;
+  const std::string temp = platform::GetTempPath();
+  if (temp.empty()) return kNoTempCopyName;
+  const std::string base = temp + kTempCopyPrefix;
   for (int n = 0; n < kTempCopyNameCount; ++n) {
     const std::string name = base + std::to_string(n);
     try {
@@ -162,7 +164,7 @@ int CMakerFile::OpenTempCopy() {
     } catch (const FileError&) {
     }
     try {
-      tempCopy_->Open(name, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
+      tempCopy_->Open(name, OpenMode::kWorkFile, ShareMode::kExclusive);
       tempPath_ = name;
       return 0;
     } catch (const FileError&) {

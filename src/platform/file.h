@@ -25,6 +25,11 @@ enum class OpenMode {
   kReadWrite,     // existing file, read and write, not truncated
   kOpenOrCreate,  // read and write, created when missing, never truncated
   kCreate,        // read and write, created or truncated to 0
+  // A work file in a private folder: like kOpenOrCreate, but never opened
+  // through a link, and an existing entry must be a regular file of the
+  // user's own (Linux: O_NOFOLLOW and an owner check; Windows: no reparse
+  // point, no folder). Anything else is refused with access denied.
+  kWorkFile,
 };
 
 enum class ShareMode {
