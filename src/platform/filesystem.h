@@ -54,9 +54,10 @@ std::string GetTempPath();
 std::string TempPathProblem();
 
 // A folder that is to hold work files. With create, a missing folder is made
-// (mode 0700 on Linux). kUnavailable when it is missing and not made. kNone when the folder is fit: a real folder, not a
+// (mode 0700 on Linux). kNone when the folder is fit: a real folder, not a
 // link (no reparse point on Windows), and on Linux owned by the user and not
-// writable by group or others.
+// writable by group or others; kUnavailable when it is missing (and could
+// not be made).
 enum class FolderProblem { kNone, kUnavailable, kNotFolder, kLink, kOtherOwner, kWritableByOthers };
 FolderProblem PreparePrivateFolder(const std::string& folder, bool create);
 // The refusal as a text for the user, naming the folder.
@@ -65,6 +66,7 @@ std::string FolderProblemText(FolderProblem problem, const std::string& folder);
 // A path as the user's system writes it: on Linux with "/" separators, on
 // Windows unchanged. For messages only.
 std::string DisplayPath(const std::string& path);
+
 // GetTempFileName: folder + first three bytes of prefix + hex number + ".TMP".
 // unique 0 picks a free number and creates the empty file; another value only
 // forms the name. Answers an error code; the name goes to out.
