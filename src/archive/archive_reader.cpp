@@ -29,6 +29,8 @@ struct ReaderState {
   bool buffersHeld = false;
   bool running = false;
   uint64_t maxOriginalSize = kDefaultMaxOriginalSize;
+  uint64_t expandedSoFar = 0;  // original sizes of this archive's entries so far
+  uint32_t entriesSoFar = 0;
 
   uint32_t result = kExtractOk;
   std::array<uint8_t, 256> header{};
@@ -181,11 +183,14 @@ uint64_t ExpandData(ReaderState& s, char letter, uint64_t compressedLeft) {
 }
 
 void ExpandEntry(ReaderState& s) {
-  // Refused before anything is written: the caller holds the output in memory.
-  if (s.originalSize > s.maxOriginalSize) {
+  // Refused before anything is written: the caller holds the output in
+  // memory, and a tiny archive of many entries must not buy unbounded work.
+  if (s.entriesSoFar >= kMaxEntries || s.originalSize > s.maxOriginalSize - s.expandedSoFar) {
     s.result = kArchiveOutOfMemory;
     return;
   }
+  ++s.entriesSoFar;
+  s.expandedSoFar += s.originalSize;
   if (!s.output.Create(s.outputPath)) {
     s.result = kOutputCannotCreate;
     return;
@@ -239,6 +244,8 @@ uint32_t ExtractArchive(const std::string& outputFolder, const std::string& outp
   const platform::CriticalErrorsFailGuard errorMode;
   s.running = true;
   s.result = kExtractOk;
+  s.expandedSoFar = 0;
+  s.entriesSoFar = 0;
   const std::string folder = text::EndsWithBackslash(outputFolder) ? outputFolder : outputFolder + "\\";
   s.outputPath = folder + NameAndExtension(outputName);
   if (!ReadArchiveTime(archivePath, s.archiveTime)) {

@@ -28,8 +28,8 @@ inline constexpr uint32_t kArchiveReadFailed = 0x20000007;
 inline constexpr uint32_t kArchiveNoTimeStamp = 0x20000009;
 inline constexpr uint32_t kArchiveBadTable = 0x2000000A;
 // No buffers (AllocArchiveBuffers not called or failed, or an extraction
-// already running), or an entry whose original size is above the limit:
-// refused before anything is written.
+// already running), or an entry that would take the archive past its
+// expansion budget or its entry count: refused before anything is written.
 inline constexpr uint32_t kArchiveOutOfMemory = 0x2000000F;
 
 // Both 0x163E00-byte buffers, zero-filled. False when they cannot be had,
@@ -44,8 +44,12 @@ void FreeArchiveBuffers();
 uint32_t ExtractArchive(const std::string& outputFolder, const std::string& outputName,
                         const std::string& archivePath);
 
-// Entries whose original size is above this are refused (kArchiveOutOfMemory).
+// The expansion budget of one archive: its entries' original sizes together
+// may not exceed this, and it may hold at most kMaxEntries entries; the entry
+// that would go past either is refused (kArchiveOutOfMemory). A member holds
+// one entry, so neither bound is near what a real package needs.
 inline constexpr uint64_t kDefaultMaxOriginalSize = 256ull * 1024 * 1024;
+inline constexpr uint32_t kMaxEntries = 1024;
 void SetMaxOriginalSize(uint64_t bytes);
 uint64_t GetMaxOriginalSize();
 

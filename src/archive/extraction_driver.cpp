@@ -102,8 +102,11 @@ ReadBack ReadOutputFile(platform::File& file, const std::string& path, std::vect
 }  // namespace
 
 std::string ResultCodeMessage(uint32_t result, const std::string& archivePath, const std::string& outputPath) {
-  const char* archiveFile = archivePath.c_str();
-  const char* outputFile = outputPath.c_str();
+  // Paths as the user's system writes them.
+  const std::string archiveShown = platform::DisplayPath(archivePath);
+  const std::string outputShown = platform::DisplayPath(outputPath);
+  const char* archiveFile = archiveShown.c_str();
+  const char* outputFile = outputShown.c_str();
   switch (result) {
     case 0x10000001: return FormatText("展開ファイル %s のオープンに失敗しました。", outputFile);
     case 0x10000002: return FormatText("展開ファイル %s にアクセスできません。", outputFile);
@@ -133,30 +136,31 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
   // like one that cannot be had.
   const std::string tempFolder = platform::GetTempPath();
   if (tempFolder.empty() || tempFolder.size() >= platform::kMaxPath) {
-    ShowMessage("作業用の一時ディレクトリが取得できません。");
+    const std::string reason = platform::TempPathProblem();
+    ShowMessageText(std::string("作業用の一時ディレクトリが取得できません。") + (reason.empty() ? "" : "\n" + reason));
     return std::nullopt;
   }
   std::string name;
   if (platform::GetTempFileName(tempFolder, "QMA", 0, name) != platform::kErrorSuccess) {
-    ShowMessage("%s に作業用の一時ファイルが作成できません。", tempFolder.c_str());
+    ShowMessage("%s に作業用の一時ファイルが作成できません。", platform::DisplayPath(tempFolder).c_str());
     return std::nullopt;
   }
   work.archivePath = name;
   if (platform::GetTempFileName(tempFolder, "QMB", 0, name) != platform::kErrorSuccess) {
-    ShowMessage("%s に作業用の一時ファイルが作成できません。", tempFolder.c_str());
+    ShowMessage("%s に作業用の一時ファイルが作成できません。", platform::DisplayPath(tempFolder).c_str());
     return std::nullopt;
   }
   work.outputPath = name;
 
   const size_t separator = text::FindLastBackslash(work.outputPath);
   if (separator == std::string::npos) {
-    ShowMessage("%s は名前が不正です。", work.outputPath.c_str());
+    ShowMessage("%s は名前が不正です。", platform::DisplayPath(work.outputPath).c_str());
     return std::nullopt;
   }
   const std::string outputName = work.outputPath.substr(separator + 1);
 
   if (!WriteArchiveFile(work.archivePath, data, size)) {
-    ShowMessage("%s に書き込めません。", work.archivePath.c_str());
+    ShowMessage("%s に書き込めません。", platform::DisplayPath(work.archivePath).c_str());
     return std::nullopt;
   }
   const uint32_t result = ExtractArchive(tempFolder, outputName, work.archivePath);
@@ -168,9 +172,13 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
   std::vector<uint8_t> bytes;
   switch (ReadOutputFile(work.output, work.outputPath, bytes)) {
     case ReadBack::kOk: return bytes;
-    case ReadBack::kCannotOpen: ShowMessage("ファイル %s を開けません。", work.outputPath.c_str()); break;
+    case ReadBack::kCannotOpen:
+      ShowMessage("ファイル %s を開けません。", platform::DisplayPath(work.outputPath).c_str());
+      break;
     case ReadBack::kNoMemory: ShowMessage("メモリが不足しています。"); break;
-    case ReadBack::kCannotRead: ShowMessage("ファイル %s を読み込めません。", work.outputPath.c_str()); break;
+    case ReadBack::kCannotRead:
+      ShowMessage("ファイル %s を読み込めません。", platform::DisplayPath(work.outputPath).c_str());
+      break;
   }
   return std::nullopt;
 }

@@ -20,7 +20,7 @@ int IsPlainFile(const std::string& path);
 int IsFileLocked(const std::string& folder, const std::string& name);
 
 // Deletes every plain file of the folder (which must end in a backslash);
-// sub-folders are left. The first failed deletion throws platform::FileError.
+// sub-folders and links are left. The first failed deletion throws platform::FileError.
 void DeleteFilesInFolder(const std::string& folder);
 
 }  // namespace env

@@ -11,6 +11,8 @@
 #include "package/package_member.h"
 #include "package/paper_package.h"
 #include "platform/filesystem.h"
+#include "platform/message_box.h"
+#include "platform/win_constants.h"
 #include "text/sjis.h"
 
 namespace package {
@@ -35,6 +37,12 @@ std::optional<std::vector<uint8_t>> ReadAndExpand(const CPackageMember& member, 
   return archive::ExpandArchiveData(stored.data(), stored.size());
 }
 
+// No member is extracted: the user is told why.
+void RefuseWorkFolder(const std::string& reason) {
+  platform::ShowAppMessageBox(reason.empty() ? "作業用の一時ディレクトリが取得できません。" : reason,
+                              platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
+}
+
 }  // namespace
 
 std::string CPackageMember::Extract(platform::File& package, const std::string& workFolder) const {
@@ -50,7 +58,7 @@ std::string CPackageMember::Extract(platform::File& package, const std::string& 
     if (storedSize == 0 || !LiesInDataArea(*this, *dataStart, package.Length())) return {};
 
     platform::File out;
-    out.Open(path, platform::OpenMode::kOpenOrCreate, platform::ShareMode::kExclusive);
+    out.Open(path, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
     const std::optional<std::vector<uint8_t>> expanded = ReadAndExpand(*this, package, *dataStart);
     if (expanded && !expanded->empty()) {
       out.Seek(0);
@@ -82,10 +90,22 @@ int CPackageItem::Extract(platform::File& package, const std::string& workFolder
 }
 
 int CPaperPackage::ExtractMembers(PaperList* list) {
-  workFolder_ = platform::GetTempPath() + kWorkFolderName;
-  // An existing folder is used as it is; one that cannot be made fails every
-  // member at its own open.
-  platform::CreateDirectory(*workFolder_);
+  workFolder_.reset();
+  const std::string temp = platform::GetTempPath();
+  if (temp.empty()) {
+    RefuseWorkFolder(platform::TempPathProblem());
+    return 0;
+  }
+  // The folder must be the user's own: through a link, or in a folder that
+  // someone else controls, members and Close's deletions would land
+  // elsewhere. An existing private folder is used as it is.
+  const std::string folder = temp + kWorkFolderName;
+  if (const platform::FolderProblem problem = platform::PreparePrivateFolder(folder, true);
+      problem != platform::FolderProblem::kNone) {
+    RefuseWorkFolder(platform::FolderProblemText(problem, folder));
+    return 0;
+  }
+  workFolder_ = folder;
 
   int result = 1;
   for (const std::unique_ptr<CPackageItem>& item : items_) {

@@ -101,7 +101,10 @@ int CPaperPackage::Close() {
   int result = 1;
   if (workFolder_) {
     try {
-      env::DeleteFilesInFolder(*workFolder_);
+      // Only a folder that is still the private one is emptied: never the
+      // place a link would lead to.
+      if (platform::PreparePrivateFolder(*workFolder_, false) == platform::FolderProblem::kNone)
+        env::DeleteFilesInFolder(*workFolder_);
       platform::RemoveDirectory(*workFolder_);
       workFolder_.reset();
     } catch (const platform::FileError&) {

@@ -36,10 +36,14 @@ class CPaperPackage {
 
   // Extracts every item's members into the work folder and points each
   // extracted item's entry at its definition file. list may be null. 1 when
-  // every item extracted, else 0.
+  // every item extracted, else 0. A work folder that is not the user's own
+  // (a link, not a folder, or on Linux someone else's or writable by others)
+  // is refused with a message, and nothing is extracted.
   int ExtractMembers(PaperList* list);
 
-  // Closes the package file, deletes the work folder's files and the folder,
+  // Closes the package file, deletes the work folder's plain files (not
+  // links, and nothing at all once the folder is no longer the private one)
+  // and the folder,
   // and frees the items. 1 when everything was cleaned up; 0 when a file of
   // the work folder could not be deleted (the folder is then kept, and a
   // later Close tries again).

@@ -161,13 +161,15 @@ int CMakerFile::Open() {
 int CMakerFile::OpenTempCopy() {
   if (!tempPath_.empty()) {
     try {
-      tempCopy_->Open(tempPath_, OpenMode::kOpenOrCreate, ShareMode::kExclusive);
+      tempCopy_->Open(tempPath_, OpenMode::kWorkFile, ShareMode::kExclusive);
       return 0;
     } catch (const FileError&) {
       return kTempCopyReopenFailed;
     }
   }
-  const std::string base = platform::GetTempPath() + kTempCopyPrefix;
+  const std::string temp = platform::GetTempPath();
+  if (temp.empty()) return kNoTempCopyName;
+  const std::string base = temp + kTempCopyPrefix;
   for (int n = 0; n < kTempCopyNameCount; ++n) {
     // One call both tests the name and takes it: a name in use is skipped.
     try {

@@ -26,6 +26,11 @@ enum class OpenMode {
   kOpenOrCreate,  // read and write, created when missing, never truncated
   kCreate,        // read and write, created or truncated to 0
   kCreateNew,     // read and write, created; fails when the name exists
+  // A work file in a private folder: like kOpenOrCreate, but never opened
+  // through a link, and an existing entry must be a regular file of the
+  // user's own (Linux: O_NOFOLLOW and an owner check; Windows: no reparse
+  // point, no folder). Anything else is refused with access denied.
+  kWorkFile,
 };
 
 enum class ShareMode {

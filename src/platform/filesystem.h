@@ -51,8 +51,29 @@ uint32_t GetFileTimes(const std::string& path, FileTimes& times);
 // Sets all three (a creation time the file system cannot keep is ignored).
 uint32_t SetFileTimes(const std::string& path, const FileTimes& times);
 
-// The temporary folder, ending with a backslash (GetTempPath).
+// The temporary folder, ending with a backslash (GetTempPath), or "" when
+// there is none fit for work files. On Linux TMPDIR (or /tmp) is shared with
+// every user, so the folder is the user's own "paperhelper-<uid>" in it,
+// made private on first use and refused when it is not private (see
+// PreparePrivateFolder); TempPathProblem() then says why.
 std::string GetTempPath();
+// Why the last GetTempPath answered "" (a text for the user), else "".
+std::string TempPathProblem();
+
+// A folder that is to hold work files. With create, a missing folder is made
+// (mode 0700 on Linux). kNone when the folder is fit: a real folder, not a
+// link (no reparse point on Windows), and on Linux owned by the user and not
+// writable by group or others; kUnavailable when it is missing (and could
+// not be made).
+enum class FolderProblem { kNone, kUnavailable, kNotFolder, kLink, kOtherOwner, kWritableByOthers };
+FolderProblem PreparePrivateFolder(const std::string& folder, bool create);
+// The refusal as a text for the user, naming the folder.
+std::string FolderProblemText(FolderProblem problem, const std::string& folder);
+
+// A path as the user's system writes it: on Linux with "/" separators, on
+// Windows unchanged. For messages only.
+std::string DisplayPath(const std::string& path);
+
 // GetTempFileName: folder + first three bytes of prefix + hex number + ".TMP".
 // unique 0 picks a free number and creates the empty file; another value only
 // forms the name. Answers an error code; the name goes to out.

@@ -41,6 +41,7 @@ inline constexpr uint32_t kAttrSystem = 0x04;
 inline constexpr uint32_t kAttrDirectory = 0x10;
 inline constexpr uint32_t kAttrArchive = 0x20;
 inline constexpr uint32_t kAttrNormal = 0x80;
+inline constexpr uint32_t kAttrReparsePoint = 0x400;  // a link (Linux: a symbolic link)
 
 // Message-box buttons, icons, modality and answers.
 inline constexpr unsigned kMbOk = 0x0;

@@ -60,12 +60,21 @@ size_t FindLastBackslash(std::string_view s) {
 }
 
 bool ContainsPathCharacter(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const Char c = CharAt(s, i);
-    if (c.length == 1 && (c.code == '\\' || c.code == '/' || c.code == ':')) return true;
-    i += c.length;
-  }
-  return false;
+  // A slash or a colon is never a trail byte, so it separates wherever it
+  // stands, even right after a lead byte.
+  if (s.find_first_of("/:") != std::string_view::npos) return true;
+  return FindLastBackslash(s) != std::string_view::npos;
+}
+
+bool IsDeviceName(std::string_view name) {
+  // Windows takes the part before the first dot, without trailing spaces.
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  static constexpr std::string_view kFixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (std::string_view device : kFixed)
+    if (EqualsNoCase(stem, device)) return true;
+  if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
+  return EqualsNoCase(stem.substr(0, 3), "COM") || EqualsNoCase(stem.substr(0, 3), "LPT");
 }
 
 bool EndsWithBackslash(std::string_view s, bool alsoSlash) {
@@ -82,7 +91,7 @@ bool EndsWithBackslash(std::string_view s, bool alsoSlash) {
 }
 
 bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && !ContainsPathCharacter(name);
+  return !name.empty() && name != "." && name != ".." && !ContainsPathCharacter(name) && !IsDeviceName(name);
 }
 
 std::string JoinFolderAndName(std::string_view folder, std::string_view name, JoinRules rules) {

@@ -19,15 +19,21 @@ bool IsAscii(std::string_view s);
 // start and stepping over double-byte characters; npos when there is none.
 size_t FindLastBackslash(std::string_view s);
 
-// Whether the text holds a backslash (not a trail byte), a slash or a colon.
+// Whether the text holds a backslash (not a trail byte), a slash or a colon
+// (anywhere: neither is ever a trail byte).
 bool ContainsPathCharacter(std::string_view s);
+
+// Whether Windows takes the name for a device: CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM1-COM9 or LPT1-LPT9, in any case, with or without an
+// extension ("nul.txt" is the device too).
+bool IsDeviceName(std::string_view name);
 
 // Whether the last character (double-byte aware) is a backslash; with
 // alsoSlash, a slash counts too. An empty text ends with nothing.
 bool EndsWithBackslash(std::string_view s, bool alsoSlash = false);
 
-// A plain file name: not empty, not "." or "..", and without a backslash
-// (double-byte aware), a slash or a colon.
+// A plain file name: not empty, not "." or "..", not a device name, and
+// without a backslash (double-byte aware), a slash or a colon.
 bool IsPlainFileName(std::string_view name);
 
 // Joining a folder and a name. The rules differ by caller:

@@ -25,6 +25,16 @@ bool HasDefinitionSuffix(const std::string& path) {
   return text::EqualsNoCase(std::string_view(path).substr(path.size() - 3), "QPS");
 }
 
+namespace {
+
+// An auxiliary folder name from the index: absent or empty (the paper folder
+// itself), or a plain name.
+bool IsAuxFolderName(const std::optional<std::string>& name) {
+  return !name || name->empty() || text::IsPlainFileName(*name);
+}
+
+}  // namespace
+
 CPaperUpdater::~CPaperUpdater() { Finish(); }
 
 int CPaperUpdater::Begin(const std::string& folder) {
@@ -134,13 +144,10 @@ int CPaperUpdater::Apply(const std::string& definitionPath, const std::string& t
     return 0;
   }
   // A package's target must name a file in the paper folder itself; anything
-  // else (a folder part, a drive, "..") is refused without a report.
-  std::string fileName;
-  if (!target.empty()) {
-    if (text::IsPlainFileName(target)) fileName = target;
-  } else {
-    fileName = FindMakerFile(*index_, definition.GetMakerName());
-  }
+  // else (a folder part, a drive, "..", a device) is refused without a report.
+  // The index's answer is checked the same way: it is a file too.
+  std::string fileName = target.empty() ? FindMakerFile(*index_, definition.GetMakerName()) : target;
+  if (!text::IsPlainFileName(fileName)) fileName.clear();
   int result = 0;
   if (!fileName.empty() && OpenMakerFile(fileName) == 1) result = makerFile_->AddPaper(definition);
   definition.Close();
@@ -167,7 +174,9 @@ int CPaperUpdater::OpenMakerFile(const std::string& fileName) {
     makerFileFailed_ = true;
     return 0;
   }
-  if (sourceSubfolder1_ && sourceSubfolder2_) {
+  // The auxiliary folders come from the index: a name that would lead out of
+  // the paper folder (or to a device) gets no attachment files at all.
+  if (sourceSubfolder1_ && sourceSubfolder2_ && IsAuxFolderName(auxName1_) && IsAuxFolderName(auxName2_)) {
     std::optional<std::string> auxPath1;
     std::optional<std::string> auxPath2;
     try {

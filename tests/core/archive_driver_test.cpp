@@ -197,7 +197,9 @@ const FailureCase kFailures[] = {
      [] { platform::FaultInjector::FailNth(FileOp::kRead, 1, platform::kErrorReadFault, "QMB"); },
      "ファイル %B を読み込めません。"},
     {"TempFolderTooLong", [] { return Archive(); },
-     [] { platform::SetTempPathForTesting("\\" + std::string(270, 'x')); }, "作業用の一時ディレクトリが取得できません。"},
+     [] { platform::SetTempPathForTesting("\\" + std::string(270, 'x')); },
+     "作業用の一時ディレクトリが取得できません。\n" +
+         platform::FolderProblemText(platform::FolderProblem::kUnavailable, "\\" + std::string(270, 'x') + "\\")},
 };
 
 class ExpandFailure : public ExpandArchive, public testing::WithParamInterface<FailureCase> {};
@@ -217,12 +219,12 @@ TEST_P(ExpandFailure, ShowsItsMessageOnceAndLeavesNoWorkFile) {
   EXPECT_EQ(call.caption, "VURIDEDE");
   EXPECT_EQ(call.type, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
   // The work-file names are the system's choice: find them in the text.
-  std::string expected = Replace(GetParam().message, "%T", Temp());
+  std::string expected = Replace(GetParam().message, "%T", platform::DisplayPath(Temp()));
   const size_t qma = call.text.find("QMA");
   const size_t qmb = call.text.find("QMB");
   auto pathAt = [&](size_t at) {
     const size_t end = call.text.find(".TMP", at);
-    return end == std::string::npos ? std::string() : Temp() + call.text.substr(at, end + 4 - at);
+    return end == std::string::npos ? std::string() : platform::DisplayPath(Temp()) + call.text.substr(at, end + 4 - at);
   };
   if (expected.find("%A") != std::string::npos) {
     ASSERT_NE(qma, std::string::npos) << call.text;

@@ -440,6 +440,53 @@ TEST_F(ArchiveReader, AnEntryAboveALowerLimitIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(1000), {"x", 0, LhaMethod::kLh5})), archive::kExtractOk);
 }
 
+// Many entries that each fit the budget: the archive as a whole must not.
+struct BudgetCase {
+  const char* name;
+  uint64_t budget;
+  size_t entries;
+  size_t entrySize;
+  LhaMethod method;
+  uint32_t result;
+  size_t outputSize;  // what the output holds afterwards: the last entry written
+};
+
+class ArchiveBudget : public ArchiveReader, public testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(ArchiveBudget, ManyEntriesStopAtTheBudgetBeforeTheOutputGrows) {
+  const BudgetCase& c = GetParam();
+  archive::SetMaxOriginalSize(c.budget);
+  Bytes archived;
+  const Bytes one = Entry(Bytes(c.entrySize, 'z'), c.method);
+  for (size_t i = 0; i < c.entries; ++i) archived.insert(archived.end(), one.begin(), one.end());
+  archived.push_back(0);
+  EXPECT_EQ(Extract(archived), c.result);
+  EXPECT_EQ(Output().size(), c.outputSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, ArchiveBudget,
+    testing::Values(
+        // 4 x 300 KB of one letter, a few hundred bytes compressed: the
+        // fourth entry would pass a 1 MB budget.
+        BudgetCase{"CompressedEntriesPastTheTotal", 1'000'000, 4, 300'000, LhaMethod::kLh5,
+                   archive::kArchiveOutOfMemory, 300'000},
+        BudgetCase{"StoredEntriesPastTheTotal", 1'000, 3, 400, LhaMethod::kLh0, archive::kArchiveOutOfMemory, 400},
+        BudgetCase{"EntriesExactlyAtTheTotal", 1'000, 4, 250, LhaMethod::kLh0, archive::kExtractOk, 250},
+        // Empty entries cost nothing of the budget but still count.
+        BudgetCase{"OneEntryTooMany", archive::kDefaultMaxOriginalSize, archive::kMaxEntries + 1, 0, LhaMethod::kLh0,
+                   archive::kArchiveOutOfMemory, 0},
+        BudgetCase{"AsManyEntriesAsAllowed", archive::kDefaultMaxOriginalSize, archive::kMaxEntries, 0,
+                   LhaMethod::kLh0, archive::kExtractOk, 0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ArchiveReader, TheBudgetStartsAfreshForEachArchive) {
+  archive::SetMaxOriginalSize(1'000);
+  const Bytes archived = WithEnd(Entry(Bytes(600, 'q'), LhaMethod::kLh0));
+  EXPECT_EQ(Extract(archived), archive::kExtractOk);
+  EXPECT_EQ(Extract(archived), archive::kExtractOk);
+}
+
 TEST_F(ArchiveReader, AMissingArchiveOrAFolderHasNoTimeStamp) {
   EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", folder_ / "missing.lzh"), archive::kArchiveNoTimeStamp);
   EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", folder_.Path()), archive::kArchiveNoTimeStamp);

@@ -2,6 +2,7 @@
 // exit code, output and the files it leaves checked.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -305,6 +306,66 @@ TEST(QpmCommand, CompressThenExpandGivesTheInputBack) {
     ASSERT_EQ(expand.exitCode, 0) << method << expand.err;
     EXPECT_EQ(Slurp(Native(folder / "out.txt")), input) << method;
   }
+}
+
+// An archive of 9,000 bytes whose stored CRC is off by one: it expands whole
+// and then fails its checksum (1000000E).
+std::string ArchiveWithWrongCrc(const testsupport::TestFolder& folder) {
+  std::string input;
+  for (int i = 0; i < 900; ++i) input += "line " + std::to_string(i % 1000) + "\n";
+  input.resize(9000, '.');
+  testsupport::WriteFileText(folder / "in.txt", input);
+  EXPECT_EQ(RunQpm({"compress", Native(folder / "in.txt"), Native(folder / "a.lzh")}, folder.Path()).exitCode, 0);
+  std::string archive = Slurp(Native(folder / "a.lzh"));
+  // The CRC lies at H - 3 (H: the first byte); the header checksum follows it.
+  const size_t crcAt = static_cast<unsigned char>(archive[0]) - 3;
+  archive[crcAt] = static_cast<char>(archive[crcAt] + 1);
+  archive[1] = static_cast<char>(archive[1] + 1);
+  testsupport::WriteFileText(folder / "bad.lzh", archive);
+  return Native(folder / "bad.lzh");
+}
+
+TEST(QpmCommand, AFailedExpandRemovesTheOutputItCreatedAndNamesItAsGiven) {
+  testsupport::TestFolder folder;
+  const std::string bad = ArchiveWithWrongCrc(folder);
+  const std::string output = Native(folder / "out.bin");
+  const QpmRun expand = RunQpm({"expand", bad, output}, folder.Path());
+  EXPECT_EQ(expand.exitCode, 1);
+  EXPECT_EQ(expand.err.substr(0, 9), "1000000E\n");
+  EXPECT_NE(expand.err.find(Utf8("展開ファイル " + output + " のチェックサムが一致しません。")), std::string::npos)
+      << expand.err;
+  EXPECT_FALSE(testsupport::FileExists(folder / "out.bin"));
+}
+
+TEST(QpmCommand, AFailedExpandLeavesAnOutputThatWasThereBefore) {
+  testsupport::TestFolder folder;
+  const std::string bad = ArchiveWithWrongCrc(folder);
+  testsupport::WriteFileText(folder / "out.bin", "older");
+  EXPECT_EQ(RunQpm({"expand", bad, Native(folder / "out.bin")}, folder.Path()).exitCode, 1);
+  EXPECT_TRUE(testsupport::FileExists(folder / "out.bin"));
+}
+
+TEST(QpmCommand, CompressRefusesAnInputTheFormatCannotDescribe) {
+  testsupport::TestFolder folder;
+  // A sparse file of exactly 4 GiB: one byte more than a 32-bit size holds.
+  const std::string big = Native(folder / "big.bin");
+  testsupport::WriteFileText(folder / "big.bin", "");
+  ASSERT_EQ(truncate(big.c_str(), 0x100000000ll), 0);
+  const QpmRun compress = RunQpm({"compress", big, Native(folder / "big.lzh")}, folder.Path());
+  EXPECT_EQ(compress.exitCode, 1);
+  EXPECT_NE(compress.err.find(big + " is too large for an LHA archive (4294967296 bytes"), std::string::npos)
+      << compress.err;
+  EXPECT_FALSE(testsupport::FileExists(folder / "big.lzh"));
+}
+
+TEST(QpmCommand, ExtractPrintsPathsInTheNativeForm) {
+  PaperFolder folder;
+  const std::string definition = folder.WriteDefinition("x.qps", Named("A-300"));
+  const std::string packagePath = folder.root_ / "p.qpm";
+  ASSERT_EQ(RunQpm({"pack", Native(packagePath), Native(definition)}, folder.temp_).exitCode, 0);
+  const QpmRun extract = RunQpm({"extract", Native(packagePath), Native(folder.root_ / "out")}, folder.temp_);
+  ASSERT_EQ(extract.exitCode, 0) << extract.err;
+  EXPECT_EQ(extract.out, Native(folder.root_ / "out") + "/x.qps\n");
 }
 
 TEST(QpmCommand, UsageErrorsExitTwo) {

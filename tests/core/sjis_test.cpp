@@ -83,7 +83,20 @@ INSTANTIATE_TEST_SUITE_P(Table, PlainName,
                                          PlainNameCase{".", false}, PlainNameCase{"..", false},
                                          PlainNameCase{"...", true}, PlainNameCase{"a\\b", false},
                                          PlainNameCase{"a/b", false}, PlainNameCase{"C:x", false},
-                                         PlainNameCase{"..\\x", false}, PlainNameCase{"\\", false}));
+                                         PlainNameCase{"..\\x", false}, PlainNameCase{"\\", false},
+                                         // A lead byte never takes a slash or a colon as its trail byte.
+                                         PlainNameCase{std::string("a\x81/b"), false},
+                                         PlainNameCase{std::string("a\x81:b"), false},
+                                         PlainNameCase{std::string("\x95/"), false},
+                                         // Device names, in any case, with or without an extension.
+                                         PlainNameCase{"CON", false}, PlainNameCase{"nul", false},
+                                         PlainNameCase{"Aux.qps", false}, PlainNameCase{"prn.tar.gz", false},
+                                         PlainNameCase{"COM1", false}, PlainNameCase{"com9.jpg", false},
+                                         PlainNameCase{"LPT9.txt", false}, PlainNameCase{"lpt1", false},
+                                         PlainNameCase{"CON .txt", false}, PlainNameCase{"conout$", false},
+                                         PlainNameCase{"COM10", true}, PlainNameCase{"COM0", true},
+                                         PlainNameCase{"CONSOLE.qps", true}, PlainNameCase{"NULL", true},
+                                         PlainNameCase{"a.CON", true}, PlainNameCase{"LPT", true}));
 
 struct JoinCase {
   std::string folder, name;

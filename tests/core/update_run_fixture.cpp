@@ -23,9 +23,10 @@ PaperFolder::PaperFolder() {
 
 PaperFolder::~PaperFolder() { platform::SetTempPathForTesting(""); }
 
-void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers) {
+void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers, const std::string& aux1,
+                             const std::string& aux2) {
   paperfiles::CPaperIndex index(IndexPath());
-  index.SetAuxNames(std::string("emf"), std::string("jpg"));
+  index.SetAuxNames(aux1, aux2);
   index.makers = std::make_unique<paperfiles::CIdNameList>();
   index.categories = std::make_unique<paperfiles::CIdNameList>();
   index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(10, "宛名"));

@@ -45,8 +45,10 @@ class PaperFolder {
   PaperFolder(const PaperFolder&) = delete;
   PaperFolder& operator=(const PaperFolder&) = delete;
 
-  // QMPLHEAD.QPL with the auxiliary folder names "emf" and "jpg".
-  void WriteIndex(const std::vector<IndexMaker>& makers);
+  // QMPLHEAD.QPL with the auxiliary folder names "emf" and "jpg" unless
+  // others are given.
+  void WriteIndex(const std::vector<IndexMaker>& makers, const std::string& aux1 = "emf",
+                  const std::string& aux2 = "jpg");
   void WriteMakerFile(const std::string& fileName, const std::vector<Paper>& papers);
   // A definition file in the work folder; answers its path.
   std::string WriteDefinition(const std::string& fileName, const Paper& paper);

@@ -7,6 +7,8 @@
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/posix/native_path.h"
 #endif
 
 #include "platform/fault_injector.h"
@@ -403,5 +405,56 @@ const FaultedOperationCase kFaultedOperations[] = {
 
 INSTANTIATE_TEST_SUITE_P(File, FaultedOperations, ::testing::ValuesIn(kFaultedOperations),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- work files ------------------------------------------------------------
+
+TEST(WorkFile, IsCreatedOrOpenedWithoutTruncation) {
+  TestFolder folder;
+  File file;
+  file.Open(folder / "w.tmp", OpenMode::kWorkFile);
+  file.Write("abc", 3);
+  file.Close();
+  file.Open(folder / "w.tmp", OpenMode::kWorkFile);
+  EXPECT_EQ(file.Length(), 3u);
+  file.Close();
+}
+
+TEST(WorkFile, AFolderInItsPlaceIsRefused) {
+  TestFolder folder;
+  ASSERT_EQ(platform::CreateDirectory(folder / "w.tmp"), 0u);
+  EXPECT_EQ(ErrorOf([&] {
+              File file;
+              file.Open(folder / "w.tmp", OpenMode::kWorkFile);
+            }),
+            platform::kErrorAccessDenied);
+}
+
+#ifndef _WIN32
+TEST(WorkFile, ALinkOrAnotherUsersFileIsRefusedAndLeftAlone) {
+  TestFolder folder;
+  WriteFileText(folder / "target", "keep");
+  ASSERT_EQ(symlink("target", (platform::posix::ToNativePath(folder.Path()) + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (platform::posix::ToNativePath(folder.Path()) + "/dangling").c_str()), 0);
+  for (const char* name : {"link", "dangling"}) {
+    EXPECT_EQ(ErrorOf([&] {
+                File file;
+                file.Open(folder / name, OpenMode::kWorkFile);
+              }),
+              platform::kErrorAccessDenied)
+        << name;
+  }
+  EXPECT_EQ(ReadFileBytes(folder / "target"), Bytes({'k', 'e', 'e', 'p'}));
+  EXPECT_FALSE(testsupport::FileExists(folder / "missing"));
+  if (geteuid() == 0) {
+    WriteFileText(folder / "theirs", "theirs");
+    ASSERT_EQ(chown(platform::posix::ToNativePath(folder / "theirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ErrorOf([&] {
+                File file;
+                file.Open(folder / "theirs", OpenMode::kWorkFile);
+              }),
+              platform::kErrorAccessDenied);
+  }
+}
+#endif
 
 }  // namespace

@@ -382,6 +382,34 @@ TEST(TempPath, EndsWithBackslashAndCanBeRedirected) {
   EXPECT_EQ(platform::GetTempPath(), own);
 }
 
+TEST(PrivateFolder, IsMadeWhenMissingAndTakenWhenThere) {
+  TestFolder folder;
+  const std::string work = folder / "work\\";
+  EXPECT_EQ(platform::PreparePrivateFolder(work, false), platform::FolderProblem::kUnavailable);
+  EXPECT_EQ(platform::PreparePrivateFolder(work, true), platform::FolderProblem::kNone);
+  EXPECT_EQ(platform::GetFileAttributes(work).value_or(0) & platform::kAttrDirectory, platform::kAttrDirectory);
+  EXPECT_EQ(platform::PreparePrivateFolder(work, true), platform::FolderProblem::kNone);
+  EXPECT_EQ(platform::PreparePrivateFolder(work, false), platform::FolderProblem::kNone);
+}
+
+TEST(PrivateFolder, AFileInItsPlaceIsRefusedAndNamed) {
+  TestFolder folder;
+  testsupport::WriteFileText(folder / "work", "x");
+  EXPECT_EQ(platform::PreparePrivateFolder(folder / "work\\", true), platform::FolderProblem::kNotFolder);
+  const std::string text = platform::FolderProblemText(platform::FolderProblem::kNotFolder, folder / "work\\");
+  EXPECT_NE(text.find(platform::DisplayPath(folder / "work")), std::string::npos) << text;
+  EXPECT_EQ(testsupport::ReadFileBytes(folder / "work"), Bytes({'x'}));
+}
+
+TEST(DisplayPath, IsTheNativeForm) {
+#ifdef _WIN32
+  EXPECT_EQ(platform::DisplayPath("C:\\a\\表\\b.qps"), "C:\\a\\表\\b.qps");
+#else
+  // The trail byte 0x5C of "表" stays.
+  EXPECT_EQ(platform::DisplayPath("\\tmp\\表\\b.qps"), "/tmp/表/b.qps");
+#endif
+}
+
 TEST(TempFileName, UniqueZeroCreatesAnEmptyFileWithAFreshName) {
   TestFolder folder;
   std::string first, second;

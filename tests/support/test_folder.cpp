@@ -57,7 +57,9 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 void RemoveTree(const std::string& folder) {
   for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*")) {
     const std::string path = folder + "\\" + entry.name;
-    if (entry.attributes & platform::kAttrDirectory) {
+    if (entry.attributes & platform::kAttrReparsePoint) {
+      platform::DeleteFile(path);  // the link only, never what it leads to
+    } else if (entry.attributes & platform::kAttrDirectory) {
       RemoveTree(path);
     } else {
       platform::SetFileAttributes(path, platform::kAttrNormal);

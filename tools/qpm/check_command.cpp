@@ -65,12 +65,12 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
     };
     // Opening a missing index would create one: look first.
     if (!platform::GetFileAttributes(join(kIndexName))) {
-      PrintError("no " + std::string(kIndexName) + " in " + folder);
+      PrintError("no " + std::string(kIndexName) + " in " + platform::DisplayPath(folder));
       return;
     }
     paperfiles::CPaperIndex index(join(kIndexName));
     if (index.Open() != 0) {
-      PrintError("cannot read " + join(kIndexName));
+      PrintError("cannot read " + platform::DisplayPath(join(kIndexName)));
       return;
     }
     std::vector<std::string> differences;

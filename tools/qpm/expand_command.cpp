@@ -7,6 +7,7 @@
 #include "archive/extraction_driver.h"
 #include "commands.h"
 #include "console.h"
+#include "platform/filesystem.h"
 #include "platform/text_conversion.h"
 #include "text/sjis.h"
 
@@ -32,8 +33,10 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
   command.add_option("OUTPUT", *output, "the file to write")->required();
   command.callback([&exitCode, archivePath, output] {
     const std::string source = platform::ArgumentToCp932(*archivePath);
+    const std::string given = platform::ArgumentToCp932(*output);
     std::string folder, name;
-    SplitOutput(platform::ArgumentToCp932(*output), folder, name);
+    SplitOutput(given, folder, name);
+    const bool existed = platform::GetFileAttributes(folder + name).has_value();
     if (!archive::AllocArchiveBuffers()) {
       PrintError("メモリが不足しています。");
       exitCode = 1;
@@ -45,7 +48,9 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
       char code[16];
       std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(result));
       PrintError(code);
-      PrintError(archive::ResultCodeMessage(result, source, folder + name));
+      PrintError(archive::ResultCodeMessage(result, source, given));
+      // Like gzip: a failed expansion leaves no output of its own making.
+      if (!existed) platform::DeleteFile(folder + name);
       exitCode = 1;
       return;
     }

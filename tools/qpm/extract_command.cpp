@@ -36,7 +36,7 @@ void DefineExtractCommand(CLI::App& command, int& exitCode) {
           PrintError("cannot extract member \"" + member->name + "\" of " + item.productNumber);
           allExtracted = false;
         } else {
-          PrintLine(path);
+          PrintLine(platform::DisplayPath(path));
         }
       }
       bar.Show(static_cast<int>((i + 1) * 100 / items.size()));

@@ -1,6 +1,7 @@
 #include "package_access.h"
 
 #include "console.h"
+#include "platform/filesystem.h"
 
 namespace qpm {
 
@@ -8,12 +9,12 @@ OpenedPackage OpenPackage(const std::string& path) {
   OpenedPackage opened;
   opened.package = std::make_unique<package::CPaperPackage>(path);
   if (!opened.package->Open(package::CPaperPackage::kModeRead)) {
-    PrintError("cannot open the package " + path);
+    PrintError("cannot open the package " + platform::DisplayPath(path));
     opened.package.reset();
     return opened;
   }
   if (!opened.package->ReadContents(opened.entries)) {
-    PrintError("not a readable paper package: " + path);
+    PrintError("not a readable paper package: " + platform::DisplayPath(path));
     opened.package->Close();
     opened.package.reset();
     opened.entries.clear();

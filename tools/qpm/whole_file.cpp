@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "platform/file.h"
+#include "platform/filesystem.h"
 
 namespace qpm {
 
@@ -9,12 +10,18 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   try {
     platform::File file;
     file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    out.resize(static_cast<size_t>(file.Length()));
+    const uint64_t length = file.Length();
+    if (length > kLargestArchivableFile) {
+      PrintError(platform::DisplayPath(path) + " is too large for an LHA archive (" + std::to_string(length) +
+                 " bytes; the format holds at most " + std::to_string(kLargestArchivableFile) + ")");
+      return false;
+    }
+    out.resize(static_cast<size_t>(length));
     if (!out.empty()) out.resize(file.Read(out.data(), out.size()));
     file.Close();
     return true;
   } catch (const platform::FileError& error) {
-    PrintError("cannot read " + path + " (error " + std::to_string(error.Code()) + ")");
+    PrintError("cannot read " + platform::DisplayPath(path) + " (error " + std::to_string(error.Code()) + ")");
     return false;
   }
 }
@@ -27,7 +34,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     file.Close();
     return true;
   } catch (const platform::FileError& error) {
-    PrintError("cannot write " + path + " (error " + std::to_string(error.Code()) + ")");
+    PrintError("cannot write " + platform::DisplayPath(path) + " (error " + std::to_string(error.Code()) + ")");
     return false;
   }
 }

@@ -45,24 +45,31 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kOpenOrCreate:
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
-    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case OpenMode::kWorkFile: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK; break;
   }
-  if (mode != OpenMode::kRead) {
+  if (mode != OpenMode::kRead && mode != OpenMode::kWorkFile) {
     struct stat st;
     if (stat(native.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         throw FileError(kErrorAccessDenied, path);
     }
   }
+  struct stat before;
+  const bool existed = lstat(native.c_str(), &before) == 0;
   const int fd = ::open(native.c_str(), flags, 0644);
   if (fd < 0) {
+    if (mode == OpenMode::kWorkFile && errno == ELOOP) throw FileError(kErrorAccessDenied, path);
     // Windows tells a missing file (2) from a missing folder (3).
     if (errno == ENOENT) throw FileError(FolderExists(native) ? kErrorFileNotFound : kErrorPathNotFound, path);
     if (errno == EEXIST) throw FileError(kErrorFileExists, path);  // as CREATE_NEW answers
     ThrowErrno(path);
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool refused = fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+                       (mode == OpenMode::kWorkFile && (!S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+                                                         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0));
+  if (refused) {
     ::close(fd);
     throw FileError(kErrorAccessDenied, path);
   }
@@ -70,6 +77,7 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
     ::close(fd);
     throw FileError(kErrorSharingViolation, path);
   }
+  if (!existed) posix::NoteNameAdded(native);
   // Truncate only once the lock is ours: a refused open must not harm the file.
   if (mode == OpenMode::kCreate && ftruncate(fd, 0) != 0) {
     const int error = errno;

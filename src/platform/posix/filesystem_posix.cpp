@@ -32,6 +32,11 @@ std::string& TempOverride() {
   return folder;
 }
 
+std::string& TempProblem() {
+  static std::string problem;
+  return problem;
+}
+
 uint32_t LastError() { return posix::ErrnoToWin32(errno); }
 
 FileTime ToFileTime(const timespec& ts) {
@@ -134,9 +139,14 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
     const std::string name = posix::FromNativeName(nativeName);
     if (!Matches(namePattern.c_str(), name.c_str())) continue;
     const std::string nativePath = nativeFolder + (nativeFolder.back() == '/' ? "" : "/") + nativeName;
+    // A link is listed with what it points to, marked as a reparse point as
+    // Windows marks its links, so that clean-ups can leave it alone.
     struct stat st;
-    if (stat(nativePath.c_str(), &st) != 0) continue;
-    found.push_back({name, AttributesOf(nativePath, st), static_cast<uint64_t>(st.st_size), ToFileTime(st.st_mtim)});
+    if (lstat(nativePath.c_str(), &st) != 0) continue;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && stat(nativePath.c_str(), &st) != 0) continue;
+    const uint32_t attributes = AttributesOf(nativePath, st) | (link ? kAttrReparsePoint : 0);
+    found.push_back({name, attributes, static_cast<uint64_t>(st.st_size), ToFileTime(st.st_mtim)});
   }
   return found;
 }
@@ -157,21 +167,28 @@ uint32_t DeleteFile(const std::string& path) {
     ::close(fd);
     if (inUse) return kErrorSharingViolation;
   }
-  return unlink(native.c_str()) == 0 ? kErrorSuccess : LastError();
+  if (unlink(native.c_str()) != 0) return LastError();
+  posix::NoteNameRemoved(native);
+  return kErrorSuccess;
 }
 
 uint32_t CreateDirectory(const std::string& path) {
   FaultInjector::ChangePoint(path);
   if (const uint32_t error = FaultInjector::Check(FileOp::kCreateDirectory, path)) return error;
   const std::string native = posix::ToNativePath(path);
-  if (mkdir(native.c_str(), 0755) == 0) return kErrorSuccess;
+  if (mkdir(native.c_str(), 0755) == 0) {
+    posix::NoteNameAdded(native);
+    return kErrorSuccess;
+  }
   if (errno == ENOENT) return kErrorPathNotFound;
   return LastError();
 }
 
 uint32_t RemoveDirectory(const std::string& path) {
   const std::string native = posix::ToNativePath(path);
-  return rmdir(native.c_str()) == 0 ? kErrorSuccess : LastError();
+  if (rmdir(native.c_str()) != 0) return LastError();
+  posix::NoteNameRemoved(native);
+  return kErrorSuccess;
 }
 
 uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
@@ -239,11 +256,53 @@ uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
 }
 
 std::string GetTempPath() {
-  if (!TempOverride().empty()) return TempOverride();
-  const char* env = std::getenv("TMPDIR");
-  std::string native = env && *env ? env : "/tmp";
-  if (native.back() != '/') native += '/';
-  return posix::FromNativePath(native);
+  std::string folder = TempOverride();
+  const bool own = folder.empty();
+  if (own) {
+    const char* env = std::getenv("TMPDIR");
+    std::string native = env && *env ? env : "/tmp";
+    if (native.back() != '/') native += '/';
+    native += "paperhelper-" + std::to_string(geteuid()) + "/";
+    folder = posix::FromNativePath(native);
+  }
+  // A folder set for testing is checked as found; our own is made when missing.
+  const FolderProblem problem = PreparePrivateFolder(folder, own);
+  TempProblem() = FolderProblemText(problem, folder);
+  return problem == FolderProblem::kNone ? folder : std::string();
+}
+
+std::string TempPathProblem() { return TempProblem(); }
+
+FolderProblem PreparePrivateFolder(const std::string& folder, bool create) {
+  std::string native = posix::ToNativePath(folder);
+  // "link/" would name what the link points to.
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  if (create) {
+    if (mkdir(native.c_str(), 0700) == 0) {
+      posix::NoteNameAdded(native);
+    } else if (errno != EEXIST) {
+      return FolderProblem::kUnavailable;
+    }
+  }
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) return FolderProblem::kUnavailable;
+  if (S_ISLNK(st.st_mode)) return FolderProblem::kLink;
+  if (!S_ISDIR(st.st_mode)) return FolderProblem::kNotFolder;
+  if (st.st_uid != geteuid()) return FolderProblem::kOtherOwner;
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return FolderProblem::kWritableByOthers;
+  return FolderProblem::kNone;
+}
+
+std::string DisplayPath(const std::string& path) {
+  std::string shown = path;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (text::IsLeadByte(static_cast<unsigned char>(shown[i]))) {
+      ++i;
+    } else if (shown[i] == '\\') {
+      shown[i] = '/';
+    }
+  }
+  return shown;
 }
 
 void SetTempPathForTesting(const std::string& folder) {
@@ -273,9 +332,11 @@ uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, u
   for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
     if (number == 0) continue;
     const std::string candidate = nameFor(number);
-    const int fd = ::open(posix::ToNativePath(candidate).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    const std::string native = posix::ToNativePath(candidate);
+    const int fd = ::open(native.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
+      posix::NoteNameAdded(native);
       out = candidate;
       return kErrorSuccess;
     }

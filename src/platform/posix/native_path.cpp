@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win_constants.h"
@@ -43,11 +44,9 @@ std::string SjisToUtf8(const std::string& s) {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsFoldedAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
+std::string Folded(std::string name) {
+  for (char& c : name) c = FoldAscii(c);
+  return name;
 }
 
 bool Exists(const std::string& path) {
@@ -55,14 +54,69 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// A folder's names by their folded spelling, read once and kept while the
+// folder is seen unchanged, or changed only by this process (which notes its
+// own creations and deletions). Without it every new file costs a read of
+// the whole folder, and filling a folder costs the square of its size.
+struct FolderNames {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  off_t size = 0;
+  nlink_t links = 0;
+  std::unordered_map<std::string, std::string> byFolded;
+};
+
+constexpr size_t kFoldersKept = 16;
+
+std::unordered_map<std::string, FolderNames>& KnownFolders() {
+  static std::unordered_map<std::string, FolderNames> folders;
+  return folders;
+}
+
+bool Unchanged(const FolderNames& names, const struct stat& st) {
+  return names.device == st.st_dev && names.inode == st.st_ino && names.modified.tv_sec == st.st_mtim.tv_sec &&
+         names.modified.tv_nsec == st.st_mtim.tv_nsec && names.size == st.st_size && names.links == st.st_nlink;
+}
+
+void Stamp(FolderNames& names, const struct stat& st) {
+  names.device = st.st_dev;
+  names.inode = st.st_ino;
+  names.modified = st.st_mtim;
+  names.size = st.st_size;
+  names.links = st.st_nlink;
+}
+
 // Finds an entry of dir whose name equals name without regard to ASCII case.
 std::string MatchInFolder(const std::string& dir, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "/" : dir.c_str()), closedir);
-  if (!d) return name;
-  while (dirent* e = readdir(d.get())) {
-    if (EqualsFoldedAscii(e->d_name, name)) return e->d_name;
+  const std::string folder = dir.empty() ? "/" : dir;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return name;
+  auto& known = KnownFolders();
+  auto at = known.find(folder);
+  if (at == known.end() || !Unchanged(at->second, st)) {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.c_str()), closedir);
+    if (!d) return name;
+    if (at == known.end()) {
+      if (known.size() >= kFoldersKept) known.clear();
+      at = known.emplace(folder, FolderNames{}).first;
+    }
+    FolderNames& names = at->second;
+    names.byFolded.clear();
+    while (dirent* e = readdir(d.get())) names.byFolded.try_emplace(Folded(e->d_name), e->d_name);
+    Stamp(names, st);
   }
-  return name;
+  const auto found = at->second.byFolded.find(Folded(name));
+  return found == at->second.byFolded.end() ? name : found->second;
+}
+
+// The folder and name of a native path; false for a path without a folder.
+bool SplitNative(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  folder = slash == 0 ? "/" : path.substr(0, slash);
+  name = path.substr(slash + 1);
+  return !name.empty();
 }
 
 std::string ResolveCase(const std::string& native) {
@@ -94,6 +148,30 @@ std::string ResolveCase(const std::string& native) {
 
 }  // namespace
 
+// A creation is noted right after the look-up that found the name missing,
+// so the kept names were current just before it.
+void NoteNameAdded(const std::string& nativePath) {
+  std::string folder, name;
+  if (!SplitNative(nativePath, folder, name)) return;
+  auto& known = KnownFolders();
+  const auto at = known.find(folder);
+  if (at == known.end()) return;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    known.erase(at);
+    return;
+  }
+  at->second.byFolded.try_emplace(Folded(name), name);
+  Stamp(at->second, st);
+}
+
+// A removal needs no look-up first, so the kept names may be old: they are
+// read again when next needed.
+void NoteNameRemoved(const std::string& nativePath) {
+  std::string folder, name;
+  if (SplitNative(nativePath, folder, name)) KnownFolders().erase(folder);
+}
+
 std::string ToNativePath(const std::string& path) {
   std::string slashed;
   slashed.reserve(path.size());
@@ -111,7 +189,10 @@ std::string ToNativePath(const std::string& path) {
 
 std::string FromNativeName(const std::string& name) {
   std::string out;
-  return Convert("CP932", "UTF-8", name, out) ? out : name;
+  if (!Convert("CP932", "UTF-8", name, out)) return name;
+  // "¥" becomes 0x5C in code page 932: a name must not turn into a path.
+  if (text::ContainsPathCharacter(out) && !text::ContainsPathCharacter(name)) return name;
+  return out;
 }
 
 std::string FromNativePath(const std::string& path) {

@@ -11,6 +11,11 @@ namespace platform::posix {
 // is looked up without regard to ASCII case, as Windows file systems do.
 std::string ToNativePath(const std::string& path);
 
+// This process made or removed the entry at a native path: folders whose
+// names are kept for the look-up above stay known without a new read.
+void NoteNameAdded(const std::string& nativePath);
+void NoteNameRemoved(const std::string& nativePath);
+
 // A UTF-8 file name from the file system, in code page 932 (unchanged when it
 // cannot be converted).
 std::string FromNativeName(const std::string& name);

@@ -33,7 +33,8 @@ DWORD Disposition(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
     case OpenMode::kReadWrite: return OPEN_EXISTING;
-    case OpenMode::kOpenOrCreate: return OPEN_ALWAYS;
+    case OpenMode::kOpenOrCreate:
+    case OpenMode::kWorkFile: return OPEN_ALWAYS;
     case OpenMode::kCreate: return CREATE_ALWAYS;
     case OpenMode::kCreateNew: return CREATE_NEW;
   }
@@ -64,9 +65,18 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
         !(attributes & FILE_ATTRIBUTE_DIRECTORY))
       throw FileError(kErrorAccessDenied, path);
   }
-  HANDLE handle = ::CreateFileA(path.c_str(), access, ShareFlags(share), nullptr, Disposition(mode),
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A work file is opened as the link itself, if it is one, and refused.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == OpenMode::kWorkFile ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE handle = ::CreateFileA(path.c_str(), access, ShareFlags(share), nullptr, Disposition(mode), flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  if (mode == OpenMode::kWorkFile) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+      ::CloseHandle(handle);
+      throw FileError(kErrorAccessDenied, path);
+    }
+  }
   handle_ = reinterpret_cast<intptr_t>(handle);
   path_ = path;
 }

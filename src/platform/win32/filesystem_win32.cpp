@@ -164,6 +164,24 @@ std::string GetTempPath() {
   return std::string(buffer.data(), length);
 }
 
+std::string TempPathProblem() { return std::string(); }
+
+FolderProblem PreparePrivateFolder(const std::string& folder, bool create) {
+  // The temporary folder is the user's own on Windows; what is left to
+  // refuse is a work folder that leads elsewhere.
+  if (create && !::CreateDirectoryA(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    return FolderProblem::kUnavailable;
+  // Without a trailing backslash the answer is the link's own.
+  const std::string bare = text::EndsWithBackslash(folder) ? folder.substr(0, folder.size() - 1) : folder;
+  const DWORD attributes = ::GetFileAttributesA(bare.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FolderProblem::kUnavailable;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return FolderProblem::kLink;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return FolderProblem::kNotFolder;
+  return FolderProblem::kNone;
+}
+
+std::string DisplayPath(const std::string& path) { return path; }
+
 void SetTempPathForTesting(const std::string& folder) {
   TempOverride() = folder;
   if (!folder.empty() && !text::EndsWithBackslash(folder)) TempOverride() += '\\';
