@@ -1,25 +1,34 @@
 #!/bin/sh
 # Times our LHA expansion against lhasa, 7-Zip and bsdtar on the same data,
-# whole process, output to tmpfs, and compares our -lh5- size with jlha's.
+# and -lh5- against libdeflate-gunzip on the same content gzip -6'd (the
+# fastest deflate decoder packaged: the limit for this family of formats).
+# Whole process, output to tmpfs. Also compares our -lh5- size with jlha's.
 #
 #   bench/archive_bench.sh [BUILD_DIR]    (default build/release)
+#   BENCH_QPM=path/to/qpm bench/archive_bench.sh    (times that qpm instead)
 #
 # Data sets (made fresh in one run, from bench/make_mixed_data.py):
-#   mixed  ~50 MB of text, records, tables and some random bytes, -lh5-
-#   random ~20 MB of incompressible bytes, -lh5-
-#   small  1,000 archives of 2-20 KB of mixed data, -lh5-, one process each
-# Needs hyperfine, lhasa, 7z, bsdtar and (for the size check) jlha.
+#   mixed-lh5  ~50 MB of text, records, tables and some random bytes, -lh5-
+#              (made by jlha when it is installed, else by us)
+#   mixed-lh4  the same data, -lh4- (ours; bsdtar cannot expand -lh4-)
+#   mixed-lh0  the same data, stored (ours)
+#   random     ~20 MB of incompressible bytes, -lh5- (ours)
+#   small      1,000 archives of 2-20 KB of mixed data, -lh5-, one process each
+# Needs hyperfine, lhasa, 7z, bsdtar, libdeflate-gunzip, gzip and (for the
+# mixed -lh5- archive and the size check) jlha.
 set -eu
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$SOURCE/build/release}
 WORK=${BENCH_WORK:-/dev/shm/archive-bench.$$}
-RUNS=${BENCH_RUNS:-5}
+RUNS=${BENCH_RUNS:-7}
 SMALL_RUNS=${BENCH_SMALL_RUNS:-10}
 
-cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAPERHELPER_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target qpm >/dev/null
-OURS=$BUILD/tools/qpm/qpm
+OURS=${BENCH_QPM:-$BUILD/tools/qpm/qpm}
+if [ -z "${BENCH_QPM:-}" ]; then
+  cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAPERHELPER_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j2 --target qpm >/dev/null
+fi
 
 mkdir -p "$WORK/small" "$WORK/out"
 trap 'rm -rf "$WORK"' EXIT
@@ -29,11 +38,20 @@ echo "making data in $WORK"
 python3 "$SOURCE/bench/make_mixed_data.py" mixed 50000000 mixed.bin
 python3 "$SOURCE/bench/make_mixed_data.py" random 20000000 random.bin
 # Each archive's one entry is named data.bin, whoever expands it.
-for a in mixed random; do
-  ln -f $a.bin data.bin
-  "$OURS" compress --method lh5 data.bin $a.lzh
-done
+ln -f mixed.bin data.bin
+for m in lh5 lh4 lh0; do "$OURS" compress --method $m data.bin mixed-$m.lzh; done
+if command -v jlha >/dev/null 2>&1; then
+  rm -f jlha.lzh
+  jlha a1q jlha.lzh data.bin >/dev/null 2>&1 || true
+  if [ -s jlha.lzh ]; then
+    ours_size=$(stat -c %s mixed-lh5.lzh)
+    mv jlha.lzh mixed-lh5.lzh
+  fi
+fi
+ln -f random.bin data.bin
+"$OURS" compress --method lh5 data.bin random.lzh
 rm data.bin
+for a in mixed random; do gzip -6 -c $a.bin >$a.gz; done
 python3 - "$OURS" <<'PY'
 import random, subprocess, sys
 data = open("mixed.bin", "rb").read()
@@ -45,22 +63,33 @@ for i in range(1000):
 PY
 for f in small/*.bin; do "$OURS" compress --method lh5 "$f" "${f%.bin}.lzh"; rm "$f"; done
 
+# archive name, the data it holds
+SETS="mixed-lh5:mixed mixed-lh4:mixed mixed-lh0:mixed random:random"
+
 # Every tool must give the same bytes before it is timed.
-for a in mixed random; do
-  rm -rf out/*; "$OURS" expand $a.lzh out/data.bin; cmp out/data.bin $a.bin
-  rm -rf out/*; lhasa xqfw=out $a.lzh; cmp out/data.bin $a.bin
-  rm -rf out/*; 7z x -y -oout $a.lzh >/dev/null; cmp out/data.bin $a.bin
-  rm -rf out/*; bsdtar -xf $a.lzh -C out; cmp out/data.bin $a.bin
+for set in $SETS; do
+  a=${set%%:*} d=${set#*:}
+  rm -rf out/*; "$OURS" expand $a.lzh out/data.bin; cmp out/data.bin $d.bin
+  rm -rf out/*; lhasa xqfw=out $a.lzh; cmp out/data.bin $d.bin
+  rm -rf out/*; 7z x -y -oout $a.lzh >/dev/null; cmp out/data.bin $d.bin
+  case $a in *-lh4) continue ;; esac  # bsdtar knows no -lh4-
+  rm -rf out/*; bsdtar -xf $a.lzh -C out; cmp out/data.bin $d.bin
+done
+for d in mixed random; do
+  rm -rf out/*; libdeflate-gunzip -c $d.gz >out/data.bin; cmp out/data.bin $d.bin
 done
 
-run() {  # name, then one command per tool
-  name=$1
-  shift
-  hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$name.json" \
-    -n ours "$1" -n lhasa "$2" -n 7z "$3" -n bsdtar "$4" >/dev/null
-}
-for a in mixed random; do
-  run $a "$OURS expand $a.lzh out/data.bin" "lhasa xqfw=out $a.lzh" "7z x -y -oout $a.lzh" "bsdtar -xf $a.lzh -C out"
+for set in $SETS; do
+  a=${set%%:*} d=${set#*:}
+  bsdtar="-n bsdtar \"bsdtar -xf $a.lzh -C out\""
+  deflate="-n libdeflate-gunzip \"libdeflate-gunzip -c $d.gz >out/data.bin\""
+  case $a in
+    *-lh0) deflate= ;;
+    *-lh4) bsdtar= ;;
+  esac
+  eval hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$a.json" \
+    -n ours "\"$OURS expand $a.lzh out/data.bin\"" -n lhasa "\"lhasa xqfw=out $a.lzh\"" \
+    -n 7z "\"7z x -y -oout $a.lzh >/dev/null\"" "$bsdtar" "$deflate" >/dev/null
 done
 # A thousand processes per run: drift on a shared machine shows here most, so
 # the tools take turns, one run each per round, and medians are compared.
@@ -89,25 +118,32 @@ results = [{"command": n, "median": statistics.median(wall[n]), "user": statisti
 json.dump({"results": results}, open("small.json", "w"))
 PY
 
-python3 - <<'PY'
-import json
+python3 - $(for set in $SETS; do echo ${set%%:*}; done) small <<'PY'
+import json, sys
 # Median wall time is what the user waits for; CPU time (user + system) is
-# steadier on a shared machine. Ratios above 1 mean the other tool is slower.
+# steadier on a shared machine. Ratios above 1 mean the other tool is slower;
+# "best LHA" is the fastest of lhasa, 7z and bsdtar against ours, and
+# "ours / deflate" is how far ours is from libdeflate-gunzip.
+peers = ("lhasa", "7z", "bsdtar")
 print()
-print("%-7s %-6s %9s %9s %9s %9s   %s" % ("data", "time", "ours s", "lhasa s", "7z s", "bsdtar s", "tool / ours"))
-for name in ("mixed", "random", "small"):
+print("%-9s %-5s %8s %8s %8s %8s %8s   %s" % ("data", "time", "ours s", "lhasa s", "7z s", "bsdtar s", "deflate", "ratios"))
+for name in sys.argv[1:]:
     results = {r["command"]: r for r in json.load(open(name + ".json"))["results"]}
     for label, get in (("wall", lambda r: r["median"]), ("cpu", lambda r: r["user"] + r["system"])):
         t = {k: get(v) for k, v in results.items()}
-        ratios = "  ".join("%s %.2f" % (k, t[k] / t["ours"]) for k in ("lhasa", "7z", "bsdtar"))
-        print("%-7s %-6s %9.3f %9.3f %9.3f %9.3f   %s" % (name, label, t["ours"], t["lhasa"], t["7z"], t["bsdtar"], ratios))
+        present = [k for k in peers if k in t]
+        ratios = ["%s %.2f" % (k, t[k] / t["ours"]) for k in present]
+        ratios.append("best LHA %.2f" % (min(t[k] for k in present) / t["ours"]))
+        deflate = t.get("libdeflate-gunzip")
+        if deflate:
+            ratios.append("ours / deflate %.2f" % (t["ours"] / deflate))
+        cell = lambda v: "%.3f" % v if v else "-"
+        print("%-9s %-5s %8.3f %8.3f %8.3f %8s %8s   %s" % (
+            name, label, t["ours"], t["lhasa"], t["7z"], cell(t.get("bsdtar")), cell(deflate), "  ".join(ratios)))
+print("(small: seconds for the loop of 1,000 processes)")
 PY
 
-if command -v jlha >/dev/null 2>&1; then
-  ln -f mixed.bin data.bin
-  jlha a1q jlha.lzh data.bin >/dev/null 2>&1 || true
-  ours=$(stat -c %s mixed.lzh)
-  theirs=$(stat -c %s jlha.lzh 2>/dev/null || echo 0)
+if [ -n "${ours_size:-}" ]; then
   echo
-  echo "-lh5- size of the mixed data ($(stat -c %s mixed.bin) bytes): ours $ours, jlha $theirs"
+  echo "-lh5- size of the mixed data ($(stat -c %s mixed.bin) bytes): ours $ours_size, jlha $(stat -c %s mixed-lh5.lzh)"
 fi

@@ -19,7 +19,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils openbox xdotool imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
   locales
   libcli11-dev nlohmann-json3-dev
-  jlha-utils lhasa p7zip-full libarchive-tools hyperfine
+  jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools
 )
 
 sudo_cmd=()

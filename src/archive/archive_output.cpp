@@ -5,7 +5,7 @@
 namespace archive {
 
 bool ArchiveOutput::Allocate() {
-  return buffer_.Allocate(kBufferSize);
+  return buffer_.Allocate(kHistory + kBufferSize);
 }
 
 void ArchiveOutput::Release() {
@@ -15,6 +15,7 @@ void ArchiveOutput::Release() {
 
 bool ArchiveOutput::Create(const std::string& path) {
   buffered_ = 0;
+  writeFailed_ = false;
   try {
     file_.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
@@ -33,19 +34,23 @@ bool ArchiveOutput::WriteAll(const uint8_t* data, size_t count) {
   return true;
 }
 
-bool ArchiveOutput::Append(const uint8_t* data, size_t count) {
-  if (buffered_ + count > buffer_.size()) {
-    const bool written = WriteAll(buffer_.data(), buffered_) && WriteAll(data, count);
+uint8_t* ArchiveOutput::Reserve(size_t count) {
+  if (buffered_ + count > kBufferSize) {
+    if (!WriteAll(Buffered(), buffered_)) writeFailed_ = true;
+    // The history moves to the front, right before the emptied buffer.
+    std::memmove(buffer_.data(), Buffered() + buffered_ - kHistory, kHistory);
     buffered_ = 0;
-    return written;
   }
-  std::memcpy(buffer_.data() + buffered_, data, count);
+  return Buffered() + buffered_;
+}
+
+bool ArchiveOutput::Commit(size_t count) {
   buffered_ += count;
-  return true;
+  return !writeFailed_;
 }
 
 bool ArchiveOutput::Flush() {
-  const bool written = WriteAll(buffer_.data(), buffered_);
+  const bool written = WriteAll(Buffered(), buffered_) && !writeFailed_;
   buffered_ = 0;
   return written;
 }

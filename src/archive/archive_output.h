@@ -1,6 +1,9 @@
 #pragma once
 // The archive reader's output: one file written through one large buffer.
-// Every failure (create, short write, close) is answered with false.
+// Every failure (create, short write, close) is answered with false. The
+// bytes are made in place: Reserve hands out room in the buffer, preceded by
+// the last kHistory bytes made (the decoder's dictionary), and Commit takes
+// them, so output is written in large blocks straight from where it was made.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +16,7 @@ namespace archive {
 class ArchiveOutput {
  public:
   static constexpr size_t kBufferSize = 0x163E00;
+  static constexpr size_t kHistory = 8192;
 
   bool Allocate();
   void Release();
@@ -20,8 +24,13 @@ class ArchiveOutput {
   // Creates the file, truncating an existing one.
   bool Create(const std::string& path);
   bool IsOpen() const { return file_.IsOpen(); }
-  // Appends bytes: buffered, or written directly when they do not fit.
-  bool Append(const uint8_t* data, size_t count);
+  // Room for count (at most kHistory) bytes, the kHistory bytes before it
+  // holding the last ones made; writes the buffered bytes first when they
+  // leave no room (a failed write shows in Commit and Flush).
+  uint8_t* Reserve(size_t count);
+  // Takes count bytes made at the room Reserve gave; false once a write
+  // of this file has failed.
+  bool Commit(size_t count);
   bool Flush();
   // Closes; false when the close reports a failure (the file is closed anyway).
   bool Close();
@@ -33,7 +42,10 @@ class ArchiveOutput {
 
   platform::File file_;
   ZeroedBuffer buffer_;
-  size_t buffered_ = 0;
+  uint8_t* Buffered() { return buffer_.data() + kHistory; }
+
+  size_t buffered_ = 0;  // bytes after the history, not yet written
+  bool writeFailed_ = false;
 };
 
 }  // namespace archive

@@ -20,12 +20,13 @@
 namespace archive {
 namespace {
 
+static_assert(ArchiveOutput::kHistory >= HuffmanDecoder::kHistory, "the output buffer keeps the dictionary");
+
 // The reader's single module-wide state.
 struct ReaderState {
   ArchiveInput input;
   ArchiveOutput output;
   HuffmanDecoder decoder;
-  HuffmanDecoder::Window window{};
   bool buffersHeld = false;
   bool running = false;
   uint64_t maxOriginalSize = kDefaultMaxOriginalSize;
@@ -151,28 +152,30 @@ std::optional<uint64_t> SkipExtendedHeaders(ReaderState& s) {
 uint64_t ExpandData(ReaderState& s, char letter, uint64_t compressedLeft) {
   uint16_t crc = 0;
   const bool stored = letter == '0';
-  if (!stored) s.decoder.DecodeStart(s.input, compressedLeft, s.window);
+  if (!stored) s.decoder.DecodeStart(s.input, compressedLeft);
   uint32_t remaining = s.originalSize;
   while (remaining > 0 && s.result == kExtractOk) {
     const size_t n = std::min<uint32_t>(remaining, lha::kDictionarySize);
+    // Each block is made where the output buffer will write it from.
+    uint8_t* block = s.output.Reserve(n);
     if (stored) {
-      if (s.input.ReadBlock(s.window.data(), n) < n) {
+      if (s.input.ReadBlock(block, n) < n) {
         s.result = ShortReadCode(s.input);
         return 0;
       }
       compressedLeft -= std::min<uint64_t>(compressedLeft, n);
-    } else if (!s.decoder.DecodeBlock(n)) {
+    } else if (!s.decoder.DecodeBlock(block, n)) {
       s.result = kArchiveBadTable;
       break;
     } else if (s.input.ReadFailed()) {
       s.result = kArchiveReadFailed;
       break;
     }
-    if (!s.output.Append(s.window.data(), n)) {
+    if (!s.output.Commit(n)) {
       s.result = kOutputWriteFailed;
       return 0;
     }
-    crc = UpdateCrc16(crc, s.window.data(), n);
+    crc = UpdateCrc16(crc, block, n);
     remaining -= static_cast<uint32_t>(n);
     platform::PumpPendingMessages();
   }

@@ -9,7 +9,7 @@ namespace {
 // so eight input bytes are folded in one step.
 using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
 
-CrcTables MakeTables() {
+constexpr CrcTables MakeTables() {
   CrcTables tables{};
   for (unsigned i = 0; i < 256; ++i) {
     unsigned crc = i;
@@ -25,15 +25,14 @@ CrcTables MakeTables() {
   return tables;
 }
 
-const CrcTables& Tables() {
-  static const CrcTables tables = MakeTables();
-  return tables;
-}
+// Made by the compiler: a process that expands one small archive spends no
+// start-up time on them.
+constexpr CrcTables kTables = MakeTables();
 
 }  // namespace
 
 uint16_t UpdateCrc16(uint16_t crc, const uint8_t* data, size_t size) {
-  const CrcTables& t = Tables();
+  const CrcTables& t = kTables;
   unsigned c = crc;
   while (size >= 8) {
     c ^= static_cast<unsigned>(data[0]) | static_cast<unsigned>(data[1]) << 8;

@@ -14,17 +14,16 @@ constexpr unsigned kPtRootBits = 8;
 HuffmanDecoder::HuffmanDecoder()
     : cTable_(kCharRootBits, lha::kNC), tTable_(kPtRootBits, lha::kNT), pTable_(kPtRootBits, lha::kNT) {}
 
-void HuffmanDecoder::DecodeStart(ArchiveInput& input, uint64_t compressedSize, Window& window) {
+void HuffmanDecoder::DecodeStart(ArchiveInput& input, uint64_t compressedSize) {
   input_ = &input;
-  window_ = &window;
-  window.fill(' ');
+  firstBlock_ = true;
   compressedLeft_ = compressedSize;
   next_ = spanEnd_ = nullptr;
   bits_ = 0;
   bitCount_ = 0;
   blockLeft_ = 0;
   pendingCopy_ = 0;
-  copyPosition_ = 0;
+  copyDistance_ = 0;
 }
 
 uint64_t HuffmanDecoder::Finish() {
@@ -49,12 +48,11 @@ bool HuffmanDecoder::NextSpan() {
 
 // Byte by byte near the end of a span or of the entry's data.
 void HuffmanDecoder::RefillSlowly() {
+  // Below the valid bits only what this loop puts there.
+  bits_ = bitCount_ == 0 ? 0 : bits_ & (~uint64_t{0} << (64 - bitCount_));
   while (bitCount_ <= kRefillBelow) {
-    if (next_ == spanEnd_ && !NextSpan()) {
-      bits_ <<= 8;  // past the entry's data: zero bits
-    } else {
-      bits_ = bits_ << 8 | *next_++;
-    }
+    if (next_ != spanEnd_ || NextSpan()) bits_ |= uint64_t{*next_++} << (56 - bitCount_);
+    // else past the entry's data: zero bits
     bitCount_ += 8;
   }
 }
@@ -67,12 +65,7 @@ uint32_t HuffmanDecoder::GetBits(unsigned count) {
 }
 
 unsigned HuffmanDecoder::Decode(const HuffmanTable& table) {
-  const unsigned root = table.RootBits();
-  uint32_t entry = table.Entries()[Peek(root)];
-  if (entry & HuffmanTable::kLink) {
-    const unsigned subBits = (entry >> 24) & 0x1F;
-    entry = table.Entries()[(entry & 0xFFFF) + Peek(root + subBits) % (1u << subBits)];
-  }
+  const uint32_t entry = table.Lookup(bits_);
   Drop((entry >> 16) & 0xFF);
   return entry & 0xFFFF;
 }
@@ -151,40 +144,126 @@ bool HuffmanDecoder::ReadBlockHeader() {
          ReadPtLengths(lha::kNP, lha::kPBit, -1, pTable_);
 }
 
-bool HuffmanDecoder::DecodeBlock(size_t n) {
-  uint8_t* window = window_->data();
-  size_t r = 0;
-  while (pendingCopy_ > 0 && r < n) {
-    window[r++] = window[copyPosition_];
-    copyPosition_ = (copyPosition_ + 1) & lha::kWindowMask;
-    --pendingCopy_;
+size_t HuffmanDecoder::CopyExactly(uint8_t* out, size_t r, size_t n, unsigned distance, unsigned length) {
+  const size_t count = std::min<size_t>(length, n - r);
+  // The source lies before the target; a forward byte loop repeats the last
+  // bytes when they overlap, as the format wants.
+  uint8_t* target = out + r;
+  const uint8_t* source = target - distance;
+  for (size_t i = 0; i < count; ++i) target[i] = source[i];
+  pendingCopy_ = length - static_cast<unsigned>(count);
+  copyDistance_ = distance;
+  return count;
+}
+
+namespace {
+
+// The entry (never a link) of the code at the top of the bit buffer, for a
+// table of a root width known here.
+template <unsigned kRootBits>
+inline uint32_t LookupCode(const uint32_t* entries, uint64_t bits) {
+  const uint32_t entry = entries[bits >> (64 - kRootBits)];
+  if (!(entry & HuffmanTable::kLink)) [[likely]]
+    return entry;
+  const unsigned subBits = (entry >> 24) & 0x1F;
+  return entries[(entry & 0xFFFF) + ((bits << kRootBits) >> (64 - subBits))];
+}
+
+}  // namespace
+
+// Codes while whole copies fit before n and the span holds sixteen more
+// bytes (two word refills). The state lives in locals here: the byte stores
+// to the output could alias the members, which would be reloaded after
+// every byte. Refills happen exactly where the exact path does them.
+size_t HuffmanDecoder::DecodeFast(uint8_t* out, size_t r, size_t n) {
+  if (n - r < lha::kMaxMatch || spanEnd_ - next_ < 16 || blockLeft_ == 0) return r;
+  const size_t rEnd = n - lha::kMaxMatch;
+  const uint8_t* next = next_;
+  const uint8_t* const nextEnd = spanEnd_ - 16;
+  uint64_t bits = bits_;
+  unsigned bitCount = bitCount_;
+  unsigned blockLeft = blockLeft_;
+  const uint32_t* const cEntries = cTable_.Entries();
+  const uint32_t* const pEntries = pTable_.Entries();
+  const auto refill = [&] {
+    if (bitCount > kRefillBelow) return;
+    uint64_t word;
+    std::memcpy(&word, next, sizeof word);
+    bits |= ToBigEndian(word) >> bitCount;
+    const unsigned take = (63 - bitCount) >> 3;
+    next += take;
+    bitCount += take * 8;
+  };
+  const auto drop = [&](unsigned count) {
+    bits <<= count;
+    bitCount -= count;
+  };
+  do {
+    --blockLeft;
+    refill();
+    const uint32_t entry = LookupCode<kCharRootBits>(cEntries, bits);
+    drop((entry >> 16) & 0xFF);
+    const unsigned c = entry & 0xFFFF;
+    if (c < 256) {
+      out[r++] = static_cast<uint8_t>(c);
+      continue;
+    }
+    const unsigned length = c - lha::kCopyBias;
+    const uint32_t pEntry = LookupCode<kPtRootBits>(pEntries, bits);
+    drop((pEntry >> 16) & 0xFF);
+    const unsigned position = pEntry & 0xFFFF;
+    unsigned distance = 1;
+    if (position > 0) {
+      const unsigned extra = position - 1;
+      refill();
+      distance += (1u << extra) + static_cast<unsigned>((bits >> 1) >> (63 - extra));
+      drop(extra);
+    }
+    uint8_t* target = out + r;
+    const uint8_t* source = target - distance;
+    r += length;
+    // Whole steps may run past the copy's end but not past n; each step
+    // reads only bytes written before it.
+    if (distance >= 16) {
+      for (unsigned i = 0; i < length; i += 16) std::memcpy(target + i, source + i, 16);
+    } else if (distance >= 8) {
+      for (unsigned i = 0; i < length; i += 8) std::memcpy(target + i, source + i, 8);
+    } else if (distance == 1) {
+      std::memset(target, *source, length);
+    } else {
+      for (unsigned i = 0; i < length; ++i) target[i] = source[i];
+    }
+  } while (blockLeft > 0 && r <= rEnd && next <= nextEnd);
+  next_ = next;
+  bits_ = bits;
+  bitCount_ = bitCount;
+  blockLeft_ = blockLeft;
+  return r;
+}
+
+bool HuffmanDecoder::DecodeBlock(uint8_t* out, size_t n) {
+  if (firstBlock_) {
+    std::memset(out - kHistory, ' ', kHistory);
+    firstBlock_ = false;
   }
+  size_t r = 0;
+  if (pendingCopy_ > 0) r = CopyExactly(out, 0, n, copyDistance_, pendingCopy_);
   while (r < n) {
     if (blockLeft_ == 0 && !ReadBlockHeader()) return false;
+    r = DecodeFast(out, r, n);
+    if (r == n || blockLeft_ == 0) continue;
+    // One code exactly, near the end of the block or of the input.
     --blockLeft_;
     Refill();
     const unsigned c = Decode(cTable_);
     if (c < 256) {
-      window[r++] = static_cast<uint8_t>(c);
+      out[r++] = static_cast<uint8_t>(c);
       continue;
     }
     const unsigned length = c - lha::kCopyBias;
     unsigned position = Decode(pTable_);
     if (position > 0) position = (1u << (position - 1)) + GetBits(position - 1);
-    const size_t source = (r - position - 1) & lha::kWindowMask;
-    const size_t count = std::min<size_t>(length, n - r);
-    if (source < r && r - source >= count) {
-      std::memcpy(window + r, window + source, count);
-    } else if (source > r && source + count <= lha::kDictionarySize) {
-      // The source lies ahead of the target: a forward move reads every
-      // byte before it is overwritten, as the byte loop would.
-      std::memmove(window + r, window + source, count);
-    } else {
-      for (size_t i = 0; i < count; ++i) window[r + i] = window[(source + i) & lha::kWindowMask];
-    }
-    r += count;
-    pendingCopy_ = length - static_cast<unsigned>(count);
-    copyPosition_ = static_cast<unsigned>(source + count) & lha::kWindowMask;
+    r += CopyExactly(out, r, n, position + 1, length);
   }
   return true;
 }

@@ -1,5 +1,6 @@
 // qpm: the command-line companion of the paper helper.
 #include <CLI/CLI.hpp>
+#include <cstring>
 
 #include "commands.h"
 #include "console.h"
@@ -36,8 +37,14 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   // Only the chosen subcommand gets its options: scripts run qpm once per
   // file, and setting up every subcommand's options costs more than
-  // expanding a small archive.
+  // expanding a small archive. When the first argument names a subcommand,
+  // the others are not even made (nothing but the full list shows them).
+  const Subcommand* named = nullptr;
   for (const Subcommand& entry : kSubcommands) {
+    if (argc > 1 && std::strcmp(argv[1], entry.name) == 0) named = &entry;
+  }
+  for (const Subcommand& entry : kSubcommands) {
+    if (named != nullptr && named != &entry) continue;
     CLI::App* command = app.add_subcommand(entry.name, entry.description);
     command->preparse_callback([command, &entry, &exitCode](size_t) { entry.define(*command, exitCode); });
   }
