@@ -117,6 +117,7 @@ std::vector<Scenario> Scenarios() {
       {"a member that is no definition", installed, {notADefinition, Item(Paper("A-5", 1, 0))}, 1, {}},
       {"an unknown target and an unknown maker", installed,
        {Item(Paper("A-6", 1, 0), "..\\OUT.QPL"), Item(Paper("Z-1", 1, 0, "不明", 99)), Item(Paper("A-7", 1, 0))}, 1, {}},
+      // The log names the maker file; its path must be the paper folder's.
       {"a maker file that cannot be read", installed,
        {Item(Paper("E-2", 1, 0, "エレコム", 5), "QMPLEC.QPL"), Item(Paper("A-8", 1, 0))}, 1,
        [](const std::string& paperFolder) {
@@ -159,6 +160,9 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
     EXPECT_EQ(dryResult["papers"], realResult["papers"]);
     EXPECT_EQ(dryResult["ok"], realResult["ok"]);
     EXPECT_EQ(dryResult["message"], realResult["message"]);
+    // The error the run logs, naming the files of the paper folder itself.
+    EXPECT_EQ(dryResult["log"], realResult["log"]);
+    EXPECT_EQ(realResult["log"].is_null(), realResult["ok"] == true) << realResult["log"];
     const auto changed = ChangesBetween(before, after);
     if (realResult["papers"][0]["result"] == 2) {
       EXPECT_FALSE(changed.empty()) << "a paper was added, no file changed";

@@ -13,9 +13,12 @@
 #include "folder_changes.h"
 #include "folder_tree.h"
 #include "package_access.h"
+#include "platform/filesystem.h"
 #include "platform/text_conversion.h"
 #include "scratch_paper_folder.h"
 #include "text/sjis.h"
+#include "update/error_reporter.h"
+#include "whole_file.h"
 
 namespace qpm {
 namespace {
@@ -68,6 +71,38 @@ bool RunChecks(std::string& paperFolder, std::string& stoppedBy) {
 #endif
 }
 
+struct ErrorLog {
+  std::string text;
+  platform::FileTime written = 0;
+  bool operator==(const ErrorLog&) const = default;
+};
+
+// The error log of a paper folder; nullopt when there is none.
+std::optional<ErrorLog> ReadErrorLog(const std::string& paperFolder) {
+  const std::string path = update::ErrorLogPath(paperFolder);
+  const std::vector<platform::FindEntry> found = platform::FindFiles(path);
+  std::vector<uint8_t> bytes;
+  if (found.size() != 1 || !ReadWholeFile(path, bytes)) return std::nullopt;
+  return ErrorLog{std::string(bytes.begin(), bytes.end()), found[0].lastWriteTime};
+}
+
+// The error the run logged, when it logged one (the log holds the last
+// report), as lines of text: the zero bytes that end the log's items and the
+// carriage returns are left out. A dry run's log names files of the copy;
+// they are named as the real run would name them.
+std::optional<std::string> LoggedByRun(const std::optional<ErrorLog>& before, const std::string& runFolder,
+                                       const std::string& paperFolder) {
+  const std::optional<ErrorLog> after = ReadErrorLog(runFolder);
+  if (!after || after == before) return std::nullopt;
+  std::string text = after->text;
+  if (runFolder != paperFolder) {
+    for (size_t at = text.find(runFolder); at != std::string::npos; at = text.find(runFolder, at + paperFolder.size()))
+      text.replace(at, runFolder.size(), paperFolder);
+  }
+  std::erase_if(text, [](char c) { return c == '\0' || c == '\r'; });
+  return text;
+}
+
 std::string WithoutTrailingSeparator(std::string folder) {
   while (folder.size() > 1 && text::EndsWithBackslash(folder)) folder.pop_back();
   return folder;
@@ -76,7 +111,7 @@ std::string WithoutTrailingSeparator(std::string folder) {
 // The run's outcome in the form apply prints: JSON, or one line per paper,
 // then (dry run) one line per change, then the final message.
 void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries, const std::vector<int>& results,
-                  const std::vector<FolderChange>& changes, int result) {
+                  const std::vector<FolderChange>& changes, const std::optional<std::string>& log, int result) {
   const std::string message = execute::FinalMessageText(result);
   nlohmann::json papers = nlohmann::json::array();
   size_t row = 0;
@@ -96,9 +131,12 @@ void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries
     for (const FolderChange& change : changes)
       PrintLine(std::string(change.action) + "\t" + DisplayRelativePath(change.relativePath));
     PrintLine(message);
+    if (log) PrintLine(*log);
     return;
   }
   nlohmann::json out = {{"papers", papers}, {"ok", result != 0}, {"message", JsonText(message)}};
+  // The error the run logged in QMPLERR.LOG (the last one), null for none.
+  out["log"] = log ? JsonText(*log) : nlohmann::json();
   if (options.dryRun) {
     nlohmann::json list = nlohmann::json::array();
     for (const FolderChange& change : changes)
@@ -147,6 +185,7 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
   ScratchPaperFolder scratch;
   if (options.dryRun && !scratch.CopyFrom(original)) return;
   const std::string runFolder = options.dryRun ? scratch.Path() : folder;
+  const std::optional<ErrorLog> logBefore = ReadErrorLog(runFolder);
 
   int result = 0;
   std::vector<int> results;
@@ -159,7 +198,8 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
   opened.package->Close();
   const std::vector<FolderChange> changes =
       options.dryRun ? CompareFolders(original, runFolder) : std::vector<FolderChange>();
-  PrintOutcome(options, opened.entries, results, changes, result);
+  const std::optional<std::string> log = LoggedByRun(logBefore, runFolder, folder);
+  PrintOutcome(options, opened.entries, results, changes, log, result);
   // Success for a script means every listed paper is in place: the run
   // succeeded and no paper answered 0 (a paper can fail without the run
   // failing, e.g. one whose maker nobody knows).
