@@ -4,13 +4,26 @@
 #include "env/shared_folders.h"
 
 namespace env {
+namespace {
 
-int RunStartupChecks(std::string& paperFolder) {
+int Stop(std::string* stoppedBy, const char* step) {
+  if (stoppedBy) *stoppedBy = step;
+  return 0;
+}
+
+}  // namespace
+
+int RunInUseChecks(std::string* stoppedBy) {
+  if (!CheckHostNotRunning()) return Stop(stoppedBy, "host_running");
+  if (!CheckPaperDllNotInUse()) return Stop(stoppedBy, "paper_dll_in_use");
+  return 1;
+}
+
+int RunStartupChecks(std::string& paperFolder, std::string* stoppedBy) {
   std::string folder;
-  if (!GetSharedLibraryFolder(folder)) return 0;
-  if (!CheckHostNotRunning()) return 0;
-  if (!CheckPaperDllNotInUse()) return 0;
-  if (!CheckPaperDataVersion()) return 0;
+  if (!GetSharedLibraryFolder(folder)) return Stop(stoppedBy, "shared_library_folder");
+  if (!RunInUseChecks(stoppedBy)) return 0;
+  if (!CheckPaperDataVersion()) return Stop(stoppedBy, "paper_data_version");
   paperFolder = folder + "\\Paper";
   return 1;
 }

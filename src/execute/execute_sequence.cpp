@@ -21,6 +21,7 @@ int RunUpdate(UpdateSteps& updater, const package::PaperList& entries, const std
     const package::CPaperListEntry& entry = *entries[i];
     if (entry.included == 0) continue;
     const bool wasExtracted = i < extracted.size() && extracted[i];
+    observer.PaperStarting(n - 1);
     const int result = wasExtracted ? updater.Apply(entry.memberPath, entry.targetFileName) : 0;
     observer.RowResult(n - 1, result);
     observer.ProgressChanged(ProgressAfterPaper(progressStep, n));

@@ -26,6 +26,9 @@ class ExecuteObserver {
   virtual void RunStarted() {}
   // The updater's answer for a row: 2 added, 1 not taken, 0 not applied.
   virtual void RowResult(int row, int result) = 0;
+  // A row's paper is about to be applied (rows count the listed entries
+  // from 0; RowResult follows for the same row).
+  virtual void PaperStarting(int row) { (void)row; }
   // Around the update proper, from Begin to Finish (the dialog shows the
   // wait cursor meanwhile).
   virtual void UpdateStarting() {}

@@ -321,4 +321,30 @@ TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
   }
 }
 
+// qpm reports which step stopped the start: each refusal names its own.
+TEST_F(PreflightTest, TheRefusingStepIsNamed) {
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
+  registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
+  struct Case {
+    const char* held;  // the file held open, or none
+    unsigned char minor;
+    const char* stoppedBy;
+  };
+  for (const Case& c : {Case{"Stikora.exe", 1, "host_running"}, Case{"Zizidur.dll", 1, "paper_dll_in_use"},
+                        Case{nullptr, 2, "paper_data_version"}, Case{nullptr, 1, ""}}) {
+    if (c.held) Hold(folder.Path(), c.held);
+    FakePaperDll::SetVersion(1, c.minor);
+    platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+    std::string paperFolder, stoppedBy;
+    EXPECT_EQ(env::RunStartupChecks(paperFolder, &stoppedBy), *c.stoppedBy ? 0 : 1) << c.stoppedBy;
+    EXPECT_EQ(stoppedBy, c.stoppedBy);
+    if (c.held) {
+      std::string inUse;
+      EXPECT_EQ(env::RunInUseChecks(&inUse), 0);
+      EXPECT_EQ(inUse, c.stoppedBy);
+      held.Close();
+    }
+  }
+}
+
 }  // namespace

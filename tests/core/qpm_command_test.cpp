@@ -10,8 +10,7 @@
 #include <sstream>
 
 #include "platform/filesystem.h"
-#include "platform/posix/native_path.h"
-#include "platform/text_conversion.h"
+#include "qpm_runner.h"
 #include "support/test_folder.h"
 #include "update/run_record.h"
 #include "update_run_fixture.h"
@@ -19,49 +18,13 @@
 namespace {
 
 using nlohmann::json;
+using qpmtest::Native;
+using qpmtest::QpmRun;
+using qpmtest::RunQpm;
+using qpmtest::Slurp;
+using qpmtest::Utf8;
 using updatetest::Paper;
 using updatetest::PaperFolder;
-
-struct QpmRun {
-  int exitCode = -1;
-  std::string out;  // UTF-8
-  std::string err;
-};
-
-std::string Native(const std::string& path) { return platform::posix::ToNativePath(path); }
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string Slurp(const std::string& nativePath) {
-  std::ifstream in(nativePath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs qpm with these arguments (already native/UTF-8), the temporary folder
-// pointed at tempFolder.
-QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolder) {
-  const std::string out = Native(tempFolder) + "/qpm.out";
-  const std::string err = Native(tempFolder) + "/qpm.err";
-  std::string command = "TMPDIR=" + Quoted(Native(tempFolder)) + " " + Quoted(PAPERHELPER_BINARY_DIR "/tools/qpm/qpm");
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
-  const int status = std::system(command.c_str());
-  QpmRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return run;
-}
-
-std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
 
 Paper Named(const std::string& name) {
   Paper paper;
@@ -258,10 +221,12 @@ TEST(QpmCommand, MemberNamesWithFolderPartsAreNeverWritten) {
   testsupport::WriteFileBytes(packagePath, evil);
 
   // The paper fails without being reported to the updater, so the run itself
-  // succeeds, as the dialog would say.
+  // succeeds, as the dialog would say; the exit code says a paper is missing.
   const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
-  EXPECT_EQ(apply.exitCode, 0);
+  EXPECT_EQ(apply.exitCode, 1);
+  EXPECT_EQ(json::parse(apply.out)["ok"], true);
   EXPECT_EQ(json::parse(apply.out)["papers"][0]["result"], 0);
+  EXPECT_NE(apply.err.find("1 of 1 papers were not applied"), std::string::npos) << apply.err;
   EXPECT_FALSE(testsupport::FileExists(folder.temp_ + "\\.qps"));
   EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), std::vector<std::string>{"A-050"});
 }

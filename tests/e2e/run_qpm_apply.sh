@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# qpm.exe under Wine: the unattended install of the demo package into the
-# demo installation's paper folder, then the folder checked file by file
-# (the same result the dialog's run gives).
+# qpm.exe under Wine: a dry run of the demo package, which must leave every
+# byte of the paper folder as it was and answer as the real run does, then
+# the unattended install into the demo installation's paper folder, and the
+# folder checked file by file (the same result the dialog's run gives).
 #
 # run_qpm_apply.sh WINEPREFIX qpm.exe demo_builder.exe WORK_FOLDER
 set -euo pipefail
@@ -15,11 +16,27 @@ package=$(windows_path "$work/download.qpm")
 "$wine" "$builder" install "$shared"
 "$wine" "$builder" package "$package"
 
+hashes() { (cd "$work/Common/Paper" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+# JSON keys come sorted, so "papers" is the last one and "changes" of a dry
+# run comes before "message" and "ok".
+answers() { grep -e '"message"' -e '"ok"' "$1"; sed -n '/"papers"/,$p' "$1"; }
+
+before=$(hashes)
+dry_status=0
+"$wine" "$qpm" apply "$package" --paper-folder "$shared\\Paper" --json --dry-run | tr -d '\r' >"$work/dry_run.json" || dry_status=$?
+if [ "$(hashes)" != "$before" ]; then echo "the dry run changed the paper folder"; exit 1; fi
+grep -q '"dry_run": true' "$work/dry_run.json" || { echo "no dry-run output:"; cat "$work/dry_run.json"; exit 1; }
+
+# The demo package holds one paper whose maker nobody knows: the run
+# succeeds, and the exit code 1 says that a paper was not applied.
 status=0
 "$wine" "$qpm" apply "$package" --paper-folder "$shared\\Paper" --json | tr -d '\r' >"$work/apply.json" || status=$?
-if [ $status -ne 0 ]; then echo "qpm.exe apply exited with $status"; cat "$work/apply.json"; exit 1; fi
-grep -q '"ok": true' "$work/apply.json" || { echo "the run did not succeed:"; cat "$work/apply.json"; status=1; }
+if [ $status -ne 1 ]; then echo "qpm.exe apply exited with $status"; cat "$work/apply.json"; exit 1; fi
+failed=0
+[ $dry_status -eq $status ] || { echo "the dry run exited with $dry_status, the real run with $status"; failed=1; }
+diff -u <(answers "$work/dry_run.json") <(answers "$work/apply.json") || { echo "the dry run answered otherwise"; failed=1; }
+grep -q '"ok": true' "$work/apply.json" || { echo "the run did not succeed:"; cat "$work/apply.json"; failed=1; }
 "$wine" "$builder" show "$shared\\Paper" | tr -d '\r' >"$work/paper_folder.txt"
-diff -u "$(dirname "$0")/demo_paper_folder.expected" "$work/paper_folder.txt" || status=1
-[ $status -eq 0 ] && echo "qpm.exe apply: the paper folder is as expected"
-exit $status
+diff -u "$(dirname "$0")/demo_paper_folder.expected" "$work/paper_folder.txt" || failed=1
+[ $failed -eq 0 ] && echo "qpm.exe apply: the dry run changed nothing and foretold the run; the paper folder is as expected"
+exit $failed

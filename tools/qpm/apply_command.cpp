@@ -1,23 +1,49 @@
-// qpm apply PACKAGE --paper-folder DIR [--exclude PRODUCT]... [--json]: the
-// update, exactly as the dialog's execute command runs it.
+// qpm apply PACKAGE --paper-folder DIR [--exclude PRODUCT]... [--dry-run]
+// [--json] [--quiet]: the update, exactly as the dialog's execute command
+// runs it. A dry run runs the same update on a private copy of the paper
+// folder and reports what it changed there.
 #include <algorithm>
 
 #include "commands.h"
 #include "console.h"
-#include "env/preflight.h"
 #include "env/startup_checks.h"
 #include "execute/execute_sequence.h"
 #include "execute/paper_list.h"
+#include "execute/progress.h"
+#include "folder_changes.h"
+#include "folder_tree.h"
 #include "package_access.h"
+#include "platform/filesystem.h"
 #include "platform/text_conversion.h"
+#include "scratch_paper_folder.h"
+#include "text/sjis.h"
+#include "update/error_reporter.h"
+#include "whole_file.h"
 
 namespace qpm {
 namespace {
 
+struct ApplyOptions {
+  std::string packagePath;
+  std::string paperFolder;
+  std::vector<std::string> excluded;
+  bool json = false;
+  bool dryRun = false;
+  bool quiet = false;
+};
+
+// Collects each row's answer and keeps the progress line up to date.
 class ApplyObserver : public execute::ExecuteObserver {
  public:
-  explicit ApplyObserver(size_t rows) : results_(rows, -1), bar_("apply") {}
-  void ProgressChanged(int position) override { bar_.Show(position); }
+  ApplyObserver(std::vector<std::string> products, ProgressLine& line)
+      : products_(std::move(products)), results_(products_.size(), -1), line_(line) {}
+  void ProgressChanged(int position) override {
+    if (position == execute::kProgressStart) line_.ShowText("extracting " + std::to_string(products_.size()) + " papers");
+  }
+  void PaperStarting(int row) override {
+    if (row >= 0 && static_cast<size_t>(row) < products_.size())
+      line_.ShowPaper(static_cast<size_t>(row) + 1, products_.size(), products_[static_cast<size_t>(row)]);
+  }
   void RowResult(int row, int result) override {
     if (row >= 0 && static_cast<size_t>(row) < results_.size()) results_[static_cast<size_t>(row)] = result;
   }
@@ -25,82 +51,180 @@ class ApplyObserver : public execute::ExecuteObserver {
   const std::vector<int>& Results() const { return results_; }
 
  private:
+  std::vector<std::string> products_;
   std::vector<int> results_;
-  ProgressBar bar_;
+  ProgressLine& line_;
 };
 
-// The paper folder from the registry, after the checks the program runs at
-// start-up (they never wait: a box that would ask is answered Cancel).
-bool PaperFolderFromInstallation(std::string& paperFolder) {
+// The checks the program runs before an update (they never wait: a box
+// that would ask is answered Cancel). Without a paper folder, the start-up
+// checks that also find it in the registry; with one, the in-use checks of
+// the execute command. False with stoppedBy naming the check that refused.
+bool RunChecks(std::string& paperFolder, std::string& stoppedBy) {
 #ifdef _WIN32
-  return env::RunStartupChecks(paperFolder) != 0;
+  if (paperFolder.empty()) return env::RunStartupChecks(paperFolder, &stoppedBy) != 0;
+  return env::RunInUseChecks(&stoppedBy) != 0;
 #else
   (void)paperFolder;
-  PrintError("--paper-folder is required on this system");
-  return false;
+  (void)stoppedBy;
+  return true;
 #endif
+}
+
+struct ErrorLog {
+  std::string text;
+  platform::FileTime written = 0;
+  bool operator==(const ErrorLog&) const = default;
+};
+
+// The error log of a paper folder; nullopt when there is none.
+std::optional<ErrorLog> ReadErrorLog(const std::string& paperFolder) {
+  const std::string path = update::ErrorLogPath(paperFolder);
+  const std::vector<platform::FindEntry> found = platform::FindFiles(path);
+  std::vector<uint8_t> bytes;
+  if (found.size() != 1 || !ReadWholeFile(path, bytes)) return std::nullopt;
+  return ErrorLog{std::string(bytes.begin(), bytes.end()), found[0].lastWriteTime};
+}
+
+// The error the run logged, when it logged one (the log holds the last
+// report), as lines of text: the zero bytes that end the log's items and the
+// carriage returns are left out. A dry run's log names files of the copy;
+// they are named as the real run would name them.
+std::optional<std::string> LoggedByRun(const std::optional<ErrorLog>& before, const std::string& runFolder,
+                                       const std::string& paperFolder) {
+  const std::optional<ErrorLog> after = ReadErrorLog(runFolder);
+  if (!after || after == before) return std::nullopt;
+  std::string text = after->text;
+  if (runFolder != paperFolder) {
+    for (size_t at = text.find(runFolder); at != std::string::npos; at = text.find(runFolder, at + paperFolder.size()))
+      text.replace(at, runFolder.size(), paperFolder);
+  }
+  std::erase_if(text, [](char c) { return c == '\0' || c == '\r'; });
+  return text;
+}
+
+std::string WithoutTrailingSeparator(std::string folder) {
+  while (folder.size() > 1 && text::EndsWithBackslash(folder)) folder.pop_back();
+  return folder;
+}
+
+// The run's outcome in the form apply prints: JSON, or one line per paper,
+// then (dry run) one line per change, then the final message.
+void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries, const std::vector<int>& results,
+                  const std::vector<FolderChange>& changes, const std::optional<std::string>& log, int result) {
+  const std::string message = execute::FinalMessageText(result);
+  nlohmann::json papers = nlohmann::json::array();
+  size_t row = 0;
+  for (const auto& entry : entries) {
+    if (!entry->included) continue;
+    const int r = row < results.size() ? results[row] : -1;
+    ++row;
+    if (options.json) {
+      papers.push_back({{"product", JsonText(entry->productNumber)},
+                        {"target", JsonText(entry->targetFileName)},
+                        {"result", r < 0 ? nlohmann::json() : nlohmann::json(r)}});
+    } else {
+      PrintLine(entry->productNumber + "\t" + execute::RowResultText(r).value_or(""));
+    }
+  }
+  if (!options.json) {
+    for (const FolderChange& change : changes)
+      PrintLine(std::string(change.action) + "\t" + DisplayRelativePath(change.relativePath));
+    PrintLine(message);
+    if (log) PrintLine(*log);
+    return;
+  }
+  nlohmann::json out = {{"papers", papers}, {"ok", result != 0}, {"message", JsonText(message)}};
+  // The error the run logged in QMPLERR.LOG (the last one), null for none.
+  out["log"] = log ? JsonText(*log) : nlohmann::json();
+  if (options.dryRun) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const FolderChange& change : changes)
+      list.push_back({{"path", JsonText(DisplayRelativePath(change.relativePath))}, {"action", change.action}});
+    out["dry_run"] = true;
+    out["changes"] = list;
+  }
+  PrintJson(out);
+}
+
+void RunApply(const ApplyOptions& options, int& exitCode) {
+  exitCode = 1;
+  std::string folder = platform::ArgumentToCp932(options.paperFolder);
+#ifndef _WIN32
+  if (folder.empty()) {
+    PrintError("--paper-folder is required on this system");
+    exitCode = 2;
+    return;
+  }
+#endif
+  std::string stoppedBy;
+  if (!RunChecks(folder, stoppedBy)) {
+    if (options.json) {
+      nlohmann::json out = {{"papers", nlohmann::json::array()},
+                            {"ok", false},
+                            {"message", JsonText(LastMessageBoxText())},
+                            {"stopped_by", stoppedBy}};
+      if (options.dryRun) out["dry_run"] = true;
+      PrintJson(out);
+    }
+    return;
+  }
+  OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(options.packagePath));
+  if (!opened.package) return;
+  std::vector<std::string> products;
+  for (const auto& entry : opened.entries) {
+    for (const std::string& product : options.excluded)
+      if (entry->productNumber == platform::ArgumentToCp932(product)) entry->included = 0;
+    if (entry->included) products.push_back(entry->productNumber);
+  }
+
+  // A dry run gives the engine a private copy of the whole paper folder, so
+  // that whatever the run does first (its recovery of an interrupted run
+  // included) happens to the copy, and compares the copy afterwards.
+  const std::string original = WithoutTrailingSeparator(folder);
+  ScratchPaperFolder scratch;
+  if (options.dryRun && !scratch.CopyFrom(original)) return;
+  const std::string runFolder = options.dryRun ? scratch.Path() : folder;
+  const std::optional<ErrorLog> logBefore = ReadErrorLog(runFolder);
+
+  int result = 0;
+  std::vector<int> results;
+  {
+    ProgressLine line(options.dryRun ? "dry run" : "apply", options.quiet);
+    ApplyObserver observer(products, line);
+    result = execute::RunExecuteSequence(*opened.package, opened.entries, runFolder, observer);
+    results = observer.Results();
+  }
+  opened.package->Close();
+  const std::vector<FolderChange> changes =
+      options.dryRun ? CompareFolders(original, runFolder) : std::vector<FolderChange>();
+  const std::optional<std::string> log = LoggedByRun(logBefore, runFolder, folder);
+  PrintOutcome(options, opened.entries, results, changes, log, result);
+  // Success for a script means every listed paper is in place: the run
+  // succeeded and no paper answered 0 (a paper can fail without the run
+  // failing, e.g. one whose maker nobody knows).
+  const size_t failed = static_cast<size_t>(std::count_if(results.begin(), results.end(), [](int r) { return r <= 0; }));
+  if (result && failed) PrintError(std::to_string(failed) + " of " + std::to_string(results.size()) + " papers were not applied");
+  exitCode = result && !failed ? 0 : 1;
 }
 
 }  // namespace
 
 void DefineApplyCommand(CLI::App& command, int& exitCode) {
-  auto packagePath = std::make_shared<std::string>();
-  auto paperFolder = std::make_shared<std::string>();
-  auto excluded = std::make_shared<std::vector<std::string>>();
-  auto json = std::make_shared<bool>(false);
-  command.add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
-  command.add_option("--paper-folder", *paperFolder,
-                      "the paper folder (default on Windows: the installed one, from the registry)");
-  command.add_option("--exclude", *excluded, "leave out the paper with this product number (repeatable)");
-  command.add_flag("--json", *json, "print JSON");
-  command.callback([&exitCode, packagePath, paperFolder, excluded, json] {
-    exitCode = 1;
-    std::string folder = platform::ArgumentToCp932(*paperFolder);
-    if (folder.empty()) {
-      if (!PaperFolderFromInstallation(folder)) return;
-    } else {
-#ifdef _WIN32
-      // The same in-use checks as the execute command, answered Cancel.
-      if (!env::CheckHostNotRunning() || !env::CheckPaperDllNotInUse()) return;
-#endif
-    }
-    OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(*packagePath));
-    if (!opened.package) return;
-    for (const auto& entry : opened.entries) {
-      for (const std::string& product : *excluded)
-        if (entry->productNumber == platform::ArgumentToCp932(product)) entry->included = 0;
-    }
-    const size_t rows = static_cast<size_t>(
-        std::count_if(opened.entries.begin(), opened.entries.end(), [](const auto& e) { return e->included != 0; }));
-    int result = 0;
-    std::vector<int> results;
-    {
-      ApplyObserver observer(rows);
-      result = execute::RunExecuteSequence(*opened.package, opened.entries, folder, observer);
-      results = observer.Results();
-    }
-    const std::string message = execute::FinalMessageText(result);
-    nlohmann::json papers = nlohmann::json::array();
-    size_t row = 0;
-    for (const auto& entry : opened.entries) {
-      if (!entry->included) continue;
-      const int r = row < results.size() ? results[row] : -1;
-      ++row;
-      if (*json) {
-        papers.push_back({{"product", JsonText(entry->productNumber)},
-                          {"target", JsonText(entry->targetFileName)},
-                          {"result", r < 0 ? nlohmann::json() : nlohmann::json(r)}});
-      } else {
-        PrintLine(entry->productNumber + "\t" + execute::RowResultText(r).value_or(""));
-      }
-    }
-    if (*json)
-      PrintJson({{"papers", papers}, {"ok", result != 0}, {"message", JsonText(message)}});
-    else
-      PrintLine(message);
-    opened.package->Close();
-    exitCode = result ? 0 : 1;
-  });
+  auto options = std::make_shared<ApplyOptions>();
+  command.add_option("PACKAGE", options->packagePath, "the package (.qpm)")->required();
+  command.add_option("--paper-folder", options->paperFolder,
+                     "the paper folder (default on Windows: the installed one, from the registry)");
+  command.add_option("--exclude", options->excluded, "leave out the paper with this product number (repeatable)");
+  command.add_flag("--dry-run", options->dryRun,
+                   "run the update on a private copy of the paper folder and report what it would change; "
+                   "nothing in the paper folder is written");
+  command.add_flag("--json", options->json, "print JSON");
+  command.add_flag("-q,--quiet", options->quiet, "no progress line on a terminal");
+  command.footer(
+      "Exit status: 0 every paper applied or already current; 1 the run failed or a paper was not applied "
+      "(the message and stderr say why); 2 usage error. A dry run exits as the real run would.");
+  command.callback([&exitCode, options] { RunApply(*options, exitCode); });
 }
 
 }  // namespace qpm

@@ -1,4 +1,4 @@
-// qpm extract PACKAGE DIR: every member of every item expanded into DIR, one
+// qpm extract PACKAGE DIR [--quiet]: every member of every item expanded into DIR, one
 // line per file, through the same member extraction as the update.
 #include "commands.h"
 #include "console.h"
@@ -12,9 +12,11 @@ namespace qpm {
 void DefineExtractCommand(CLI::App& command, int& exitCode) {
   auto packagePath = std::make_shared<std::string>();
   auto folder = std::make_shared<std::string>();
+  auto quiet = std::make_shared<bool>(false);
   command.add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
   command.add_option("DIR", *folder, "the folder to expand into (created when missing)")->required();
-  command.callback([&exitCode, packagePath, folder] {
+  command.add_flag("-q,--quiet", *quiet, "no progress line on a terminal");
+  command.callback([&exitCode, packagePath, folder, quiet] {
     exitCode = 1;
     OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(*packagePath));
     if (!opened.package) return;
@@ -23,10 +25,11 @@ void DefineExtractCommand(CLI::App& command, int& exitCode) {
     platform::CreateDirectory(target);
     platform::File* file = opened.package->PackageFile();
     bool allExtracted = file != nullptr;
-    ProgressBar bar("extract");
+    ProgressLine line("extract", *quiet);
     const auto& items = opened.package->Items();
     for (size_t i = 0; file && i < items.size(); ++i) {
       const package::CPackageItem& item = *items[i];
+      line.ShowPaper(i + 1, items.size(), item.productNumber);
       std::vector<const package::CPackageMember*> members = {&item.mainMember};
       for (const package::CPackageMember& member : item.attachedMembers) members.push_back(&member);
       if (item.extraFlag) members.push_back(&item.extraMember);
@@ -39,7 +42,6 @@ void DefineExtractCommand(CLI::App& command, int& exitCode) {
           PrintLine(platform::DisplayPath(path));
         }
       }
-      bar.Show(static_cast<int>((i + 1) * 100 / items.size()));
     }
     opened.package->Close();
     exitCode = allExtracted ? 0 : 1;

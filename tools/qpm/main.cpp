@@ -31,9 +31,11 @@ int main(int argc, char** argv) {
   platform::SetApplicationName("qpm");
   qpm::InstallConsoleMessageBoxes();
 
-  CLI::App app{"qpm: install, inspect and build label-paper packages (.qpm)"};
+  // Named here, not after argv[0], so that usage lines (and the manual page
+  // made from them) say "qpm" wherever the program lies.
+  CLI::App app{"qpm: install, inspect and build label-paper packages (.qpm)", "qpm"};
   app.require_subcommand(1);
-  app.set_version_flag("--version", QPM_VERSION);
+  app.set_version_flag("--version", "qpm " QPM_VERSION);
   int exitCode = 0;
   // Only the chosen subcommand gets its options: scripts run qpm once per
   // file, and setting up every subcommand's options costs more than
@@ -48,6 +50,14 @@ int main(int argc, char** argv) {
     CLI::App* command = app.add_subcommand(entry.name, entry.description);
     command->preparse_callback([command, &entry, &exitCode](size_t) { entry.define(*command, exitCode); });
   }
+  // Set after the subcommands, which would otherwise inherit it.
+  app.footer(
+      "Run \"qpm COMMAND --help\" for a command's arguments and options.\n\n"
+      "Exit status:\n"
+      "  0  success: for apply, every paper applied or already current\n"
+      "  1  failure, with the message on stdout or stderr (apply: the run failed or a paper was not applied)\n"
+      "  2  usage error\n"
+      "apply --dry-run exits with the status the real run would have.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,4 +1,4 @@
-// qpm pack PACKAGE DEFINITION... [--product DEF=PRODUCT]... [--target DEF=FILE]...
+// qpm pack PACKAGE DEFINITION... [--product DEF=PRODUCT]... [--target DEF=FILE]... [--quiet]
 // A package whose items carry each definition as the main member and the
 // attachment and preview files its body names (taken from the definition's
 // folder) as attached members, all compressed with -lh5-.
@@ -70,17 +70,21 @@ void DefinePackCommand(CLI::App& command, int& exitCode) {
   auto definitions = std::make_shared<std::vector<std::string>>();
   auto products = std::make_shared<std::vector<std::string>>();
   auto targets = std::make_shared<std::vector<std::string>>();
+  auto quiet = std::make_shared<bool>(false);
   command.add_option("PACKAGE", *packagePath, "the package to write (.qpm)")->required();
   command.add_option("DEFINITION", *definitions, "paper definition files (.qps), one item each")->required();
   command.add_option("--product", *products, "DEFINITION=PRODUCT: the item's product number (default: the paper name)");
   command.add_option("--target", *targets, "DEFINITION=FILE: the maker file to merge into (default: looked up)");
-  command.callback([&exitCode, packagePath, definitions, products, targets] {
+  command.add_flag("-q,--quiet", *quiet, "no progress line on a terminal");
+  command.callback([&exitCode, packagePath, definitions, products, targets, quiet] {
     exitCode = 1;
     std::map<std::string, std::string> productOf, targetOf;
     if (!ParseAssignments(*products, productOf) || !ParseAssignments(*targets, targetOf)) return;
     std::vector<package::PackageItemSpec> items;
+    ProgressLine line("pack", *quiet);
     for (const std::string& argument : *definitions) {
       const std::string path = platform::ArgumentToCp932(argument);
+      line.ShowPaper(items.size() + 1, definitions->size(), Split(path).name);
       paperfiles::CPaperDefinition definition(path);
       const bool loaded = definition.Open() && definition.GetBody();
       const std::string body = loaded ? *definition.GetBody() : std::string();

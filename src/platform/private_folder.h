@@ -1,0 +1,14 @@
+#pragma once
+// A new folder in the temporary folder that only the current user can use.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Creates GetTempPath() + prefix + a random part, fresh (never an existing
+// folder or link): mode 0700 on POSIX; on Windows inside the user's own
+// temporary folder. Answers an error code; the folder, without a trailing
+// backslash, goes to out.
+uint32_t CreatePrivateTempFolder(const std::string& prefix, std::string& out);
+
+}  // namespace platform

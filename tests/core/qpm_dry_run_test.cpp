@@ -1,0 +1,191 @@
+// qpm apply --dry-run against the real run that follows it: the dry run
+// leaves every byte of the paper folder as it was, and says what the real run
+// then does (the same answers, the same exit code, and as changes exactly the
+// files the real run creates, replaces or deletes).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "execute/sample_installation.h"
+#include "platform/filesystem.h"
+#include "qpm_runner.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using execute::SampleMakerFile;
+using execute::SamplePackageItem;
+using execute::SamplePaper;
+using nlohmann::json;
+using qpmtest::Native;
+using qpmtest::QpmRun;
+using qpmtest::RunQpm;
+using qpmtest::Utf8;
+
+SamplePaper Paper(const std::string& name, uint16_t major, uint8_t minor, const std::string& maker = "エーワン",
+                  int32_t makerId = 3) {
+  SamplePaper paper;
+  paper.name = name;
+  paper.major = major;
+  paper.minor = minor;
+  paper.maker = maker;
+  paper.makerId = makerId;
+  return paper;
+}
+
+SamplePackageItem Item(const SamplePaper& paper, const std::string& target = "") {
+  SamplePackageItem item;
+  item.paper = paper;
+  item.productNumber = paper.name;
+  item.memberName = paper.name + ".qps";
+  item.targetFileName = target;
+  return item;
+}
+
+SamplePackageItem WithAttachments(SamplePaper paper) {
+  const std::string stem = paper.name;
+  paper.attachments = {{stem + "-a.emf", stem + "-b.emf"}};
+  paper.preview = stem + ".jpg";
+  SamplePackageItem item = Item(paper);
+  for (const std::string& name : {stem + "-a.emf", stem + "-b.emf", stem + ".jpg"})
+    item.attachedFiles.push_back({name, std::vector<uint8_t>(name.begin(), name.end())});
+  return item;
+}
+
+// Every file below a folder, read with the standard library: relative path
+// ("emf/x.emf", UTF-8) -> bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  const std::filesystem::path root = Native(folder);
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    files[entry.path().lexically_relative(root).generic_string()] = qpmtest::Slurp(entry.path().string());
+  }
+  return files;
+}
+
+// path -> action between two snapshots.
+std::map<std::string, std::string> ChangesBetween(const std::map<std::string, std::string>& before,
+                                                  const std::map<std::string, std::string>& after) {
+  std::map<std::string, std::string> changes;
+  for (const auto& [path, bytes] : after) {
+    const auto old = before.find(path);
+    if (old == before.end())
+      changes[path] = "create";
+    else if (old->second != bytes)
+      changes[path] = "replace";
+  }
+  for (const auto& [path, bytes] : before)
+    if (!after.count(path)) changes[path] = "delete";
+  return changes;
+}
+
+std::map<std::string, std::string> ChangesOf(const json& result) {
+  std::map<std::string, std::string> changes;
+  for (const json& change : result["changes"]) changes[change["path"]] = change["action"];
+  return changes;
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<SampleMakerFile> installed;
+  std::vector<SamplePackageItem> items;
+  int exitCode;  // what both runs must answer
+  // Spoils the installed folder before the runs (optional).
+  std::function<void(const std::string& paperFolder)> spoil;
+};
+
+std::vector<Scenario> Scenarios() {
+  const std::vector<SampleMakerFile> installed = {
+      {"QMPLA1.QPL", {Paper("A-OLD", 1, 0), Paper("A-NEW", 2, 0)}},
+      {"QMPLEC.QPL", {Paper("E-1", 1, 0, "エレコム", 5)}},
+  };
+  SamplePackageItem notADefinition = Item(Paper("A-TXT", 1, 0));
+  notADefinition.memberName = "A-TXT.txt";
+  return {
+      {"new papers with attachments", installed, {WithAttachments(Paper("A-2", 1, 0)), Item(Paper("A-3", 1, 0))}, 0, {}},
+      {"older and newer revisions", installed, {Item(Paper("A-OLD", 1, 5)), Item(Paper("A-NEW", 1, 9))}, 0, {}},
+      {"everything already current", installed, {Item(Paper("A-NEW", 2, 0)), Item(Paper("E-1", 1, 0, "エレコム", 5))}, 0,
+       {}},
+      {"a new maker", installed, {Item(Paper("K-1", 1, 0, "コクヨ", 7)), Item(Paper("A-4", 1, 0))}, 0, {}},
+      {"a member that is no definition", installed, {notADefinition, Item(Paper("A-5", 1, 0))}, 1, {}},
+      {"an unknown target and an unknown maker", installed,
+       {Item(Paper("A-6", 1, 0), "..\\OUT.QPL"), Item(Paper("Z-1", 1, 0, "不明", 99)), Item(Paper("A-7", 1, 0))}, 1, {}},
+      // The log names the maker file; its path must be the paper folder's.
+      {"a maker file that cannot be read", installed,
+       {Item(Paper("E-2", 1, 0, "エレコム", 5), "QMPLEC.QPL"), Item(Paper("A-8", 1, 0))}, 1,
+       [](const std::string& paperFolder) {
+         testsupport::WriteFileText(paperFolder + "\\QMPLEC.QPL", std::string(40, 'x'));
+       }},
+      {"no index", installed, {Item(Paper("A-9", 1, 0))}, 1,
+       [](const std::string& paperFolder) { platform::DeleteFile(paperFolder + "\\QMPLHEAD.QPL"); }},
+  };
+}
+
+TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
+  for (const Scenario& scenario : Scenarios()) {
+    SCOPED_TRACE(scenario.name);
+    testsupport::TestFolder root;
+    const std::string paper = root / "Paper";
+    const std::string temp = root / "temp";
+    const std::string package = root / "papers.qpm";
+    ASSERT_TRUE(execute::WriteSamplePaperFolder(paper, scenario.installed));
+    if (scenario.spoil) scenario.spoil(paper);
+    ASSERT_EQ(platform::CreateDirectory(temp), 0u);
+    testsupport::WriteFileBytes(package, execute::BuildSamplePackage(scenario.items));
+    const std::vector<std::string> apply = {"apply", Native(package), "--paper-folder", Native(paper), "--json"};
+    std::vector<std::string> dryApply = apply;
+    dryApply.push_back("--dry-run");
+
+    const auto before = Snapshot(paper);
+    const QpmRun dry = RunQpm(dryApply, temp);
+    EXPECT_EQ(Snapshot(paper), before) << "the dry run wrote in the paper folder";
+    EXPECT_TRUE(testsupport::ListFolder(temp).empty()) << "the scratch copy was left behind";
+
+    const QpmRun real = RunQpm(apply, temp);
+    const auto after = Snapshot(paper);
+
+    EXPECT_EQ(real.exitCode, scenario.exitCode) << real.out << real.err;
+    EXPECT_EQ(dry.exitCode, real.exitCode) << dry.out << dry.err;
+    const json dryResult = json::parse(dry.out);
+    const json realResult = json::parse(real.out);
+    EXPECT_EQ(dryResult["dry_run"], true);
+    EXPECT_FALSE(realResult.contains("dry_run"));
+    EXPECT_EQ(dryResult["papers"], realResult["papers"]);
+    EXPECT_EQ(dryResult["ok"], realResult["ok"]);
+    EXPECT_EQ(dryResult["message"], realResult["message"]);
+    // The error the run logs, naming the files of the paper folder itself.
+    EXPECT_EQ(dryResult["log"], realResult["log"]);
+    EXPECT_EQ(realResult["log"].is_null(), realResult["ok"] == true) << realResult["log"];
+    const auto changed = ChangesBetween(before, after);
+    if (realResult["papers"][0]["result"] == 2) {
+      EXPECT_FALSE(changed.empty()) << "a paper was added, no file changed";
+    }
+    EXPECT_EQ(ChangesOf(dryResult), changed);
+  }
+}
+
+// The text form: the rows, one line per change, the final message.
+TEST(QpmDryRun, PrintsOneLinePerChange) {
+  testsupport::TestFolder root;
+  const std::string paper = root / "Paper";
+  ASSERT_TRUE(execute::WriteSamplePaperFolder(paper, {{"QMPLA1.QPL", {Paper("A-1", 1, 0)}}}));
+  testsupport::WriteFileBytes(root / "p.qpm", execute::BuildSamplePackage({WithAttachments(Paper("A-2", 1, 0))}));
+  const QpmRun dry = RunQpm({"apply", Native(root / "p.qpm"), "--paper-folder", Native(paper), "--dry-run"}, root.Path());
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(dry.out, Utf8("A-2\t更新しました\n"
+                          "replace\tQMPLA1.QPL\n"
+                          "replace\tQMPLHEAD.QPL\n"
+                          "create\temf/A-2-a.emf\n"
+                          "create\temf/A-2-b.emf\n"
+                          "create\tjpg/A-2.jpg\n"
+                          "正常に終了しました\n"));
+}
+
+}  // namespace

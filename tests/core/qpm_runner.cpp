@@ -1,0 +1,100 @@
+#include "qpm_runner.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/posix/native_path.h"
+#include "platform/text_conversion.h"
+
+namespace qpmtest {
+namespace {
+
+constexpr const char* kQpm = PAPERHELPER_BINARY_DIR "/tools/qpm/qpm";
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+std::string Native(const std::string& path) { return platform::posix::ToNativePath(path); }
+
+std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+
+std::string Slurp(const std::string& nativePath) {
+  std::ifstream in(nativePath, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolder) {
+  const std::string out = Native(tempFolder) + "/qpm.out";
+  const std::string err = Native(tempFolder) + "/qpm.err";
+  std::string command = "TMPDIR=" + Quoted(Native(tempFolder)) + " " + Quoted(kQpm);
+  for (const std::string& arg : args) command += " " + Quoted(arg);
+  command += " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
+  const int status = std::system(command.c_str());
+  QpmRun run;
+  run.exitCode = ExitCodeOf(status);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return run;
+}
+
+QpmRun RunQpmWithTerminal(const std::vector<std::string>& args, const std::string& tempFolder) {
+  const std::string temp = Native(tempFolder);
+  const std::string out = temp + "/qpm.out";
+  std::vector<std::string> argv = {kQpm};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+
+  QpmRun run;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    // The pseudo-terminal is stdin, stdout and stderr; stdout goes to a file.
+    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
+    setenv("TMPDIR", temp.c_str(), 1);
+    execv(kQpm, pointers.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      run.err.append(buffer, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child has closed its side
+    }
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.exitCode = ExitCodeOf(status);
+  run.out = Slurp(out);
+  std::remove(out.c_str());
+  return run;
+}
+
+}  // namespace qpmtest

@@ -1,0 +1,60 @@
+#include "folder_changes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "folder_tree.h"
+#include "platform/file.h"
+#include "platform/win_constants.h"
+
+namespace qpm {
+namespace {
+
+// The relative paths of the files (not folders) below a folder.
+std::set<std::string> FilesBelow(const std::string& folder) {
+  std::set<std::string> files;
+  for (const TreeEntry& entry : ListFolderTree(folder))
+    if ((entry.attributes & platform::kAttrDirectory) == 0) files.insert(entry.relativePath);
+  return files;
+}
+
+// True when both files can be read and hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
+  try {
+    platform::File first, second;
+    first.Open(a, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+    second.Open(b, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+    if (first.Length() != second.Length()) return false;
+    std::vector<char> left(1 << 16), right(1 << 16);
+    for (;;) {
+      const size_t n = first.Read(left.data(), left.size());
+      if (second.Read(right.data(), right.size()) != n || std::memcmp(left.data(), right.data(), n) != 0) return false;
+      if (n < left.size()) return true;
+    }
+  } catch (const platform::FileError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::vector<FolderChange> CompareFolders(const std::string& original, const std::string& changed) {
+  const std::set<std::string> before = FilesBelow(original);
+  const std::set<std::string> after = FilesBelow(changed);
+  std::vector<FolderChange> changes;
+  for (const std::string& path : after) {
+    if (!before.count(path))
+      changes.push_back({path, "create"});
+    else if (!SameBytes(original + "\\" + path, changed + "\\" + path))
+      changes.push_back({path, "replace"});
+  }
+  for (const std::string& path : before)
+    if (!after.count(path)) changes.push_back({path, "delete"});
+  std::sort(changes.begin(), changes.end(),
+            [](const FolderChange& x, const FolderChange& y) { return x.relativePath < y.relativePath; });
+  return changes;
+}
+
+}  // namespace qpm

@@ -1,0 +1,18 @@
+#pragma once
+// What a run did to a folder: the files of a changed copy compared with the
+// files of the original, byte for byte.
+#include <string>
+#include <vector>
+
+namespace qpm {
+
+struct FolderChange {
+  std::string relativePath;  // system form, below the folder
+  const char* action;        // "create", "replace" or "delete"
+};
+
+// The files that are only in changed ("create"), only in original
+// ("delete"), or in both with other bytes ("replace"), in path order.
+std::vector<FolderChange> CompareFolders(const std::string& original, const std::string& changed);
+
+}  // namespace qpm

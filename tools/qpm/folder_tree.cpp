@@ -1,0 +1,86 @@
+#include "folder_tree.h"
+
+#include "console.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "text/sjis.h"
+
+namespace qpm {
+namespace {
+
+// A paper folder is shallow; the limit keeps a folder link that points back
+// up from making the walk endless.
+constexpr int kMaxDepth = 16;
+
+void ListInto(const std::string& folder, const std::string& prefix, int depth, std::vector<TreeEntry>& out) {
+  if (depth > kMaxDepth) return;
+  for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*")) {
+    const std::string relative = prefix + entry.name;
+    out.push_back({relative, entry.attributes});
+    if (entry.attributes & platform::kAttrDirectory)
+      ListInto(folder + "\\" + entry.name, relative + "\\", depth + 1, out);
+  }
+}
+
+bool IsFolder(const TreeEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
+
+}  // namespace
+
+std::vector<TreeEntry> ListFolderTree(const std::string& folder) {
+  std::vector<TreeEntry> entries;
+  ListInto(folder, "", 0, entries);
+  return entries;
+}
+
+bool CopyFolderTree(const std::string& from, const std::string& to) {
+  for (const TreeEntry& entry : ListFolderTree(from)) {
+    const std::string source = from + "\\" + entry.relativePath;
+    const std::string target = to + "\\" + entry.relativePath;
+    const uint32_t error = IsFolder(entry) ? platform::CreateDirectory(target) : platform::CopyFile(source, target);
+    if (error != 0) {
+      PrintError("cannot copy " + source + " (error " + std::to_string(error) + ")");
+      return false;
+    }
+    if (IsFolder(entry)) continue;
+    // The engine meets the copy as it would meet the original: a read-only
+    // file stays read-only, time stamps stay what they were.
+    platform::FileTimes times;
+    if (platform::GetFileTimes(source, times) == 0) platform::SetFileTimes(target, times);
+    if (entry.attributes & platform::kAttrReadOnly)
+      platform::SetFileAttributes(target, platform::kAttrReadOnly);
+  }
+  return true;
+}
+
+void RemoveFolderTree(const std::string& folder) {
+  std::vector<TreeEntry> entries = ListFolderTree(folder);
+  // Contents before their folder.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const std::string path = folder + "\\" + it->relativePath;
+    if (IsFolder(*it)) {
+      platform::RemoveDirectory(path);
+    } else {
+      if (it->attributes & platform::kAttrReadOnly) platform::SetFileAttributes(path, platform::kAttrNormal);
+      platform::DeleteFile(path);
+    }
+  }
+  platform::RemoveDirectory(folder);
+}
+
+std::string DisplayRelativePath(const std::string& relativePath) {
+#ifdef _WIN32
+  return relativePath;
+#else
+  std::string out = relativePath;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (text::IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
+      ++i;  // a trail byte may be "\" without being a separator
+    } else if (out[i] == '\\') {
+      out[i] = '/';
+    }
+  }
+  return out;
+#endif
+}
+
+}  // namespace qpm

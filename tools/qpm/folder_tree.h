@@ -1,0 +1,31 @@
+#pragma once
+// Whole folder trees for qpm's dry run: listing, copying and removing them,
+// with paths in the system's form (code page 932, backslash separators).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qpm {
+
+struct TreeEntry {
+  std::string relativePath;  // below the listed folder, "emf\a.emf"
+  uint32_t attributes = 0;   // kAttr*; folders carry kAttrDirectory
+};
+
+// Every file and folder below folder, each folder before its contents.
+// Empty when the folder is missing.
+std::vector<TreeEntry> ListFolderTree(const std::string& folder);
+
+// Copies the tree below from into the existing folder to: folders, file
+// bytes, read-only attributes and time stamps. False (with the reason on
+// stderr) when something could not be copied.
+bool CopyFolderTree(const std::string& from, const std::string& to);
+
+// Deletes folder and everything below it, as far as it can.
+void RemoveFolderTree(const std::string& folder);
+
+// A relative system path as the user reads it: "/" between names on POSIX,
+// "\" on Windows.
+std::string DisplayRelativePath(const std::string& relativePath);
+
+}  // namespace qpm
