@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "execute/sample_installation.h"
+#include "paperfiles/replacement_file.h"
 #include "platform/filesystem.h"
 #include "qpm_runner.h"
 #include "support/test_folder.h"
+#include "update/run_record.h"
 
 namespace {
 
@@ -101,6 +103,20 @@ struct Scenario {
   std::function<void(const std::string& paperFolder)> spoil;
 };
 
+// What a run left in the temporary folder, looking inside the program's own
+// private folder there ("paperhelper-<uid>", which stays once made).
+std::vector<std::string> LeftInTemp(const std::string& temp) {
+  std::vector<std::string> left;
+  for (const std::string& name : testsupport::ListFolder(temp)) {
+    if (name.rfind("paperhelper-", 0) != 0) {
+      left.push_back(name);
+      continue;
+    }
+    for (const std::string& inner : testsupport::ListFolder(temp + "\\" + name)) left.push_back(name + "\\" + inner);
+  }
+  return left;
+}
+
 std::vector<Scenario> Scenarios() {
   const std::vector<SampleMakerFile> installed = {
       {"QMPLA1.QPL", {Paper("A-OLD", 1, 0), Paper("A-NEW", 2, 0)}},
@@ -125,6 +141,14 @@ std::vector<Scenario> Scenarios() {
        }},
       {"no index", installed, {Item(Paper("A-9", 1, 0))}, 1,
        [](const std::string& paperFolder) { platform::DeleteFile(paperFolder + "\\QMPLHEAD.QPL"); }},
+      // A killed run: its record names a maker file the index does not list
+      // in full yet, and it left a replacement that was never put in place.
+      // Recovery shows as changes too: the record and the leftover go.
+      {"an interrupted run", installed, {Item(Paper("A-10", 1, 0))}, 0,
+       [](const std::string& paperFolder) {
+         ASSERT_TRUE(update::WriteRunRecord(paperFolder, {"QMPLA1.QPL"}));
+         testsupport::WriteFileText(paperFolder + "\\QMPLEC.QPL" + paperfiles::kReplacementSuffix, "torn");
+       }},
   };
 }
 
@@ -146,7 +170,7 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
     const auto before = Snapshot(paper);
     const QpmRun dry = RunQpm(dryApply, temp);
     EXPECT_EQ(Snapshot(paper), before) << "the dry run wrote in the paper folder";
-    EXPECT_TRUE(testsupport::ListFolder(temp).empty()) << "the scratch copy was left behind";
+    EXPECT_EQ(LeftInTemp(temp), std::vector<std::string>()) << "the scratch copy was left behind";
 
     const QpmRun real = RunQpm(apply, temp);
     const auto after = Snapshot(paper);

@@ -14,10 +14,22 @@ TestFolder::TestFolder() {
   // GetTempFileName reserves a unique name by creating an empty file; the
   // folder takes that name plus ".d", and the file keeps it reserved (another
   // test process could otherwise take the name between a delete and a create).
-  if (platform::GetTempFileName(temp, "tst", 0, reserved_) != 0)
-    throw platform::FileError(platform::kErrorPathNotFound, temp);
-  path_ = reserved_ + ".d";
-  if (const uint32_t error = platform::CreateDirectory(path_)) throw platform::FileError(error, path_);
+  // A folder left by a killed run may already hold a free name: its
+  // reservation is kept until another name is found, so it is not offered again.
+  std::vector<std::string> taken;
+  uint32_t error = platform::kErrorAlreadyExists;
+  for (int attempt = 0; attempt < 64 && error == platform::kErrorAlreadyExists; ++attempt) {
+    if (!reserved_.empty()) taken.push_back(reserved_);
+    if (platform::GetTempFileName(temp, "tst", 0, reserved_) != 0) {
+      error = platform::kErrorPathNotFound;
+      path_ = temp;
+      break;
+    }
+    path_ = reserved_ + ".d";
+    error = platform::CreateDirectory(path_);
+  }
+  for (const std::string& name : taken) platform::DeleteFile(name);
+  if (error != 0) throw platform::FileError(error, path_);
 }
 
 TestFolder::~TestFolder() {
