@@ -146,4 +146,15 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ReadIndexedMaker
   return files;
 }
 
+SamplePaper MakeSamplePaper(const std::string& name, uint16_t major, uint8_t minor, const std::string& maker,
+                            int32_t makerId) {
+  SamplePaper paper;
+  paper.name = name;
+  paper.major = major;
+  paper.minor = minor;
+  paper.maker = maker;
+  paper.makerId = makerId;
+  return paper;
+}
+
 }  // namespace execute

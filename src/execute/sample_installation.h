@@ -52,6 +52,10 @@ struct SamplePackageItem {
 std::vector<uint8_t> BuildSamplePackage(const std::vector<SamplePackageItem>& items);
 
 // The bytes of the definition file of a paper.
+// A paper of the given name, version and maker; every other field as above.
+SamplePaper MakeSamplePaper(const std::string& name, uint16_t major, uint8_t minor,
+                            const std::string& maker = "エーワン", int32_t makerId = 3);
+
 std::vector<uint8_t> BuildSampleDefinition(const SamplePaper& paper);
 // The paper's body (tally 1), as its definition and maker-file records hold it.
 std::string BuildSampleBody(const SamplePaper& paper);

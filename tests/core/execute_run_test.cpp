@@ -24,6 +24,7 @@ void PrintTo(const InstalledPaper& paper, std::ostream* out) { *out << paper.nam
 namespace {
 
 using execute::InstalledPaper;
+using execute::MakeSamplePaper;
 using execute::SamplePaper;
 
 class RecordingObserver : public execute::ExecuteObserver {
@@ -33,17 +34,6 @@ class RecordingObserver : public execute::ExecuteObserver {
   std::vector<int> positions;
   std::vector<std::pair<int, int>> rowResults;
 };
-
-SamplePaper Paper(const std::string& name, uint16_t major, uint8_t minor, const std::string& maker = "エーワン",
-                  int32_t makerId = 3) {
-  SamplePaper paper;
-  paper.name = name;
-  paper.major = major;
-  paper.minor = minor;
-  paper.maker = maker;
-  paper.makerId = makerId;
-  return paper;
-}
 
 package::PackageItemSpec Item(const SamplePaper& paper, const std::string& memberName,
                               const std::string& productNumber) {
@@ -59,7 +49,7 @@ class ExecuteRun : public testing::Test {
     platform::CreateDirectory(temp_);
     platform::SetTempPathForTesting(temp_ + "\\");
     EXPECT_TRUE(execute::WriteSamplePaperFolder(
-        paperFolder_, {{"QMPLA1.QPL", {Paper("A-OLD", 1, 0), Paper("A-SAME", 2, 0)}}}));
+        paperFolder_, {{"QMPLA1.QPL", {MakeSamplePaper("A-OLD", 1, 0), MakeSamplePaper("A-SAME", 2, 0)}}}));
   }
   ~ExecuteRun() override { platform::SetTempPathForTesting(""); }
 
@@ -84,7 +74,7 @@ class ExecuteRun : public testing::Test {
 };
 
 TEST_F(ExecuteRun, EachOutcomeReachesItsRowAndTheFiles) {
-  SamplePaper withFiles = Paper("A-NEW", 1, 0);
+  SamplePaper withFiles = MakeSamplePaper("A-NEW", 1, 0);
   withFiles.attachments = {{"a-new.emf", ""}};
   withFiles.preview = "a-new.jpg";
   package::PackageItemSpec added = Item(withFiles, "A-NEW.qps", "A-NEW");
@@ -93,8 +83,8 @@ TEST_F(ExecuteRun, EachOutcomeReachesItsRowAndTheFiles) {
 
   const int result = Run({
       added,                                                         // added
-      Item(Paper("A-SAME", 1, 5), "A-SAME.qps", "A-SAME"),            // an equal or newer one is there
-      Item(Paper("K-1", 1, 0, "コクヨ", 7), "K-1.qps", "K-1"),        // a maker file of its own, new
+      Item(MakeSamplePaper("A-SAME", 1, 5), "A-SAME.qps", "A-SAME"),            // an equal or newer one is there
+      Item(MakeSamplePaper("K-1", 1, 0, "コクヨ", 7), "K-1.qps", "K-1"),        // a maker file of its own, new
   });
 
   EXPECT_EQ(result, 1);
@@ -112,9 +102,9 @@ TEST_F(ExecuteRun, EachOutcomeReachesItsRowAndTheFiles) {
 }
 
 TEST_F(ExecuteRun, OnlyTheListedPapersAreApplied) {
-  std::vector<package::PackageItemSpec> items = {Item(Paper("A-1", 1, 0), "A-1.qps", "A-1"),
-                                                 Item(Paper("A-2", 1, 0), "A-2.qps", "A-2"),
-                                                 Item(Paper("A-3", 1, 0), "A-3.qps", "A-3")};
+  std::vector<package::PackageItemSpec> items = {Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1"),
+                                                 Item(MakeSamplePaper("A-2", 1, 0), "A-2.qps", "A-2"),
+                                                 Item(MakeSamplePaper("A-3", 1, 0), "A-3.qps", "A-3")};
   testsupport::WriteFileBytes(packagePath_, package::BuildPackage(items));
   package::CPaperPackage package(packagePath_);
   ASSERT_NE(package.Open(package::CPaperPackage::kModeRead), 0);
@@ -135,13 +125,13 @@ TEST_F(ExecuteRun, OnlyTheListedPapersAreApplied) {
 // the paper's definition.
 TEST_F(ExecuteRun, AMemberThatFailedToExtractIsNeverLookedForInTheCurrentFolder) {
   const std::string bareName = "execute_run_ghost.qps";
-  const std::vector<uint8_t> ghost = execute::BuildSampleDefinition(Paper("GHOST", 1, 0));
+  const std::vector<uint8_t> ghost = execute::BuildSampleDefinition(MakeSamplePaper("GHOST", 1, 0));
   testsupport::WriteFileBytes(bareName, ghost);  // relative: the current folder
 
   package::PackageItemSpec broken;
   broken.mainMember = {bareName, {'n', 'o', 't', ' ', 'l', 'h', 'a'}};
   broken.productNumber = "GHOST";
-  const int result = Run({Item(Paper("A-1", 1, 0), "A-1.qps", "A-1"), broken});
+  const int result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1"), broken});
   platform::DeleteFile(bareName);
 
   EXPECT_EQ(entries_[1]->memberPath, bareName);
@@ -154,7 +144,7 @@ TEST_F(ExecuteRun, AMemberThatFailedToExtractIsNeverLookedForInTheCurrentFolder)
 
 TEST_F(ExecuteRun, WithoutAnIndexNothingIsAppliedAndTheRunFails) {
   platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
-  const int result = Run({Item(Paper("A-1", 1, 0), "A-1.qps", "A-1")});
+  const int result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1")});
 
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(observer_.rowResults.empty());

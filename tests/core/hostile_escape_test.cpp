@@ -73,7 +73,8 @@ class Escape : public testing::Test {
   }
 
   // Opens, reads, extracts and closes the package; answers ExtractMembers.
-  int ExtractAndClose(const Bytes& bytes) {
+  // beforeClose runs between the extraction and Close.
+  int ExtractAndClose(const Bytes& bytes, const std::function<void()>& beforeClose = {}) {
     const std::string path = root_ / "paper.qpm";
     testsupport::WriteFileBytes(path, bytes);
     package::CPaperPackage package(path);
@@ -81,6 +82,7 @@ class Escape : public testing::Test {
     EXPECT_EQ(package.Open(package::CPaperPackage::kModeRead), 1);
     EXPECT_EQ(package.ReadContents(entries), 1);
     const int result = package.ExtractMembers(&entries);
+    if (beforeClose) beforeClose();
     package.Close();
     return result;
   }
@@ -181,30 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Escape, CloseEmptiesNoFolderThatTheWorkFolderWasSwappedFor) {
-  const std::string path = root_ / "paper.qpm";
-  testsupport::WriteFileBytes(path, PackageWithMember("one.qps"));
-  package::CPaperPackage package(path);
-  package::PaperList entries;
-  ASSERT_EQ(package.Open(package::CPaperPackage::kModeRead), 1);
-  ASSERT_EQ(package.ReadContents(entries), 1);
-  ASSERT_EQ(package.ExtractMembers(&entries), 1);
   // Between extraction and Close the work folder becomes a link to outside.
-  testsupport::RemoveTree(WorkFolder());
-  Link(Outside(), WorkFolder());
-  package.Close();
+  ASSERT_EQ(ExtractAndClose(PackageWithMember("one.qps"),
+                            [&] {
+                              testsupport::RemoveTree(WorkFolder());
+                              Link(Outside(), WorkFolder());
+                            }),
+            1);
   ExpectOutsideUntouched();
 }
 
 TEST_F(Escape, CloseLeavesALinkInTheWorkFolderAndWhatItPointsTo) {
-  const std::string path = root_ / "paper.qpm";
-  testsupport::WriteFileBytes(path, PackageWithMember("one.qps"));
-  package::CPaperPackage package(path);
-  package::PaperList entries;
-  ASSERT_EQ(package.Open(package::CPaperPackage::kModeRead), 1);
-  ASSERT_EQ(package.ReadContents(entries), 1);
-  ASSERT_EQ(package.ExtractMembers(&entries), 1);
-  Link(Victim(), WorkFolder() + "\\victim.txt");
-  package.Close();
+  ASSERT_EQ(ExtractAndClose(PackageWithMember("one.qps"), [&] { Link(Victim(), WorkFolder() + "\\victim.txt"); }), 1);
   ExpectOutsideUntouched();
   EXPECT_EQ(testsupport::ListFolder(WorkFolder()), Names({"victim.txt"}));  // the link, left alone
 }

@@ -22,23 +22,13 @@ namespace {
 
 using execute::SampleMakerFile;
 using execute::SamplePackageItem;
+using execute::MakeSamplePaper;
 using execute::SamplePaper;
 using nlohmann::json;
 using qpmtest::Native;
 using qpmtest::QpmRun;
 using qpmtest::RunQpm;
 using qpmtest::Utf8;
-
-SamplePaper Paper(const std::string& name, uint16_t major, uint8_t minor, const std::string& maker = "エーワン",
-                  int32_t makerId = 3) {
-  SamplePaper paper;
-  paper.name = name;
-  paper.major = major;
-  paper.minor = minor;
-  paper.maker = maker;
-  paper.makerId = makerId;
-  return paper;
-}
 
 SamplePackageItem Item(const SamplePaper& paper, const std::string& target = "") {
   SamplePackageItem item;
@@ -119,32 +109,32 @@ std::vector<std::string> LeftInTemp(const std::string& temp) {
 
 std::vector<Scenario> Scenarios() {
   const std::vector<SampleMakerFile> installed = {
-      {"QMPLA1.QPL", {Paper("A-OLD", 1, 0), Paper("A-NEW", 2, 0)}},
-      {"QMPLEC.QPL", {Paper("E-1", 1, 0, "エレコム", 5)}},
+      {"QMPLA1.QPL", {MakeSamplePaper("A-OLD", 1, 0), MakeSamplePaper("A-NEW", 2, 0)}},
+      {"QMPLEC.QPL", {MakeSamplePaper("E-1", 1, 0, "エレコム", 5)}},
   };
-  SamplePackageItem notADefinition = Item(Paper("A-TXT", 1, 0));
+  SamplePackageItem notADefinition = Item(MakeSamplePaper("A-TXT", 1, 0));
   notADefinition.memberName = "A-TXT.txt";
   return {
-      {"new papers with attachments", installed, {WithAttachments(Paper("A-2", 1, 0)), Item(Paper("A-3", 1, 0))}, 0, {}},
-      {"older and newer revisions", installed, {Item(Paper("A-OLD", 1, 5)), Item(Paper("A-NEW", 1, 9))}, 0, {}},
-      {"everything already current", installed, {Item(Paper("A-NEW", 2, 0)), Item(Paper("E-1", 1, 0, "エレコム", 5))}, 0,
+      {"new papers with attachments", installed, {WithAttachments(MakeSamplePaper("A-2", 1, 0)), Item(MakeSamplePaper("A-3", 1, 0))}, 0, {}},
+      {"older and newer revisions", installed, {Item(MakeSamplePaper("A-OLD", 1, 5)), Item(MakeSamplePaper("A-NEW", 1, 9))}, 0, {}},
+      {"everything already current", installed, {Item(MakeSamplePaper("A-NEW", 2, 0)), Item(MakeSamplePaper("E-1", 1, 0, "エレコム", 5))}, 0,
        {}},
-      {"a new maker", installed, {Item(Paper("K-1", 1, 0, "コクヨ", 7)), Item(Paper("A-4", 1, 0))}, 0, {}},
-      {"a member that is no definition", installed, {notADefinition, Item(Paper("A-5", 1, 0))}, 1, {}},
+      {"a new maker", installed, {Item(MakeSamplePaper("K-1", 1, 0, "コクヨ", 7)), Item(MakeSamplePaper("A-4", 1, 0))}, 0, {}},
+      {"a member that is no definition", installed, {notADefinition, Item(MakeSamplePaper("A-5", 1, 0))}, 1, {}},
       {"an unknown target and an unknown maker", installed,
-       {Item(Paper("A-6", 1, 0), "..\\OUT.QPL"), Item(Paper("Z-1", 1, 0, "不明", 99)), Item(Paper("A-7", 1, 0))}, 1, {}},
+       {Item(MakeSamplePaper("A-6", 1, 0), "..\\OUT.QPL"), Item(MakeSamplePaper("Z-1", 1, 0, "不明", 99)), Item(MakeSamplePaper("A-7", 1, 0))}, 1, {}},
       // The log names the maker file; its path must be the paper folder's.
       {"a maker file that cannot be read", installed,
-       {Item(Paper("E-2", 1, 0, "エレコム", 5), "QMPLEC.QPL"), Item(Paper("A-8", 1, 0))}, 1,
+       {Item(MakeSamplePaper("E-2", 1, 0, "エレコム", 5), "QMPLEC.QPL"), Item(MakeSamplePaper("A-8", 1, 0))}, 1,
        [](const std::string& paperFolder) {
          testsupport::WriteFileText(paperFolder + "\\QMPLEC.QPL", std::string(40, 'x'));
        }},
-      {"no index", installed, {Item(Paper("A-9", 1, 0))}, 1,
+      {"no index", installed, {Item(MakeSamplePaper("A-9", 1, 0))}, 1,
        [](const std::string& paperFolder) { platform::DeleteFile(paperFolder + "\\QMPLHEAD.QPL"); }},
       // A killed run: its record names a maker file the index does not list
       // in full yet, and it left a replacement that was never put in place.
       // Recovery shows as changes too: the record and the leftover go.
-      {"an interrupted run", installed, {Item(Paper("A-10", 1, 0))}, 0,
+      {"an interrupted run", installed, {Item(MakeSamplePaper("A-10", 1, 0))}, 0,
        [](const std::string& paperFolder) {
          ASSERT_TRUE(update::WriteRunRecord(paperFolder, {"QMPLA1.QPL"}));
          testsupport::WriteFileText(paperFolder + "\\QMPLEC.QPL" + paperfiles::kReplacementSuffix, "torn");
@@ -199,8 +189,8 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
 TEST(QpmDryRun, PrintsOneLinePerChange) {
   testsupport::TestFolder root;
   const std::string paper = root / "Paper";
-  ASSERT_TRUE(execute::WriteSamplePaperFolder(paper, {{"QMPLA1.QPL", {Paper("A-1", 1, 0)}}}));
-  testsupport::WriteFileBytes(root / "p.qpm", execute::BuildSamplePackage({WithAttachments(Paper("A-2", 1, 0))}));
+  ASSERT_TRUE(execute::WriteSamplePaperFolder(paper, {{"QMPLA1.QPL", {MakeSamplePaper("A-1", 1, 0)}}}));
+  testsupport::WriteFileBytes(root / "p.qpm", execute::BuildSamplePackage({WithAttachments(MakeSamplePaper("A-2", 1, 0))}));
   const QpmRun dry = RunQpm({"apply", Native(root / "p.qpm"), "--paper-folder", Native(paper), "--dry-run"}, root.Path());
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_EQ(dry.out, Utf8("A-2\t更新しました\n"
