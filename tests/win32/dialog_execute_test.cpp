@@ -12,18 +12,20 @@
 namespace dialogtest {
 namespace {
 
+using execute::MakeSamplePaper;
+
 using Rows_ = std::vector<Row>;
 
 std::vector<uint8_t> MixedPackage() {
-  execute::SamplePackageItem added = PackageItem(Paper("A-NEW", 1, 0));
+  execute::SamplePackageItem added = PackageItem(MakeSamplePaper("A-NEW", 1, 0));
   added.paper.attachments = {{"a-new.emf", ""}};
   added.attachedFiles = {{"a-new.emf", {'E', 'M', 'F'}}};
   return execute::BuildSamplePackage({
-      PackageItem(Paper("A-DROP", 1, 0)),           // taken off the list before the run
-      added,                                        // 2: added
-      PackageItem(Paper("A-SAME", 1, 5)),           // 1: the installed one is newer
-      PackageItem(Paper("K-1", 1, 0, "コクヨ", 7)),  // 2: into a new maker file
-      PackageItem(Paper("X-1", 1, 0, "不明", 99)),   // 0: no maker file for its maker
+      PackageItem(MakeSamplePaper("A-DROP", 1, 0)),           // taken off the list before the run
+      added,                                                  // 2: added
+      PackageItem(MakeSamplePaper("A-SAME", 1, 5)),           // 1: the installed one is newer
+      PackageItem(MakeSamplePaper("K-1", 1, 0, "コクヨ", 7)),  // 2: into a new maker file
+      PackageItem(MakeSamplePaper("X-1", 1, 0, "不明", 99)),   // 0: no maker file for its maker
   });
 }
 

@@ -41,17 +41,6 @@ struct Buttons {
 
 inline void PrintTo(const Row& row, std::ostream* out) { *out << "{" << row.product << ", " << row.result << "}"; }
 
-inline execute::SamplePaper Paper(const std::string& name, uint16_t major, uint8_t minor,
-                                  const std::string& maker = "エーワン", int32_t makerId = 3) {
-  execute::SamplePaper paper;
-  paper.name = name;
-  paper.major = major;
-  paper.minor = minor;
-  paper.maker = maker;
-  paper.makerId = makerId;
-  return paper;
-}
-
 // An item whose definition is named after its product number.
 inline execute::SamplePackageItem PackageItem(const execute::SamplePaper& paper) {
   execute::SamplePackageItem item;
@@ -71,7 +60,8 @@ class DialogTest : public testing::Test {
     registry_.PutString(platform::kHkeyLocalMachine, env::kSetupFolderKey, "Vozod32", root_.Path());
     registry_.PutString(platform::kHkeyLocalMachine, env::kSetupFolderKey, "Stikora", hostFolder_);
     EXPECT_TRUE(execute::WriteSamplePaperFolder(
-        paperFolder_, {{"QMPLA1.QPL", {Paper("A-OLD", 1, 0), Paper("A-SAME", 2, 0)}}}));
+        paperFolder_,
+        {{"QMPLA1.QPL", {execute::MakeSamplePaper("A-OLD", 1, 0), execute::MakeSamplePaper("A-SAME", 2, 0)}}}));
   }
 
   ~DialogTest() override {

@@ -8,11 +8,14 @@
 namespace dialogtest {
 namespace {
 
+using execute::MakeSamplePaper;
+
 using Rows_ = std::vector<Row>;
 
 std::vector<uint8_t> ThreePapers() {
   return execute::BuildSamplePackage(
-      {PackageItem(Paper("A-1", 1, 0)), PackageItem(Paper("A-2", 1, 0)), PackageItem(Paper("A-3", 1, 0))});
+      {PackageItem(MakeSamplePaper("A-1", 1, 0)), PackageItem(MakeSamplePaper("A-2", 1, 0)),
+       PackageItem(MakeSamplePaper("A-3", 1, 0))});
 }
 
 TEST_F(DialogTest, ShowsThePackagesPapersWithTheFirstRowSelected) {
@@ -60,7 +63,7 @@ class DialogDelete : public DialogTest, public testing::WithParamInterface<Delet
 TEST_P(DialogDelete, TakesTheFocusedRowOffAndSelectsItsSuccessor) {
   const DeleteCase& c = GetParam();
   std::vector<execute::SamplePackageItem> items;
-  for (int i = 1; i <= c.papers; ++i) items.push_back(PackageItem(Paper("A-" + std::to_string(i), 1, 0)));
+  for (int i = 1; i <= c.papers; ++i) items.push_back(PackageItem(MakeSamplePaper("A-" + std::to_string(i), 1, 0)));
   OpenDialog(execute::BuildSamplePackage(items));
   FocusRow(c.row);
 
