@@ -7,13 +7,7 @@ namespace {
 
 execute::SamplePaper Paper(const std::string& name, const std::string& maker, int32_t makerId, uint16_t major,
                            uint8_t minor) {
-  execute::SamplePaper paper;
-  paper.name = name;
-  paper.maker = maker;
-  paper.makerId = makerId;
-  paper.major = major;
-  paper.minor = minor;
-  return paper;
+  return execute::MakeSamplePaper(name, major, minor, maker, makerId);
 }
 
 execute::SamplePackageItem Item(const execute::SamplePaper& paper, const std::string& productNumber) {
