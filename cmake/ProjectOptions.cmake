@@ -10,7 +10,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 else()
   target_compile_options(project_options INTERFACE -finput-charset=UTF-8 -fexec-charset=CP932)
 endif()
-target_include_directories(project_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 if(WIN32)
   target_compile_definitions(project_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()
@@ -18,9 +17,9 @@ endif()
 add_library(project_warnings INTERFACE)
 target_compile_options(project_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
-  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(project_warnings INTERFACE -Wno-stringop-overflow)
+  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(PAPERHELPER_WERROR)
+  target_compile_options(project_warnings INTERFACE -Werror)
 endif()
 
 add_library(project_sanitizers INTERFACE)
@@ -52,7 +51,8 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   endif()
   # For the scripts that run this tree's programs outside ctest (the demo).
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-loader CONTENT "${PAPERHELPER_WINE}\n")
+  # The rest of the Wine environment comes from scripts/wine-env.sh.
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      /usr/bin/env WINEPREFIX=${PAPERHELPER_WINEPREFIX} WINELOADER=${PAPERHELPER_WINE} WINEDEBUG=-all
-      WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=ja_JP.UTF-8 ${PAPERHELPER_WINE})
+      /usr/bin/env PAPERHELPER_WINE=${PAPERHELPER_WINE} WINEPREFIX=${PAPERHELPER_WINEPREFIX}
+      ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
 endif()

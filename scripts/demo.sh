@@ -40,22 +40,27 @@ interactive=0
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then interactive=1; fi
 
 # Without a display: a virtual screen with a window manager (for title bars).
-xvfb_pid= wm_pid= app_pid=
+xvfb_pid= wm_pid= app_pid= xvfb_talk=
 cleanup() {
   for pid in $app_pid $wm_pid; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$xvfb_pid" ]; then
-    wineserver -k 2>/dev/null || true
+    "$wineserver" -k 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
   fi
+  if [ -n "$xvfb_talk" ]; then rm -rf "$xvfb_talk"; fi
 }
 trap cleanup EXIT
 if [ $interactive -eq 0 ]; then
-  display=99
-  while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it takes
+  # connections.
+  xvfb_talk=$(mktemp -d)
+  mkfifo "$xvfb_talk/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_talk/display" >/dev/null 2>&1 &
   xvfb_pid=$!
+  display=
+  read -r display <"$xvfb_talk/display" || true
+  if [ -z "$display" ]; then echo "demo: Xvfb did not start" >&2; exit 1; fi
   export DISPLAY=":$display"
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   openbox >/dev/null 2>&1 &
   wm_pid=$!
 fi
@@ -70,7 +75,7 @@ if [ ! -f "$WINEPREFIX/.paperhelper-demo" ]; then
   for font in "ＭＳ Ｐゴシック" "MS PGothic" "ＭＳ ゴシック" "MS Gothic" "MS UI Gothic" "MS Shell Dlg" "Tahoma"; do
     "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d "IPAPGothic" /f >/dev/null 2>&1
   done
-  wineserver -w
+  "$wineserver" -w
   touch "$WINEPREFIX/.paperhelper-demo"
 fi
 
@@ -94,6 +99,18 @@ if [ $interactive -eq 1 ]; then
   echo "== VURIDEDE.EXE ($program_kind) is open on the package: press 実行(&E), then 終了"
   "$wine" "$shared\\VURIDEDE.EXE" "$package" || true
 else
+  # A picture of the screen once it has stopped changing: the windows have
+  # finished painting.
+  shoot() {
+    local previous= current
+    for _ in $(seq 50); do
+      current=$(import -window root rgb:- | md5sum)
+      [ "$current" = "$previous" ] && break
+      previous=$current
+      sleep 0.1
+    done
+    import -window root "$1"
+  }
   shots=$demo/screenshots
   rm -rf "$shots"
   mkdir -p "$shots"
@@ -101,16 +118,13 @@ else
   "$wine" "$shared\\VURIDEDE.EXE" "$package" >"$demo/program.log" 2>&1 &
   app_pid=$!
   "$wine" "$driver" wait-dialog | tr -d '\r'
-  sleep 1  # let the window finish painting before the picture
-  import -window root "$shots/1-dialog-before-run.png"
+  shoot "$shots/1-dialog-before-run.png"
   echo "-- the papers of the package:"
   "$wine" "$driver" rows | tr -d '\r'
   "$wine" "$driver" click-execute await-box result | tr -d '\r'
-  sleep 1
-  import -window root "$shots/2-final-message.png"
+  shoot "$shots/2-final-message.png"
   "$wine" "$driver" dismiss-box result | tr -d '\r'
-  sleep 1
-  import -window root "$shots/3-dialog-after-run.png"
+  shoot "$shots/3-dialog-after-run.png"
   echo "-- the results:"
   "$wine" "$driver" rows | tr -d '\r'
   "$wine" "$driver" click-execute wait-closed | tr -d '\r'

@@ -22,20 +22,20 @@ start)
     mkdir -p "$prefix"
     "$wine" wineboot -i </dev/null >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-    wineserver -w
+    "$wineserver" -w
     touch "$prefix/.paperhelper-ready"
   fi
   # Dialogs need a display driver; tests run without a display: Wine's null one.
   if ! grep -q '"Graphics"="null"' "$prefix/user.reg" 2>/dev/null; then
     "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-    wineserver -w
+    "$wineserver" -w
   fi
-  wineserver -p </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -p </dev/null >/dev/null 2>&1 || true
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
   ;;
 stop)
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -w </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -w </dev/null >/dev/null 2>&1 || true
   ;;
 *)
   echo "usage: $0 start|stop PREFIX" >&2

@@ -33,14 +33,4 @@ int IsFileLocked(const std::string& folder, const std::string& name) {
   return 0;
 }
 
-void DeleteFilesInFolder(const std::string& folder) {
-  for (const platform::FindEntry& entry : platform::FindFiles(folder + "*.*")) {
-    // Links are left alone along with folders: only files seen to lie in the
-    // folder itself are deleted.
-    if (entry.attributes & (platform::kAttrDirectory | platform::kAttrReparsePoint)) continue;
-    const std::string path = folder + entry.name;
-    if (const uint32_t error = platform::DeleteFile(path)) throw platform::FileError(error, path);
-  }
-}
-
 }  // namespace env

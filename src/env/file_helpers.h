@@ -1,7 +1,6 @@
 #pragma once
-// Small file-system helpers shared by the pre-flight checks and the package
-// clean-up: double-byte-aware path joining, plain-file and lock tests, and
-// deleting every plain file of a folder.
+// Small file-system helpers of the pre-flight checks: double-byte-aware path
+// joining, plain-file and lock tests.
 #include <optional>
 #include <string>
 
@@ -18,9 +17,5 @@ int IsPlainFile(const std::string& path);
 // 2 when folder\name exists and cannot be opened for reading and writing with
 // no sharing, else 0. The test open is closed at once.
 int IsFileLocked(const std::string& folder, const std::string& name);
-
-// Deletes every plain file of the folder (which must end in a backslash);
-// sub-folders and links are left. The first failed deletion throws platform::FileError.
-void DeleteFilesInFolder(const std::string& folder);
 
 }  // namespace env

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "env/file_helpers.h"
 #include "package/package_layout.h"
 #include "package/package_record_reader.h"
 #include "paperfiles/file_header.h"
@@ -104,7 +103,7 @@ int CPaperPackage::Close() {
       // Only a folder that is still the private one is emptied: never the
       // place a link would lead to.
       if (platform::PreparePrivateFolder(*workFolder_, false) == platform::FolderProblem::kNone)
-        env::DeleteFilesInFolder(*workFolder_);
+        platform::DeleteFilesInFolder(*workFolder_);
       platform::RemoveDirectory(*workFolder_);
       workFolder_.reset();
     } catch (const platform::FileError&) {

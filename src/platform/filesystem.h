@@ -24,6 +24,9 @@ struct FindEntry {
 std::vector<FindEntry> FindFiles(const std::string& pattern);
 
 uint32_t DeleteFile(const std::string& path);
+// Deletes every plain file of the folder (which must end in a backslash);
+// sub-folders and links are left. The first failed deletion throws FileError.
+void DeleteFilesInFolder(const std::string& folder);
 uint32_t CreateDirectory(const std::string& path);  // kErrorAlreadyExists if it exists
 uint32_t RemoveDirectory(const std::string& path);  // the folder must be empty
 

@@ -17,6 +17,7 @@
 #include "platform/message_box_double.h"
 #include "platform/message_pump.h"
 #include "platform/win_constants.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -34,12 +35,8 @@ Bytes Archive(const Bytes& data = Data()) { return archive::EncodeLhaArchive(dat
 
 class ExpandArchive : public testing::Test {
  protected:
-  void SetUp() override {
-    platform::SetTempPathForTesting(folder_.Path());
-    platform::SetApplicationName("VURIDEDE");
-  }
+  void SetUp() override { platform::SetApplicationName("VURIDEDE"); }
   void TearDown() override {
-    platform::SetTempPathForTesting("");
     platform::SetMessagePumpHookForTesting({});
     archive::SetMaxOriginalSize(archive::kDefaultMaxOriginalSize);
   }
@@ -48,6 +45,7 @@ class ExpandArchive : public testing::Test {
   std::string Temp() const { return folder_.Path() + "\\"; }
 
   testsupport::TestFolder folder_;
+  testsupport::ScopedTempPath tempPath_{folder_.Path()};
   platform::ScriptedMessageBoxes boxes_;
   platform::ScopedFaultReset faults_;
 };
@@ -71,7 +69,7 @@ TEST_F(ExpandArchive, AnArchiveThatExpandsToNothingGivesAnEmptyBuffer) {
 TEST_F(ExpandArchive, FindsTheNameBehindAFolderWhoseTrailByteIsABackslash) {
   const std::string folder = folder_ / "\x83\x5C";  // "ソ": its trail byte is 0x5C
   ASSERT_EQ(platform::CreateDirectory(folder), 0u);
-  platform::SetTempPathForTesting(folder);
+  tempPath_.Point(folder);
   const std::optional<Bytes> out = Expand(Archive());
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(*out, Data());

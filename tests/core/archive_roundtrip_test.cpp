@@ -16,6 +16,7 @@
 #include "archive/lha_format.h"
 #include "platform/filesystem.h"
 #include "platform/message_box_double.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 #include "text/byte_io.h"
 
@@ -114,9 +115,8 @@ const MethodCase kMethods[] = {
 
 class RoundTrip : public testing::TestWithParam<std::tuple<DataCase, MethodCase>> {
  protected:
-  void SetUp() override { platform::SetTempPathForTesting(folder_.Path()); }
-  void TearDown() override { platform::SetTempPathForTesting(""); }
   testsupport::TestFolder folder_;
+  testsupport::ScopedTempPath tempPath_{folder_.Path()};
 };
 
 TEST_P(RoundTrip, ExpandsToTheInputWithoutMessagesOrWorkFiles) {

@@ -7,25 +7,26 @@
 #include <vector>
 
 #include "execute/execute_sequence.h"
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "package/compressed_member.h"
 #include "package/package_writer.h"
 #include "package/paper_package.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/message_box_double.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 
-namespace execute {
+namespace samples {
 // Readable failure messages for the paper lists.
 void PrintTo(const InstalledPaper& paper, std::ostream* out) { *out << paper.name << " " << paper.version; }
-}  // namespace execute
+}  // namespace samples
 
 namespace {
 
-using execute::InstalledPaper;
-using execute::MakeSamplePaper;
-using execute::SamplePaper;
+using samples::InstalledPaper;
+using samples::MakeSamplePaper;
+using samples::SamplePaper;
 
 class RecordingObserver : public execute::ExecuteObserver {
  public:
@@ -38,7 +39,7 @@ class RecordingObserver : public execute::ExecuteObserver {
 package::PackageItemSpec Item(const SamplePaper& paper, const std::string& memberName,
                               const std::string& productNumber) {
   package::PackageItemSpec item;
-  item.mainMember = package::CompressMember(memberName, execute::BuildSampleDefinition(paper));
+  item.mainMember = package::CompressMember(memberName, samples::BuildSampleDefinition(paper));
   item.productNumber = productNumber;
   return item;
 }
@@ -47,11 +48,9 @@ class ExecuteRun : public testing::Test {
  protected:
   ExecuteRun() {
     platform::CreateDirectory(temp_);
-    platform::SetTempPathForTesting(temp_ + "\\");
-    EXPECT_TRUE(execute::WriteSamplePaperFolder(
+    EXPECT_TRUE(samples::WriteSamplePaperFolder(
         paperFolder_, {{"QMPLA1.QPL", {MakeSamplePaper("A-OLD", 1, 0), MakeSamplePaper("A-SAME", 2, 0)}}}));
   }
-  ~ExecuteRun() override { platform::SetTempPathForTesting(""); }
 
   // Opens the package, reads it and runs the sequence on it.
   int Run(const std::vector<package::PackageItemSpec>& items) {
@@ -67,6 +66,7 @@ class ExecuteRun : public testing::Test {
   testsupport::TestFolder root_;
   std::string paperFolder_ = root_ / "Paper";
   std::string temp_ = root_ / "temp";
+  testsupport::ScopedTempPath tempPath_{temp_ + "\\"};
   std::string packagePath_ = root_ / "papers.qpm";
   platform::ScriptedMessageBoxes boxes_;
   package::PaperList entries_;
@@ -90,11 +90,11 @@ TEST_F(ExecuteRun, EachOutcomeReachesItsRowAndTheFiles) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 1}, {2, 2}}));
   EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10, 36, 62, 88, 100}));
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
             (std::vector<InstalledPaper>{{"A-NEW", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLKO.QPL"),
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLKO.QPL"),
             (std::vector<InstalledPaper>{{"K-1", "1.0"}}));
-  EXPECT_EQ(execute::ReadIndexedMakerFiles(paperFolder_),
+  EXPECT_EQ(samples::ReadIndexedMakerFiles(paperFolder_),
             (std::vector<std::pair<std::string, std::string>>{{"エーワン", "QMPLA1.QPL"}, {"コクヨ", "QMPLKO.QPL"}}));
   EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\emf\\a-new.emf"), (testsupport::Bytes{'E', 'M', 'F'}));
   EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\jpg\\a-new.jpg"), (testsupport::Bytes{'J', 'P', 'G'}));
@@ -116,7 +116,7 @@ TEST_F(ExecuteRun, OnlyTheListedPapersAreApplied) {
 
   EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
   EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10, 50, 90, 100}));
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
             (std::vector<InstalledPaper>{{"A-1", "1.0"}, {"A-3", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
 }
 
@@ -125,7 +125,7 @@ TEST_F(ExecuteRun, OnlyTheListedPapersAreApplied) {
 // the paper's definition.
 TEST_F(ExecuteRun, AMemberThatFailedToExtractIsNeverLookedForInTheCurrentFolder) {
   const std::string bareName = "execute_run_ghost.qps";
-  const std::vector<uint8_t> ghost = execute::BuildSampleDefinition(MakeSamplePaper("GHOST", 1, 0));
+  const std::vector<uint8_t> ghost = samples::BuildSampleDefinition(MakeSamplePaper("GHOST", 1, 0));
   testsupport::WriteFileBytes(bareName, ghost);  // relative: the current folder
 
   package::PackageItemSpec broken;
@@ -137,7 +137,7 @@ TEST_F(ExecuteRun, AMemberThatFailedToExtractIsNeverLookedForInTheCurrentFolder)
   EXPECT_EQ(entries_[1]->memberPath, bareName);
   EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}}));
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
             (std::vector<InstalledPaper>{{"A-1", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
   EXPECT_FALSE(boxes_.Calls().empty()) << "the extraction tells about the broken member";
 }
@@ -149,7 +149,7 @@ TEST_F(ExecuteRun, WithoutAnIndexNothingIsAppliedAndTheRunFails) {
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(observer_.rowResults.empty());
   EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10}));
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
             (std::vector<InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
 }
 

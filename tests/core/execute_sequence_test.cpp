@@ -8,6 +8,7 @@
 #include "execute/progress.h"
 #include "package/paper_package.h"
 #include "platform/filesystem.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -212,7 +213,7 @@ TEST(ExecuteFindExtracted, NothingCountsWithoutAWorkFolder) {
 // and the updater sees no Apply for a bare member name.
 TEST(ExecuteSequence, EntriesThePackageDidNotExtractFailWithoutApply) {
   testsupport::TestFolder temp;
-  platform::SetTempPathForTesting(temp.Path() + "\\");
+  testsupport::ScopedTempPath tempPath(temp.Path() + "\\");
   package::PaperList entries = MakeEntries(3);
   for (auto& entry : entries) entry->memberPath = entry->productNumber + ".qps";
   // A file of the bare name in the current folder must never be opened.
@@ -222,7 +223,6 @@ TEST(ExecuteSequence, EntriesThePackageDidNotExtractFailWithoutApply) {
 
   const int result = execute::RunExecuteSequence(package, entries, "\\paper", updater, observer);
   package.Close();
-  platform::SetTempPathForTesting("");
 
   EXPECT_EQ(result, 1);
   EXPECT_EQ(updater.calls, (std::vector<std::string>{"Begin \\paper", "SetSourceSubfolders '' ''", "Finish"}));

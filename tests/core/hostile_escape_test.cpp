@@ -21,9 +21,10 @@
 #include "platform/filesystem.h"
 #include "platform/message_box_double.h"
 #include "platform/posix/native_path.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 #include "update/paper_updater.h"
-#include "update_run_fixture.h"
+#include "support/update_run_fixture.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ class Escape : public testing::Test {
     platform::CreateDirectory(Outside());
     testsupport::WriteFileBytes(Victim(), kPrecious);
     platform::CreateDirectory(Temp());
-    platform::SetTempPathForTesting(Temp());
   }
-  ~Escape() override { platform::SetTempPathForTesting(""); }
 
   std::string Outside() const { return root_ / "outside"; }
   std::string Victim() const { return root_ / "outside\\victim.txt"; }
@@ -88,6 +87,7 @@ class Escape : public testing::Test {
   }
 
   testsupport::TestFolder root_;
+  testsupport::ScopedTempPath tempPath_{Temp()};
   platform::ScriptedMessageBoxes boxes_;
 };
 
@@ -156,7 +156,7 @@ TEST_P(ForeignFolder, IsRefusedWithAMessageAndNothingIsWrittenOrDeleted) {
     GTEST_SKIP() << "giving a folder to another user needs root";
   const std::string folder = c.temporaryFolder ? root_ / "shared" : WorkFolder();
   c.prepare(folder, Outside());
-  if (c.temporaryFolder) platform::SetTempPathForTesting(folder);
+  if (c.temporaryFolder) tempPath_.Point(folder);
 
   EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), 0);
   ASSERT_EQ(boxes_.Calls().size(), 1u);
@@ -206,7 +206,7 @@ class OwnTemporaryFolder : public Escape {
     const char* old = std::getenv("TMPDIR");
     if (old) oldTmpdir_ = old;
     setenv("TMPDIR", Native(root_.Path()).c_str(), 1);
-    platform::SetTempPathForTesting("");
+    tempPath_.Point("");
   }
   ~OwnTemporaryFolder() override {
     if (oldTmpdir_) {

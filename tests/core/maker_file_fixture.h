@@ -16,6 +16,7 @@
 #include "platform/win_constants.h"
 #include "platform/filesystem.h"
 #include "support/fixed_clock.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 #include "text/byte_io.h"
 
@@ -95,13 +96,6 @@ inline void ExpectConsistentLayout(const Bytes& file) {
 
 class MakerFileTest : public testing::Test {
  protected:
-  MakerFileTest() {
-    platform::SetTempPathForTesting(tempFolder_.Path() + "\\");
-  }
-  ~MakerFileTest() override {
-    platform::SetTempPathForTesting("");
-  }
-
   std::string MakerPath() const { return paperFolder_ / "QMPLA1.QPL"; }
 
   void WriteMakerFile(const std::vector<Paper>& papers) {
@@ -135,6 +129,7 @@ class MakerFileTest : public testing::Test {
   testsupport::TestFolder paperFolder_;
   testsupport::TestFolder workFolder_;
   testsupport::TestFolder tempFolder_;
+  testsupport::ScopedTempPath tempPath_{tempFolder_.Path() + "\\"};
   int definitionCount_ = 0;
 };
 

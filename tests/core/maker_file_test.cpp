@@ -261,15 +261,19 @@ TEST_F(MakerFileTest, NamesAreCaseSensitive) {
 }
 
 TEST_F(MakerFileTest, NamesSortInShiftJisCodeOrder) {
-  // "ア" is 0x83 0x41, "Ａ" is 0x82 0x60, "z" is 0x7A: single bytes first,
-  // then double-byte characters by their 16-bit value.
-  WriteMakerFile({{"z"}, {"ア"}});
+  // "ア" is 0x83 0x41, "Ａ" is 0x82 0x60, "z" is 0x7A, the half-width "ｱ" is
+  // 0xB1: single bytes first, then double-byte characters by their 16-bit
+  // value. "ｱ" before "ア" is what a comparison of bytes (0xB1 > 0x83) gets
+  // wrong; "z" before "ア" is what a comparison of signed bytes gets wrong.
+  WriteMakerFile({{"z"}, {"ｱ"}, {"ア"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
   EXPECT_EQ(Add(maker, {"Ａ"}), 2);
+  EXPECT_EQ(Add(maker, {"ｲ"}), 2);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
-  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"z", 1, 0, 0}, {"Ａ", 1, 0, 0}, {"ア", 1, 0, 0}}));
+  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{
+                                        {"z", 1, 0, 0}, {"ｱ", 1, 0, 0}, {"ｲ", 1, 0, 0}, {"Ａ", 1, 0, 0}, {"ア", 1, 0, 0}}));
 }
 
 TEST_F(MakerFileTest, WrongOffsetTableDoesNotDisturbLoadingAndIsRewritten) {

@@ -15,6 +15,7 @@
 #include "platform/fault_injector.h"
 #include "platform/filesystem.h"
 #include "platform/message_box_double.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 #include "text/byte_io.h"
 
@@ -48,9 +49,6 @@ inline uint32_t DataAreaOffset(const Bytes& package) { return text::ReadU32LE(pa
 
 class PackageTest : public testing::Test {
  protected:
-  PackageTest() { platform::SetTempPathForTesting(folder_.Path()); }
-  ~PackageTest() override { platform::SetTempPathForTesting(""); }
-
   std::string WritePackage(const Bytes& bytes, const std::string& name = "paper.qpm") {
     const std::string path = folder_ / name;
     testsupport::WriteFileBytes(path, bytes);
@@ -66,6 +64,7 @@ class PackageTest : public testing::Test {
   }
 
   testsupport::TestFolder folder_;
+  testsupport::ScopedTempPath tempPath_{folder_.Path()};
   platform::ScriptedMessageBoxes boxes_;
   platform::ScopedFaultReset faults_;
   std::unique_ptr<package::CPaperPackage> package_;

@@ -16,7 +16,7 @@
 #include "platform/win_constants.h"
 #include "update/paper_updater.h"
 #include "update/run_record.h"
-#include "update_run_fixture.h"
+#include "support/update_run_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/win_constants.h"
 #include "text/sjis.h"
 #include "update/paper_updater.h"
-#include "update_run_fixture.h"
+#include "support/update_run_fixture.h"
 
 namespace {
 
@@ -54,6 +54,15 @@ class UpdateRun : public testing::Test, public updatetest::PaperFolder {
   void WriteStandardFolder() {
     WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}, {"Acme", 7, {"QMPLX1.QPL"}}});
     WriteMakerFile("QMPLA1.QPL", {Named("A-1"), Named("A-3")});
+  }
+  // The two records the index's failures leave (no file item).
+  static Bytes Log1001() {
+    return ExpectedLog("1001", std::nullopt, "QMPLHEAD.QPL作成時に失敗しました。",
+                       "QMPLHEAD.QPLが壊れている可能性があります。削除してやり直してください。");
+  }
+  static Bytes Log1015() {
+    return ExpectedLog("1015", std::nullopt, "QMPLHEAD.QPLがオープンできません。",
+                       "QMPLHEAD.QPLが読込専用に設定，または不正にアクセスされてないか確認してください。");
   }
   platform::ScopedFaultReset faults_;
 };
@@ -324,7 +333,7 @@ TEST_F(UpdateRun, MissingIndexStopsTheRun) {
   EXPECT_FALSE(FileExists(IndexPath()));
   EXPECT_EQ(updater.Finish(), 0);
   EXPECT_FALSE(FileExists(IndexPath()));
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
+  EXPECT_EQ(ReadFileBytes(LogPath()), Log1001());
   EXPECT_EQ(updater.Finish(), 1);  // a finished updater has nothing left to do
 }
 
@@ -337,7 +346,7 @@ TEST_F(UpdateRun, MissingIndexIsFinishedByTheDestructor) {
   }
   EXPECT_FALSE(FileExists(IndexPath()));
   EXPECT_FALSE(FileExists(PaperPath("QMPLA1.QPL")));
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
+  EXPECT_EQ(ReadFileBytes(LogPath()), Log1001());
 }
 
 struct BadIndexCase {
@@ -358,7 +367,7 @@ TEST_P(UnreadableIndex, BeginFailsWith1015AndLeavesTheFile) {
   CPaperUpdater updater;
   EXPECT_EQ(updater.Begin(paper_), -1);
   EXPECT_EQ(updater.Finish(), 0);
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1015));
+  EXPECT_EQ(ReadFileBytes(LogPath()), Log1015());
   EXPECT_EQ(ReadFileBytes(IndexPath()), index);
 }
 
@@ -375,7 +384,7 @@ TEST_F(UpdateRun, LockedIndexFailsWith1015) {
   CPaperUpdater updater;
   EXPECT_EQ(updater.Begin(paper_), -1);
   holder.Close();
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1015));
+  EXPECT_EQ(ReadFileBytes(LogPath()), Log1015());
 }
 
 TEST_F(UpdateRun, UnusableMakerFileIsReportedOnceForFivePapers) {
@@ -400,7 +409,7 @@ TEST_F(UpdateRun, UnusableMakerFileIsReportedOnceForFivePapers) {
   EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), 2);
   EXPECT_EQ(updater.Finish(), 0);
   EXPECT_EQ(ReadFileBytes(PaperPath("QMPLB1.QPL")), bad);
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1003, PaperPath("QMPLB1.QPL")));
+  EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1003", PaperPath("QMPLB1.QPL"), "使用できない用紙情報です。", "環境から削除しておいてください。"));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
   EXPECT_EQ(ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
   EXPECT_TRUE(TempLeftovers().empty());
@@ -469,7 +478,8 @@ TEST_F(UpdateRun, NewTargetWhoseEveryPaperFails) {
   EXPECT_EQ(updater.Apply(d2, "QMPLNW.QPL"), 0);
   platform::FaultInjector::Reset();
   EXPECT_EQ(updater.Finish(), 0);
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1014, PaperPath("QMPLNW.QPL")));
+  EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1014", PaperPath("QMPLNW.QPL"), "QPL情報ファイル作成に失敗しました。",
+                        "QPL情報ファイル，QPLTEMP*ファイルが不正にアクセスされていないか確認してください。"));
   EXPECT_EQ(PapersIn("QMPLNW.QPL"), Names{});
   EXPECT_EQ(ReadIndex()->papersOfFile.count("QMPLNW.QPL"), 0u);  // the index is not told
   EXPECT_TRUE(TempLeftovers().empty());
@@ -528,7 +538,7 @@ TEST_F(UpdateRun, FailedSummaryAfterTheSave) {
     readsOfA = platform::FaultInjector::Count(platform::FileOp::kRead);
     platform::FaultInjector::Reset();
   }
-  platform::SetTempPathForTesting(temp_ + "\\");
+  tempPath_.Point(temp_ + "\\");  // the twin gave the platform its own back
   ASSERT_GT(readsOfA, 0);
   platform::FaultInjector::FailNth(platform::FileOp::kRead, readsOfA, platform::kErrorReadFault, "QMPLA1");
   CPaperUpdater updater;
@@ -536,7 +546,7 @@ TEST_F(UpdateRun, FailedSummaryAfterTheSave) {
   ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), 2);
   EXPECT_EQ(updater.Finish(), 0);
   platform::FaultInjector::Reset();
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1007, PaperPath("QMPLA1.QPL")));
+  EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1007", PaperPath("QMPLA1.QPL"), "読込に失敗しました。", "ファイルが壊れている可能性があります。"));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
   EXPECT_TRUE(TempLeftovers().empty());
 }
@@ -554,7 +564,7 @@ TEST_F(UpdateRun, FailedIndexWriteKeepsThePreviousIndexForTheNextRun) {
   EXPECT_EQ(updater.Finish(), 0);
   platform::FaultInjector::Reset();
   EXPECT_EQ(ReadFileBytes(IndexPath()), indexBefore);
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1001));
+  EXPECT_EQ(ReadFileBytes(LogPath()), Log1001());
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
   CPaperUpdater next;
   ASSERT_EQ(next.Begin(paper_), 0);
@@ -582,7 +592,7 @@ TEST_F(UpdateRun, SecondErrorOfARunReplacesTheFirstInTheLog) {
   EXPECT_EQ(updater.Apply(WriteDefinition("b.qps", Named("B-2")), "QMPLB1.QPL"), 0);
   EXPECT_EQ(updater.Finish(), 0);
   platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
-  EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(1002, PaperPath("QMPLB1.QPL")));
+  EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1002", PaperPath("QMPLB1.QPL"), "ファイル形式が異なります。", "ファイルが壊れている可能性があります。"));
 }
 
 // With the two empty source subfolder names of the execute command, a paper's

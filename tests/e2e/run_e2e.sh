@@ -192,9 +192,11 @@ if [ "$(cat "$paper/emf/A28173.emf")" != "demo picture of A-28173" ]; then
   fail "the attachment file was not copied whole"
 fi
 # The package's work folder and the maker files' temporary copies are gone.
-temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp 2>/dev/null | head -n1)
-if [ -n "$temp" ] && ls "$temp" | grep -qiE '^(QPMTEMP|qplTemp)'; then
-  fail "temporary files were left in $temp: $(ls "$temp")"
+shopt -s nullglob nocaseglob
+leftovers=("$WINEPREFIX"/drive_c/users/*/Temp/{QPMTEMP,qplTemp}*)
+shopt -u nullglob nocaseglob
+if [ ${#leftovers[@]} -gt 0 ]; then
+  fail "temporary files were left: ${leftovers[*]}"
 fi
 
 # --- a run held up by a message box ------------------------------------------

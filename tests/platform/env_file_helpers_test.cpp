@@ -60,7 +60,7 @@ TEST(DeleteFilesInFolder, DeletesPlainFilesAndLeavesSubFolders) {
   for (const char* name : {"a.qps", "b.qps", "ソ.emf"}) testsupport::WriteFileText(folder / name, name);
   ASSERT_EQ(platform::CreateDirectory(folder / "sub"), 0u);
   testsupport::WriteFileText(folder / "sub\\kept.txt", "k");
-  env::DeleteFilesInFolder(folder.Path() + "\\");
+  platform::DeleteFilesInFolder(folder.Path() + "\\");
   EXPECT_EQ(testsupport::ListFolder(folder.Path()), std::vector<std::string>{"sub"});
   EXPECT_TRUE(testsupport::FileExists(folder / "sub\\kept.txt"));
 }
@@ -71,7 +71,7 @@ TEST(DeleteFilesInFolder, FirstFailedDeletionIsRaisedAndTheRestAreLeft) {
   for (const char* name : {"a", "b", "c"}) testsupport::WriteFileText(folder / name, name);
   platform::FaultInjector::FailNth(platform::FileOp::kDelete, 2, platform::kErrorAccessDenied);
   try {
-    env::DeleteFilesInFolder(folder.Path() + "\\");
+    platform::DeleteFilesInFolder(folder.Path() + "\\");
     FAIL() << "no error raised";
   } catch (const platform::FileError& error) {
     EXPECT_EQ(error.Code(), platform::kErrorAccessDenied);
@@ -83,7 +83,7 @@ TEST(DeleteFilesInFolder, ReadOnlyFileStopsTheDeletion) {
   TestFolder folder;
   testsupport::WriteFileText(folder / "locked", "x");
   ASSERT_EQ(platform::SetFileAttributes(folder / "locked", platform::kAttrReadOnly), 0u);
-  EXPECT_THROW(env::DeleteFilesInFolder(folder.Path() + "\\"), platform::FileError);
+  EXPECT_THROW(platform::DeleteFilesInFolder(folder.Path() + "\\"), platform::FileError);
   EXPECT_TRUE(testsupport::FileExists(folder / "locked"));
 }
 

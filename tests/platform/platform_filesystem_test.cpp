@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 #include "text/sjis.h"
 
@@ -374,11 +375,12 @@ TEST(TempPath, EndsWithBackslashAndCanBeRedirected) {
   EXPECT_TRUE(text::EndsWithBackslash(own));
 
   TestFolder folder;
-  platform::SetTempPathForTesting(folder.Path());
-  EXPECT_EQ(platform::GetTempPath(), folder.Path() + "\\");
-  platform::SetTempPathForTesting(folder.Path() + "\\");
-  EXPECT_EQ(platform::GetTempPath(), folder.Path() + "\\");
-  platform::SetTempPathForTesting("");
+  {
+    testsupport::ScopedTempPath tempPath(folder.Path());
+    EXPECT_EQ(platform::GetTempPath(), folder.Path() + "\\");
+    tempPath.Point(folder.Path() + "\\");
+    EXPECT_EQ(platform::GetTempPath(), folder.Path() + "\\");
+  }
   EXPECT_EQ(platform::GetTempPath(), own);
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "update/paper_updater.h"
@@ -11,7 +11,7 @@
 namespace testsupport {
 namespace {
 
-using execute::SamplePaper;
+using samples::SamplePaper;
 
 SamplePaper PaperOf(const std::string& name, const std::string& maker, int32_t makerId, uint32_t revision = 0) {
   SamplePaper paper;
@@ -66,11 +66,8 @@ CrashScenario::CrashScenario(std::string root, int papersPerFile)
       paper_(root_ + "\\Paper"),
       work_(root_ + "\\work"),
       temp_(root_ + "\\temp"),
-      papersPerFile_(papersPerFile) {
-  platform::SetTempPathForTesting(temp_ + "\\");
-}
-
-CrashScenario::~CrashScenario() { platform::SetTempPathForTesting(""); }
+      tempPath_(temp_ + "\\"),
+      papersPerFile_(papersPerFile) {}
 
 bool CrashScenario::Prepare() {
   for (const std::string& folder : {paper_, work_, temp_}) RemoveTree(folder);
@@ -82,9 +79,9 @@ bool CrashScenario::Prepare() {
     a.push_back(PaperOf(Numbered("A", i), "エーワン", 3));
     e.push_back(PaperOf(Numbered("E", i), "エレコム", 5));
   }
-  if (!execute::WriteSamplePaperFolder(paper_, {{"QMPLA1.QPL", a}, {"QMPLEC.QPL", e}})) return false;
+  if (!samples::WriteSamplePaperFolder(paper_, {{"QMPLA1.QPL", a}, {"QMPLEC.QPL", e}})) return false;
   for (const Definition& d : PackageDefinitions(papersPerFile_))
-    WriteFileBytes(work_ + "\\" + d.fileName, execute::BuildSampleDefinition(d.paper));
+    WriteFileBytes(work_ + "\\" + d.fileName, samples::BuildSampleDefinition(d.paper));
   for (const char* name : {"a.emf", "b.emf", "x.jpg"}) WriteFileText(work_ + "\\" + name, name);
   return true;
 }
@@ -110,7 +107,7 @@ std::vector<std::string> CrashScenario::TempFiles() const { return ListFolder(te
 
 std::string CrashScenario::CheckNothingLost() const {
   for (const auto& [file, prefix] : {std::pair<const char*, const char*>{"QMPLA1.QPL", "A"}, {"QMPLEC.QPL", "E"}}) {
-    const auto papers = execute::ReadInstalledPapers(paper_ + "\\" + file);
+    const auto papers = samples::ReadInstalledPapers(paper_ + "\\" + file);
     if (!papers) return std::string(file) + " cannot be read whole";
     std::set<std::string> held;
     for (const auto& paper : *papers) held.insert(paper.name);
@@ -118,8 +115,8 @@ std::string CrashScenario::CheckNothingLost() const {
       if (!held.count(Numbered(prefix, i))) return std::string(file) + " lost " + Numbered(prefix, i);
   }
   const std::string added = paper_ + "\\QMPLNEW.QPL";
-  if (FileExists(added) && !execute::ReadInstalledPapers(added)) return "QMPLNEW.QPL cannot be read whole";
-  if (!execute::ReadIndexedMakerFiles(paper_)) return "the index cannot be read";
+  if (FileExists(added) && !samples::ReadInstalledPapers(added)) return "QMPLNEW.QPL cannot be read whole";
+  if (!samples::ReadIndexedMakerFiles(paper_)) return "the index cannot be read";
   return std::string();
 }
 

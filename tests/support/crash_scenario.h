@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 
 namespace testsupport {
@@ -21,7 +22,6 @@ class CrashScenario {
   // root must exist; "Paper", "work" and "temp" are made in it. The temporary
   // folder is pointed at "temp" until the object goes.
   CrashScenario(std::string root, int papersPerFile);
-  ~CrashScenario();
   CrashScenario(const CrashScenario&) = delete;
   CrashScenario& operator=(const CrashScenario&) = delete;
 
@@ -44,6 +44,7 @@ class CrashScenario {
   std::string paper_;
   std::string work_;
   std::string temp_;
+  ScopedTempPath tempPath_;
   int papersPerFile_;
 };
 

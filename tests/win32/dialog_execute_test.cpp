@@ -12,15 +12,15 @@
 namespace dialogtest {
 namespace {
 
-using execute::MakeSamplePaper;
+using samples::MakeSamplePaper;
 
 using Rows_ = std::vector<Row>;
 
 std::vector<uint8_t> MixedPackage() {
-  execute::SamplePackageItem added = PackageItem(MakeSamplePaper("A-NEW", 1, 0));
+  samples::SamplePackageItem added = PackageItem(MakeSamplePaper("A-NEW", 1, 0));
   added.paper.attachments = {{"a-new.emf", ""}};
   added.attachedFiles = {{"a-new.emf", {'E', 'M', 'F'}}};
-  return execute::BuildSamplePackage({
+  return samples::BuildSamplePackage({
       PackageItem(MakeSamplePaper("A-DROP", 1, 0)),           // taken off the list before the run
       added,                                                  // 2: added
       PackageItem(MakeSamplePaper("A-SAME", 1, 5)),           // 1: the installed one is newer
@@ -48,10 +48,10 @@ TEST_F(DialogTest, ARunWritesEachRowsResultAndEndsWithFinish) {
   EXPECT_EQ(boxes_.Calls()[0].caption, "実行結果");
   EXPECT_EQ(boxes_.Calls()[0].type, platform::kMbOk);
 
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
-            (std::vector<execute::InstalledPaper>{{"A-NEW", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLKO.QPL"),
-            (std::vector<execute::InstalledPaper>{{"K-1", "1.0"}}));
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<samples::InstalledPaper>{{"A-NEW", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLKO.QPL"),
+            (std::vector<samples::InstalledPaper>{{"K-1", "1.0"}}));
   EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\emf\\a-new.emf"), (testsupport::Bytes{'E', 'M', 'F'}));
   EXPECT_FALSE(dialog_->EndResult().has_value()) << "the press that runs never also closes";
 
@@ -86,8 +86,8 @@ TEST_F(DialogTest, TheHostStartedBeforeThePressSendsTheDialogBackToReady) {
   EXPECT_EQ(ButtonStates(), (Buttons{true, true, true, true}));
   EXPECT_EQ(ProgressPosition(), 0);
   for (const Row& row : Rows()) EXPECT_EQ(row.result, "");
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
-            (std::vector<execute::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<samples::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
   EXPECT_EQ(testsupport::ListFolder(temp_), std::vector<std::string>{}) << "nothing was extracted";
 
   // With the host gone the next press runs.
@@ -108,8 +108,8 @@ TEST_F(DialogTest, WithoutAnIndexNoRowGetsAResultAndTheRunFails) {
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_EQ(boxes_.Calls()[0].text, "更新に失敗しました");
   EXPECT_EQ(boxes_.Calls()[0].caption, "実行結果");
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
-            (std::vector<execute::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<samples::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
 }
 
 // The bar as it stands when each message box shows; the final box comes
@@ -178,8 +178,8 @@ TEST_F(DialogTest, CancelWhileTheInUseBoxIsUpEndsTheDialogAndNothingRuns) {
   EXPECT_EQ(boxes.calls[0].rfind("警告: ", 0), 0u) << boxes.calls[0];
   EXPECT_EQ(ProgressPosition(), 0);
   EXPECT_EQ(testsupport::ListFolder(temp_), std::vector<std::string>{}) << "nothing was extracted";
-  EXPECT_EQ(execute::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
-            (std::vector<execute::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
+  EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
+            (std::vector<samples::InstalledPaper>{{"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
 }
 
 // The execute button's text as it changes, with the bar's position at that

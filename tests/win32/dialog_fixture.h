@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "env/shared_folders.h"
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "platform/filesystem.h"
 #include "platform/message_box_double.h"
 #include "platform/registry.h"
 #include "platform/registry_memory.h"
 #include "res/resource.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 #include "ui/paper_helper_dlg.h"
 
@@ -42,8 +43,8 @@ struct Buttons {
 inline void PrintTo(const Row& row, std::ostream* out) { *out << "{" << row.product << ", " << row.result << "}"; }
 
 // An item whose definition is named after its product number.
-inline execute::SamplePackageItem PackageItem(const execute::SamplePaper& paper) {
-  execute::SamplePackageItem item;
+inline samples::SamplePackageItem PackageItem(const samples::SamplePaper& paper) {
+  samples::SamplePackageItem item;
   item.paper = paper;
   item.productNumber = paper.name;
   item.memberName = paper.name + ".qps";
@@ -55,19 +56,17 @@ class DialogTest : public testing::Test {
   DialogTest() {
     platform::CreateDirectory(temp_);
     platform::CreateDirectory(hostFolder_);
-    platform::SetTempPathForTesting(temp_ + "\\");
     platform::SetRegistryService(&registry_);
     registry_.PutString(platform::kHkeyLocalMachine, env::kSetupFolderKey, "Vozod32", root_.Path());
     registry_.PutString(platform::kHkeyLocalMachine, env::kSetupFolderKey, "Stikora", hostFolder_);
-    EXPECT_TRUE(execute::WriteSamplePaperFolder(
+    EXPECT_TRUE(samples::WriteSamplePaperFolder(
         paperFolder_,
-        {{"QMPLA1.QPL", {execute::MakeSamplePaper("A-OLD", 1, 0), execute::MakeSamplePaper("A-SAME", 2, 0)}}}));
+        {{"QMPLA1.QPL", {samples::MakeSamplePaper("A-OLD", 1, 0), samples::MakeSamplePaper("A-SAME", 2, 0)}}}));
   }
 
   ~DialogTest() override {
     dialog_.reset();
     platform::SetRegistryService(nullptr);
-    platform::SetTempPathForTesting("");
   }
 
   // Writes the package and opens the dialog on it.
@@ -139,6 +138,7 @@ class DialogTest : public testing::Test {
   testsupport::TestFolder root_;
   std::string paperFolder_ = root_ / "Paper";
   std::string temp_ = root_ / "temp";
+  testsupport::ScopedTempPath tempPath_{temp_ + "\\"};
   std::string hostFolder_ = root_ / "host";
   std::string packagePath_ = root_ / "download.qpm";
   platform::InMemoryRegistry registry_;

@@ -8,12 +8,12 @@
 namespace dialogtest {
 namespace {
 
-using execute::MakeSamplePaper;
+using samples::MakeSamplePaper;
 
 using Rows_ = std::vector<Row>;
 
 std::vector<uint8_t> ThreePapers() {
-  return execute::BuildSamplePackage(
+  return samples::BuildSamplePackage(
       {PackageItem(MakeSamplePaper("A-1", 1, 0)), PackageItem(MakeSamplePaper("A-2", 1, 0)),
        PackageItem(MakeSamplePaper("A-3", 1, 0))});
 }
@@ -62,9 +62,9 @@ class DialogDelete : public DialogTest, public testing::WithParamInterface<Delet
 
 TEST_P(DialogDelete, TakesTheFocusedRowOffAndSelectsItsSuccessor) {
   const DeleteCase& c = GetParam();
-  std::vector<execute::SamplePackageItem> items;
+  std::vector<samples::SamplePackageItem> items;
   for (int i = 1; i <= c.papers; ++i) items.push_back(PackageItem(MakeSamplePaper("A-" + std::to_string(i), 1, 0)));
-  OpenDialog(execute::BuildSamplePackage(items));
+  OpenDialog(samples::BuildSamplePackage(items));
   FocusRow(c.row);
 
   Click(IDC_BUTTON_DELETE);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "demo_scenario.h"
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/text_conversion.h"
@@ -34,7 +34,7 @@ std::vector<std::string> NamesIn(const std::string& pattern) {
 }
 
 int Install(const std::string& sharedFolder) {
-  if (!execute::WriteSamplePaperFolder(sharedFolder + "\\Paper", demo::InstalledMakerFiles())) {
+  if (!samples::WriteSamplePaperFolder(sharedFolder + "\\Paper", demo::InstalledMakerFiles())) {
     std::cerr << "demo_builder: the paper folder could not be written\n";
     return 1;
   }
@@ -50,7 +50,7 @@ void SpoilFirstMember(std::vector<uint8_t>& bytes) {
 }
 
 int Package(const std::string& path, bool spoilt) {
-  std::vector<uint8_t> bytes = execute::BuildSamplePackage(demo::PackageItems());
+  std::vector<uint8_t> bytes = samples::BuildSamplePackage(demo::PackageItems());
   if (spoilt) SpoilFirstMember(bytes);
   try {
     platform::File file;
@@ -65,7 +65,7 @@ int Package(const std::string& path, bool spoilt) {
 }
 
 int Show(const std::string& paperFolder) {
-  const auto indexed = execute::ReadIndexedMakerFiles(paperFolder);
+  const auto indexed = samples::ReadIndexedMakerFiles(paperFolder);
   if (!indexed) {
     Print("QMPLHEAD.QPL: (missing or unreadable)");
   } else {
@@ -75,7 +75,7 @@ int Show(const std::string& paperFolder) {
   }
   for (const std::string& name : NamesIn(paperFolder + "\\*.qpl")) {
     if (name == "QMPLHEAD.QPL") continue;
-    const auto papers = execute::ReadInstalledPapers(paperFolder + "\\" + name);
+    const auto papers = samples::ReadInstalledPapers(paperFolder + "\\" + name);
     std::string line = name + ":";
     if (!papers) {
       line += " (unreadable)";

@@ -5,13 +5,13 @@
 namespace demo {
 namespace {
 
-execute::SamplePaper Paper(const std::string& name, const std::string& maker, int32_t makerId, uint16_t major,
+samples::SamplePaper Paper(const std::string& name, const std::string& maker, int32_t makerId, uint16_t major,
                            uint8_t minor) {
-  return execute::MakeSamplePaper(name, major, minor, maker, makerId);
+  return samples::MakeSamplePaper(name, major, minor, maker, makerId);
 }
 
-execute::SamplePackageItem Item(const execute::SamplePaper& paper, const std::string& productNumber) {
-  execute::SamplePackageItem item;
+samples::SamplePackageItem Item(const samples::SamplePaper& paper, const std::string& productNumber) {
+  samples::SamplePackageItem item;
   item.paper = paper;
   item.productNumber = productNumber;
   item.memberName = productNumber + ".qps";
@@ -22,7 +22,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 
 }  // namespace
 
-std::vector<execute::SampleMakerFile> InstalledMakerFiles() {
+std::vector<samples::SampleMakerFile> InstalledMakerFiles() {
   return {
       {"QMPLA1.QPL",
        {Paper("A-28171 宛名ラベル 12面", "エーワン", 3, 1, 0), Paper("A-28172 宛名ラベル 24面", "エーワン", 3, 2, 0)}},
@@ -30,15 +30,15 @@ std::vector<execute::SampleMakerFile> InstalledMakerFiles() {
   };
 }
 
-std::vector<execute::SamplePackageItem> PackageItems() {
-  execute::SamplePaper withFiles = Paper("A-28173 宛名ラベル 44面", "エーワン", 3, 1, 0);
+std::vector<samples::SamplePackageItem> PackageItems() {
+  samples::SamplePaper withFiles = Paper("A-28173 宛名ラベル 44面", "エーワン", 3, 1, 0);
   withFiles.attachments = {{"A28173.emf", ""}};
   withFiles.preview = "A28173.jpg";
-  execute::SamplePackageItem added = Item(withFiles, "A-28173");
+  samples::SamplePackageItem added = Item(withFiles, "A-28173");
   added.attachedFiles = {{"A28173.emf", Bytes("demo picture of A-28173")},
                          {"A28173.jpg", Bytes("demo preview of A-28173")}};
 
-  execute::SamplePackageItem targeted = Item(Paper("EC-200 名刺", "エレコム", 5, 1, 0), "EC-200");
+  samples::SamplePackageItem targeted = Item(Paper("EC-200 名刺", "エレコム", 5, 1, 0), "EC-200");
   targeted.targetFileName = "QMPLEC.QPL";
 
   return {

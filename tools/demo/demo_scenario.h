@@ -6,11 +6,11 @@
 // takes).
 #include <vector>
 
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 
 namespace demo {
 
-std::vector<execute::SampleMakerFile> InstalledMakerFiles();
-std::vector<execute::SamplePackageItem> PackageItems();
+std::vector<samples::SampleMakerFile> InstalledMakerFiles();
+std::vector<samples::SamplePackageItem> PackageItems();
 
 }  // namespace demo

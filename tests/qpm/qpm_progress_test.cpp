@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "platform/filesystem.h"
 #include "qpm_runner.h"
 #include "support/test_folder.h"
@@ -43,18 +43,18 @@ bool Blank(const std::string& line) { return line.find_first_not_of(' ') == std:
 class QpmProgress : public testing::Test {
  protected:
   void SetUp() override {
-    execute::SamplePaper installed;
+    samples::SamplePaper installed;
     installed.name = "A-0";
-    ASSERT_TRUE(execute::WriteSamplePaperFolder(paper_, {{"QMPLA1.QPL", {installed}}}));
-    std::vector<execute::SamplePackageItem> items;
+    ASSERT_TRUE(samples::WriteSamplePaperFolder(paper_, {{"QMPLA1.QPL", {installed}}}));
+    std::vector<samples::SamplePackageItem> items;
     for (const char* name : {"A-1", "A-2", "A-3"}) {
-      execute::SamplePackageItem item;
+      samples::SamplePackageItem item;
       item.paper.name = name;
       item.productNumber = std::string("P") + name;
       item.memberName = std::string(name) + ".qps";
       items.push_back(item);
     }
-    testsupport::WriteFileBytes(package_, execute::BuildSamplePackage(items));
+    testsupport::WriteFileBytes(package_, samples::BuildSamplePackage(items));
   }
 
   std::vector<std::string> Apply(std::vector<std::string> extra = {}) {

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "paperfiles/paper_body.h"
+#include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 
 namespace updatetest {
 
 // A paper of the update tests: version 1.4 unless a test says otherwise.
-struct Paper : execute::SamplePaper {
+struct Paper : samples::SamplePaper {
   Paper() { minor = 4; }
 };
 
@@ -41,7 +42,6 @@ struct IndexView {
 class PaperFolder {
  public:
   PaperFolder();
-  ~PaperFolder();
   PaperFolder(const PaperFolder&) = delete;
   PaperFolder& operator=(const PaperFolder&) = delete;
 
@@ -65,11 +65,18 @@ class PaperFolder {
   std::string LogPath() const { return PaperPath("QMPLERR.LOG"); }
   // The log record the reporter writes for this code and file.
   static testsupport::Bytes LogRecord(int code, const std::optional<std::string>& filePath = std::nullopt);
+  // A log record as it must lie on disk, written out without the reporter:
+  // "エラーID：" and the code, "対象ファイル：" and the file when there is
+  // one, "エラー：" and the error, "対処方法：" and the remedy; every label and
+  // value ends with a NUL, and CR LF stands between the items.
+  static testsupport::Bytes ExpectedLog(const std::string& code, const std::optional<std::string>& filePath,
+                                        const std::string& error, const std::string& remedy);
 
   testsupport::TestFolder root_;
-  std::string paper_;  // the paper folder
-  std::string work_;   // where definitions and their attachment files lie
-  std::string temp_;   // the temporary folder of the run
+  std::string paper_ = root_ / "Paper";  // the paper folder
+  std::string work_ = root_ / "work";    // where definitions and their attachment files lie
+  std::string temp_ = root_ / "temp";    // the temporary folder of the run
+  testsupport::ScopedTempPath tempPath_{temp_ + "\\"};
 };
 
 std::string BodyOf(const Paper& paper);

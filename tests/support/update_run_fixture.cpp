@@ -1,4 +1,4 @@
-#include "update_run_fixture.h"
+#include "support/update_run_fixture.h"
 
 #include "paperfiles/definition_writer.h"
 #include "paperfiles/index_records.h"
@@ -11,17 +11,11 @@ namespace updatetest {
 
 using testsupport::Bytes;
 
-std::string BodyOf(const Paper& paper) { return execute::BuildSampleBody(paper); }
+std::string BodyOf(const Paper& paper) { return samples::BuildSampleBody(paper); }
 
 PaperFolder::PaperFolder() {
-  paper_ = root_ / "Paper";
-  work_ = root_ / "work";
-  temp_ = root_ / "temp";
   for (const std::string& folder : {paper_, work_, temp_}) platform::CreateDirectory(folder);
-  platform::SetTempPathForTesting(temp_ + "\\");
 }
-
-PaperFolder::~PaperFolder() { platform::SetTempPathForTesting(""); }
 
 void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers, const std::string& aux1,
                              const std::string& aux2) {
@@ -110,6 +104,15 @@ std::vector<std::string> PaperFolder::TempLeftovers() {
 
 Bytes PaperFolder::LogRecord(int code, const std::optional<std::string>& filePath) {
   return update::BuildErrorLogRecord(code, filePath).value_or(Bytes());
+}
+
+Bytes PaperFolder::ExpectedLog(const std::string& code, const std::optional<std::string>& filePath,
+                               const std::string& error, const std::string& remedy) {
+  std::string log = std::string("エラーID：") + '\0' + code + '\0';
+  if (filePath) log += std::string("\r\n対象ファイル：") + '\0' + *filePath + '\0';
+  log += std::string("\r\nエラー：") + '\0' + error + '\0';
+  log += std::string("\r\n対処方法：") + '\0' + remedy + '\0';
+  return Bytes(log.begin(), log.end());
 }
 
 }  // namespace updatetest

@@ -1,4 +1,4 @@
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@
 #include "update/index_upkeep.h"
 #include "update/paper_updater.h"
 
-namespace execute {
+namespace samples {
 namespace {
 
 std::string JoinName(const std::string& folder, const std::string& name) {
@@ -157,4 +157,4 @@ SamplePaper MakeSamplePaper(const std::string& name, uint16_t major, uint8_t min
   return paper;
 }
 
-}  // namespace execute
+}  // namespace samples

@@ -12,7 +12,7 @@
 
 #include "paperfiles/paper_body.h"
 
-namespace execute {
+namespace samples {
 
 struct SamplePaper {
   std::string name;  // the paper's key in its maker file
@@ -75,4 +75,4 @@ std::optional<std::vector<InstalledPaper>> ReadInstalledPapers(const std::string
 // (maker name, file name). nullopt when the index cannot be read.
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadIndexedMakerFiles(const std::string& paperFolder);
 
-}  // namespace execute
+}  // namespace samples

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "paperfiles/replacement_file.h"
 #include "platform/filesystem.h"
 #include "qpm_runner.h"
@@ -20,10 +20,10 @@
 
 namespace {
 
-using execute::SampleMakerFile;
-using execute::SamplePackageItem;
-using execute::MakeSamplePaper;
-using execute::SamplePaper;
+using samples::SampleMakerFile;
+using samples::SamplePackageItem;
+using samples::MakeSamplePaper;
+using samples::SamplePaper;
 using nlohmann::json;
 using qpmtest::Native;
 using qpmtest::QpmRun;
@@ -149,10 +149,10 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
     const std::string paper = root / "Paper";
     const std::string temp = root / "temp";
     const std::string package = root / "papers.qpm";
-    ASSERT_TRUE(execute::WriteSamplePaperFolder(paper, scenario.installed));
+    ASSERT_TRUE(samples::WriteSamplePaperFolder(paper, scenario.installed));
     if (scenario.spoil) scenario.spoil(paper);
     ASSERT_EQ(platform::CreateDirectory(temp), 0u);
-    testsupport::WriteFileBytes(package, execute::BuildSamplePackage(scenario.items));
+    testsupport::WriteFileBytes(package, samples::BuildSamplePackage(scenario.items));
     const std::vector<std::string> apply = {"apply", Native(package), "--paper-folder", Native(paper), "--json"};
     std::vector<std::string> dryApply = apply;
     dryApply.push_back("--dry-run");
@@ -189,8 +189,8 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
 TEST(QpmDryRun, PrintsOneLinePerChange) {
   testsupport::TestFolder root;
   const std::string paper = root / "Paper";
-  ASSERT_TRUE(execute::WriteSamplePaperFolder(paper, {{"QMPLA1.QPL", {MakeSamplePaper("A-1", 1, 0)}}}));
-  testsupport::WriteFileBytes(root / "p.qpm", execute::BuildSamplePackage({WithAttachments(MakeSamplePaper("A-2", 1, 0))}));
+  ASSERT_TRUE(samples::WriteSamplePaperFolder(paper, {{"QMPLA1.QPL", {MakeSamplePaper("A-1", 1, 0)}}}));
+  testsupport::WriteFileBytes(root / "p.qpm", samples::BuildSamplePackage({WithAttachments(MakeSamplePaper("A-2", 1, 0))}));
   const QpmRun dry = RunQpm({"apply", Native(root / "p.qpm"), "--paper-folder", Native(paper), "--dry-run"}, root.Path());
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_EQ(dry.out, Utf8("A-2\t更新しました\n"

@@ -13,7 +13,7 @@
 #include "qpm_runner.h"
 #include "support/test_folder.h"
 #include "update/run_record.h"
-#include "update_run_fixture.h"
+#include "support/update_run_fixture.h"
 
 namespace {
 
