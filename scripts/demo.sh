@@ -102,7 +102,7 @@ else
   # A picture of the screen once it has stopped changing: the windows have
   # finished painting.
   shoot() {
-    local previous= current
+    local previous='' current
     for _ in $(seq 50); do
       current=$(import -window root rgb:- | md5sum)
       [ "$current" = "$previous" ] && break

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/preflight_doubles.h"
+#include "support/preflight_doubles.h"
 #include "env/preflight.h"
 #include "env/shared_folders.h"
 #include "env/startup_checks.h"
@@ -10,6 +10,7 @@
 #include "platform/filesystem.h"
 #include "platform/registry_memory.h"
 #include "platform/win_constants.h"
+#include "support/preflight_boxes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -17,19 +18,9 @@ namespace {
 using platform::kHkeyLocalMachine;
 using testsupport::FakePaperDll;
 using testsupport::MessageBoxesWithActions;
+using testsupport::ShowedBox;
 
 constexpr const char* kFolderKey = "SOFTWARE\\Quillmark\\Common\\SETUP\\Folder";
-const std::string kHostRunningText =
-    "スティコラが起動中の時は，用紙情報を更新できません。\n"
-    "そのまま継続する場合は，スティコラを終了させて，再試行を押してください。";
-const std::string kDllInUseText =
-    "用紙情報を使用しているアプリケーションが起動していますので用紙情報を更新できません。\n"
-    "そのまま継続する場合は，起動中のアプリケーションを終了させて，再試行を押してください。";
-const std::string kNoDllText = "この環境では使用できません。";
-const std::string kVersionText =
-    "この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。\n"
-    "新しい用紙情報追加ツールを取得してください。";
-
 class PreflightTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -128,9 +119,7 @@ TEST_F(PreflightTest, HostRunningThenClosedBeforeRetryPasses) {
   boxes.OnBox(1, [&] { held.Close(); });
   EXPECT_NE(env::CheckHostNotRunning(), 0);
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_EQ(boxes.Calls()[0].text, kHostRunningText);
-  EXPECT_EQ(boxes.Calls()[0].caption, "警告");
-  EXPECT_EQ(boxes.Calls()[0].type, platform::kMbRetryCancel);
+  EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kHostRunningBox));
 }
 
 TEST_F(PreflightTest, HostStillRunningAsksAgainUntilCancel) {
@@ -187,9 +176,7 @@ TEST_F(PreflightTest, PaperDllInUseAsksWithRetryAndCancel) {
   MessageBoxesWithActions boxes({platform::kIdRetry, platform::kIdCancel});
   EXPECT_EQ(env::CheckPaperDllNotInUse(), 0);
   ASSERT_EQ(boxes.Calls().size(), 2u);
-  EXPECT_EQ(boxes.Calls()[1].text, kDllInUseText);
-  EXPECT_EQ(boxes.Calls()[1].caption, "警告");
-  EXPECT_EQ(boxes.Calls()[1].type, platform::kMbRetryCancel);
+  EXPECT_TRUE(ShowedBox(boxes, 1, testsupport::kDllInUseBox));
 
   MessageBoxesWithActions released({platform::kIdRetry});
   released.OnBox(1, [&] { held.Close(); });
@@ -237,9 +224,7 @@ TEST_P(PaperDataVersion, AcceptsUpToOnePointOne) {
     EXPECT_TRUE(boxes.Calls().empty());
   } else {
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, kVersionText);
-    EXPECT_EQ(boxes.Calls()[0].caption, "エラー");
-    EXPECT_EQ(boxes.Calls()[0].type, platform::kMbOk);
+    EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kVersionBox));
   }
 }
 
@@ -258,9 +243,7 @@ TEST_F(PreflightTest, MissingLibraryOrExportIsNotThisEnvironment) {
     platform::ScriptedMessageBoxes boxes;
     EXPECT_EQ(env::CheckPaperDataVersion(), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, kNoDllText);
-    EXPECT_EQ(boxes.Calls()[0].caption, "エラー");
-    EXPECT_EQ(boxes.Calls()[0].type, platform::kMbOk);
+    EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kNoDllBox));
     EXPECT_EQ(library.frees, present ? 1 : 0) << "a loaded library is released";
   }
 }
@@ -294,7 +277,7 @@ TEST_F(PreflightTest, CancelWhileHostRunsStopsBeforeTheLaterChecks) {
   std::string paperFolder = "untouched";
   EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_EQ(boxes.Calls()[0].text, kHostRunningText);
+  EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kHostRunningBox));
   EXPECT_TRUE(library.loadedNames.empty()) << "the version was not asked for";
   EXPECT_EQ(paperFolder, "untouched");
 }
@@ -316,7 +299,7 @@ TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
     std::string paperFolder;
     EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, kVersionText);
+    EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kVersionBox));
     EXPECT_TRUE(paperFolder.empty());
   }
 }

@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "build_machine_path.h"
+
 namespace {
 
-std::string WindowsPath(std::string path) {
-  if (path.empty() || path[0] != '/') return path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return "Z:" + path;
-}
+using testsupport::WindowsPath;
 
 const std::string kProgram = WindowsPath(VURIDEDE_EXE);
 

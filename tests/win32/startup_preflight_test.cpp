@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "core/preflight_doubles.h"
+#include "support/preflight_doubles.h"
+#include "build_machine_path.h"
 #include "env/preflight.h"
 #include "env/read_only_clearing.h"
 #include "env/startup_checks.h"
@@ -14,23 +15,14 @@
 #include "platform/registry.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win_constants.h"
+#include "support/preflight_boxes.h"
 #include "support/test_folder.h"
 
 namespace {
 
 constexpr const char* kFolderKey = "SOFTWARE\\Quillmark\\Common\\SETUP\\Folder";
-const std::string kVersionText =
-    "この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。\n"
-    "新しい用紙情報追加ツールを取得してください。";
-const std::string kNoDllText = "この環境では使用できません。";
 
-// A path of the build machine as this process sees it (Wine's Z: drive).
-std::string WindowsPath(std::string path) {
-  if (path.empty() || path[0] != '/') return path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return "Z:" + path;
-}
+using testsupport::WindowsPath;
 
 void SetSetupValue(const std::string& name, const std::string& text) {
   HKEY key = nullptr;
@@ -146,8 +138,7 @@ TEST_P(StartupVersion, TheRealLibraryIsAskedByItsBareName) {
     EXPECT_TRUE(boxes.Calls().empty());
   } else {
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, kVersionText);
-    EXPECT_EQ(boxes.Calls()[0].caption, "エラー");
+    EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kVersionBox));
   }
   EXPECT_EQ(::GetModuleHandleA("ZIZIDUR.DLL"), nullptr) << "the library is released at once";
 }
@@ -165,8 +156,7 @@ TEST_F(StartupPreflight, MissingLibraryOrExportIsNotThisEnvironment) {
     platform::ScriptedMessageBoxes boxes;
     EXPECT_EQ(env::CheckPaperDataVersion(), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, kNoDllText);
-    EXPECT_EQ(boxes.Calls()[0].type, platform::kMbOk);
+    EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kNoDllBox));
   }
   EXPECT_EQ(::GetModuleHandleA("ZIZIDUR.DLL"), nullptr);
 }
@@ -180,8 +170,8 @@ TEST_F(StartupPreflight, HostHeldByAnotherProcessUntilItIsClosed) {
   boxes.OnBox(2, [&] { host.Release(); });  // the user closes Stikora, then chooses Retry
   EXPECT_NE(env::CheckHostNotRunning(), 0);
   ASSERT_EQ(boxes.Calls().size(), 2u);
-  EXPECT_EQ(boxes.Calls()[0].caption, "警告");
-  EXPECT_EQ(boxes.Calls()[0].type, platform::kMbRetryCancel);
+  EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kHostRunningBox));
+  EXPECT_TRUE(testsupport::ShowedBox(boxes, 1, testsupport::kHostRunningBox));
 }
 
 TEST_F(StartupPreflight, CancelWhileTheHostRunsEndsTheStartup) {
@@ -207,7 +197,7 @@ TEST_F(StartupPreflight, LibraryLoadedByAnotherProcessIsInUse) {
     platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
     EXPECT_EQ(env::CheckPaperDllNotInUse(), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].caption, "警告");
+    EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kDllInUseBox));
   }
   platform::ScriptedMessageBoxes boxes;
   EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
