@@ -7,8 +7,8 @@
 # Scripts run qpm once per file. Each first touch of a page of program costs a
 # page fault (and the kernel maps 64 KiB around it), so start-up time follows
 # how many pages the run touches, not how many instructions it runs: with the
-# functions it needs packed together it touches a handful instead of most of
-# the program. Run this again when start-up or expansion changes much; a name
+# functions it needs packed together it touches less than half as many pages
+# of program. Run this again when start-up or expansion changes much; a name
 # that no longer exists is ignored by the linker. Needs valgrind.
 set -eu
 
