@@ -3,6 +3,10 @@
 # and -lh5- against libdeflate-gunzip on the same content gzip -6'd (the
 # fastest deflate decoder packaged: the limit for this family of formats).
 # Whole process, output to tmpfs. Also compares our -lh5- size with jlha's.
+# libdeflate-gunzip expands the whole file into one heap block before writing
+# it, so its time holds a page fault per 4 KiB of output; where faults are dear
+# (virtual machines) that, not its decoder, can be most of its time; the
+# summary prints its system time beside ours.
 #
 #   bench/archive_bench.sh [BUILD_DIR]    (default build/release)
 #   BENCH_QPM=path/to/qpm bench/archive_bench.sh    (times that qpm instead)
@@ -141,6 +145,11 @@ for name in sys.argv[1:]:
         print("%-9s %-5s %8.3f %8.3f %8.3f %8s %8s   %s" % (
             name, label, t["ours"], t["lhasa"], t["7z"], cell(t.get("bsdtar")), cell(deflate), "  ".join(ratios)))
 print("(small: seconds for the loop of 1,000 processes)")
+for name in sys.argv[1:]:
+    results = {r["command"]: r for r in json.load(open(name + ".json"))["results"]}
+    if "libdeflate-gunzip" in results:
+        print("%s system time: ours %.3f s, libdeflate-gunzip %.3f s (its page faults)" % (
+            name, results["ours"]["system"], results["libdeflate-gunzip"]["system"]))
 PY
 
 if [ -n "${ours_size:-}" ]; then

@@ -23,7 +23,7 @@
 #include "paperfiles/paper_definition.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string Body(int number) {
 
 void PutU32(platform::File& file, uint32_t value) {
   uint8_t field[4];
-  text::WriteU32LE(field, value);
+  platform::WriteU32LE(field, value);
   file.Write(field, 4);
 }
 
@@ -62,7 +62,7 @@ void WriteMakerFile(const std::string& path, int papers) {
   const auto total = static_cast<uint32_t>(paperfiles::MakerFilePrefixSize(papers) + offsets.back());
   paperfiles::FileHeader header;
   paperfiles::MakeFileHeader(header, 1, 1, paperfiles::kMakerFileTag);
-  text::WriteU32LE(header.data() + paperfiles::kHeaderSizeFieldOffset, total);
+  platform::WriteU32LE(header.data() + paperfiles::kHeaderSizeFieldOffset, total);
   paperfiles::VersionStamp stamp;
   paperfiles::MakeVersionStamp(stamp);
 
@@ -75,7 +75,7 @@ void WriteMakerFile(const std::string& path, int papers) {
   std::string block;
   for (const uint32_t offset : offsets) {
     uint8_t field[4];
-    text::WriteU32LE(field, offset);
+    platform::WriteU32LE(field, offset);
     block.append(reinterpret_cast<const char*>(field), 4);
   }
   const paperfiles::VersionStamp version = paperfiles::MakePaperVersion(1, 0);
@@ -83,8 +83,8 @@ void WriteMakerFile(const std::string& path, int papers) {
     const std::string body = Body(2 * i);
     block.append(version.begin(), version.end());
     uint8_t field[8];
-    text::WriteU32LE(field, 0);
-    text::WriteU32LE(field + 4, static_cast<uint32_t>(body.size()));
+    platform::WriteU32LE(field, 0);
+    platform::WriteU32LE(field + 4, static_cast<uint32_t>(body.size()));
     block.append(reinterpret_cast<const char*>(field), 8);
     block += body;
     if (block.size() >= kBlock) {
@@ -153,7 +153,7 @@ void BM_MakerFileStay(benchmark::State& state) {
     for (const std::string& path : setup.definitions) {
       paperfiles::CPaperDefinition definition(path);
       definition.Open();
-      if (maker.AddPaper(definition) != 2) state.SkipWithError("paper not added");
+      if (maker.AddPaper(definition) != paperfiles::CMakerFile::kAdded) state.SkipWithError("paper not added");
       definition.Close();
     }
     if (maker.Save() != 1) state.SkipWithError("save failed");
@@ -161,7 +161,7 @@ void BM_MakerFileStay(benchmark::State& state) {
     if (maker.Open() != 0) state.SkipWithError("re-open failed");
     paperfiles::CMakerFileEntry entry;
     if (maker.FillFileEntry(entry) != 0) state.SkipWithError("summary failed");
-    papersWritten = entry.paperCount;
+    papersWritten = static_cast<int64_t>(entry.paperEntries.size());
     maker.Close();
   }
   state.counters["papers_written"] = static_cast<double>(papersWritten);

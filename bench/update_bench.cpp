@@ -101,17 +101,14 @@ struct Workload {
         paperEntry->bodySize = static_cast<uint32_t>(records.back().body.size());
         paperEntry->recordNumber = p;
         fileEntry->paperEntries.push_back(std::move(paperEntry));
-        ++fileEntry->paperCount;
       }
       startFiles[row.fileName] = paperfiles::BuildMakerFile(records);
       auto makerEntry = std::make_unique<paperfiles::CMakerEntry>();
       makerEntry->name = row.makerName;
       makerEntry->makerId = f + 1;
       makerEntry->fileEntries.push_back(std::move(fileEntry));
-      makerEntry->fileCount = 1;
       index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(f + 1, row.makerName));
       index.makerEntries.push_back(std::move(makerEntry));
-      ++index.makerEntryCount;
     }
     const auto image = paperfiles::BuildIndexImage(index);
     startFiles[update::kPaperIndexName] = std::string(image->begin(), image->end());
@@ -154,7 +151,7 @@ void BM_UpdateRun(benchmark::State& state) {
     workload.Reset();
     state.ResumeTiming();
     update::CPaperUpdater updater;
-    if (updater.Begin(workload.paper) != 0) {
+    if (updater.Begin(workload.paper) != update::CPaperUpdater::kReady) {
       state.SkipWithError("Begin failed");
       break;
     }

@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int summarised = maker.FillFileEntry(entry);
   if (opened == 0 && summarised != 0) __builtin_trap();  // both read the same way
   if (opened == 0) {
-    const int32_t records = maker.GetRecordCount();
+    const size_t records = maker.GetRecordCount();
     const int saved = maker.Save();
     if ((saved == 1) != (records > 0)) __builtin_trap();
     maker.Close();
     if (maker.Open() != 0) __builtin_trap();
     paperfiles::CMakerFileEntry again;
-    if (maker.FillFileEntry(again) != 0 || again.paperCount != records) __builtin_trap();
+    if (maker.FillFileEntry(again) != 0 || again.paperEntries.size() != records) __builtin_trap();
   }
   maker.Close();
   return 0;

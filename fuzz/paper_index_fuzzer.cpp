@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::WriteFuzzInput(scratch.Path(), data, size);
 
   paperfiles::CPaperIndex index(scratch.Path());
-  if (index.Open() != 0) {
+  if (index.Open() != paperfiles::CPaperIndex::kOpened) {
     // A refused file is never written.
-    if (index.Commit() != 1) __builtin_trap();
+    if (index.Commit() != paperfiles::CPaperIndex::kCommitted) __builtin_trap();
     return 0;
   }
-  if (index.Commit() != 1) __builtin_trap();
+  if (index.Commit() != paperfiles::CPaperIndex::kCommitted) __builtin_trap();
   paperfiles::CPaperIndex again(scratch.Path());
-  if (again.Open() != 0) __builtin_trap();
+  if (again.Open() != paperfiles::CPaperIndex::kOpened) __builtin_trap();
   again.Commit();
   return 0;
 }

@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 packages=(
-  build-essential cmake ninja-build pkg-config git file
+  build-essential cmake ninja-build pkg-config git file lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -19,7 +19,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils openbox xdotool imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
   locales
   libcli11-dev nlohmann-json3-dev help2man
-  jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools
+  jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools valgrind
 )
 
 sudo_cmd=()

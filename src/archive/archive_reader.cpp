@@ -14,7 +14,7 @@
 #include "platform/filesystem.h"
 #include "platform/message_pump.h"
 #include "platform/win_constants.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 #include "text/sjis.h"
 
 namespace archive {
@@ -110,9 +110,9 @@ bool ReadEntryHeader(ReaderState& s) {
     s.result = kArchiveHeaderBroken;
     return false;
   }
-  s.compressedSize = text::ReadU32LE(&s.header[lha::kCompressedSizeOffset]);
-  s.originalSize = text::ReadU32LE(&s.header[lha::kOriginalSizeOffset]);
-  s.entryCrc = text::ReadU16LE(&s.header[s.headerSize - lha::kCrcFromEnd]);
+  s.compressedSize = platform::ReadU32LE(&s.header[lha::kCompressedSizeOffset]);
+  s.originalSize = platform::ReadU32LE(&s.header[lha::kOriginalSizeOffset]);
+  s.entryCrc = platform::ReadU16LE(&s.header[s.headerSize - lha::kCrcFromEnd]);
   return true;
 }
 
@@ -129,7 +129,7 @@ char MethodLetter(const ReaderState& s) {
 // them, or nothing when the chain is broken (the result code is set).
 std::optional<uint64_t> SkipExtendedHeaders(ReaderState& s) {
   uint64_t left = s.compressedSize;
-  unsigned next = text::ReadU16LE(&s.header[s.headerSize - lha::kExtendedSizeFromEnd]);
+  unsigned next = platform::ReadU16LE(&s.header[s.headerSize - lha::kExtendedSizeFromEnd]);
   while (next != 0) {
     // The size counts the whole extended header with its own 2-byte size field.
     if (next < 2 || next > left) {
@@ -142,7 +142,7 @@ std::optional<uint64_t> SkipExtendedHeaders(ReaderState& s) {
       s.result = ShortReadCode(s.input);
       return std::nullopt;
     }
-    next = text::ReadU16LE(size);
+    next = platform::ReadU16LE(size);
   }
   return left;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "archive/lha_format.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 #include "text/sjis.h"
 
 namespace archive {
@@ -44,20 +44,20 @@ std::vector<uint8_t> WriteLhaEntry(const LhaRawEntry& entry) {
   std::copy_n(entry.method.begin(), std::min<size_t>(entry.method.size(), lha::kMethodLength), h + lha::kMethodOffset);
   const uint32_t compressedSize =
       entry.compressedSizeOverride.value_or(static_cast<uint32_t>(extended.size() + entry.body.size()));
-  text::WriteU32LE(h + lha::kCompressedSizeOffset, compressedSize);
-  text::WriteU32LE(h + lha::kOriginalSizeOffset, entry.originalSize);
-  text::WriteU32LE(h + lha::kTimeStampOffset, entry.dosTime);
+  platform::WriteU32LE(h + lha::kCompressedSizeOffset, compressedSize);
+  platform::WriteU32LE(h + lha::kOriginalSizeOffset, entry.originalSize);
+  platform::WriteU32LE(h + lha::kTimeStampOffset, entry.dosTime);
   h[lha::kAttributeOffset] = lha::kAttributeArchive;
   h[lha::kLevelOffset] = lha::kHeaderLevel1;
   h[lha::kNameLengthOffset] = static_cast<uint8_t>(name.size());
   std::copy(name.begin(), name.end(), h + lha::kNameOffset);
-  text::WriteU16LE(h + headerSize - lha::kCrcFromEnd, entry.crc);
+  platform::WriteU16LE(h + headerSize - lha::kCrcFromEnd, entry.crc);
   h[headerSize - lha::kOsIdFromEnd] = lha::kOsMsDos;
-  text::WriteU16LE(h + headerSize - lha::kExtendedSizeFromEnd, sizes[0]);
+  platform::WriteU16LE(h + headerSize - lha::kExtendedSizeFromEnd, sizes[0]);
   size_t at = 0;
   for (size_t k = 0; k < entry.extendedHeaders.size(); ++k) {
     at += entry.extendedHeaders[k].size();
-    text::WriteU16LE(extended.data() + at, sizes[k + 1]);
+    platform::WriteU16LE(extended.data() + at, sizes[k + 1]);
     at += 2;
   }
 

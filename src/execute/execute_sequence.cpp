@@ -4,13 +4,14 @@
 #include "execute/progress.h"
 #include "package/paper_package.h"
 #include "text/sjis.h"
+#include "update/paper_updater.h"
 
 namespace execute {
 
 int RunUpdate(UpdateSteps& updater, const package::PaperList& entries, const std::vector<bool>& extracted,
               const std::string& paperFolder, double progressStep, ExecuteObserver& observer) {
   observer.UpdateStarting();
-  if (updater.Begin(paperFolder) != 0) {
+  if (updater.Begin(paperFolder) != update::CPaperUpdater::kReady) {
     observer.UpdateEnded();
     return 0;
   }

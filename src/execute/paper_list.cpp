@@ -1,5 +1,7 @@
 #include "execute/paper_list.h"
 
+#include "paperfiles/maker_file.h"
+
 namespace execute {
 
 int CountRows(const package::PaperList& entries) {
@@ -48,8 +50,8 @@ void RestoreAllRows(const package::PaperList& entries) {
 }
 
 std::optional<std::string> RowResultText(int result) {
-  if (result == 2) return std::string("更新しました");
-  if (result == 0) return std::string("エラーが発生しました");
+  if (result == paperfiles::CMakerFile::kAdded) return std::string("更新しました");
+  if (result == paperfiles::CMakerFile::kAddFailed) return std::string("エラーが発生しました");
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/package_member.h"
+#include "platform/bounded_reader.h"
 #include "platform/file.h"
 
 namespace package {
@@ -23,7 +24,7 @@ class CPackageItem {
 
   // Reads one item record at the reader's position. False when the package
   // ends inside the record.
-  bool Read(PackageRecordReader& reader);
+  bool Read(platform::BoundedReader& reader);
 
   // Extracts every member into the work folder. mainPath receives the main
   // member's extracted path (empty when it failed). Nonzero when the main

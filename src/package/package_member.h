@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bounded_reader.h"
 #include "platform/file.h"
 
 namespace package {
-
-class PackageRecordReader;
 
 class CPackageMember {
  public:
@@ -18,7 +17,7 @@ class CPackageMember {
 
   // Reads one member entry at the reader's position. False when the package
   // ends inside the entry (nothing is allocated beyond what the file holds).
-  bool Read(PackageRecordReader& reader);
+  bool Read(platform::BoundedReader& reader);
 
   // Expands the member into workFolder + name. The package file must stand at
   // the first byte of the data area; it is left where it was found. Answers

@@ -4,38 +4,14 @@
 
 #include "package/package_layout.h"
 #include "paperfiles/file_header.h"
-#include "text/byte_io.h"
+#include "platform/byte_writer.h"
+#include "platform/little_endian.h"
 
 namespace package {
 namespace {
 
-class RecordWriter {
- public:
-  explicit RecordWriter(std::vector<uint8_t>& out) : out_(out) {}
-
-  void U16(uint16_t value) {
-    uint8_t bytes[2];
-    text::WriteU16LE(bytes, value);
-    out_.insert(out_.end(), bytes, bytes + sizeof bytes);
-  }
-  void U32(uint32_t value) {
-    uint8_t bytes[4];
-    text::WriteU32LE(bytes, value);
-    out_.insert(out_.end(), bytes, bytes + sizeof bytes);
-  }
-  // Length (the NUL included), the text, its NUL.
-  void Text(const std::string& value) {
-    U32(static_cast<uint32_t>(value.size() + 1));
-    out_.insert(out_.end(), value.begin(), value.end());
-    out_.push_back(0);
-  }
-
- private:
-  std::vector<uint8_t>& out_;
-};
-
 // Writes one member entry and queues its stored bytes for the data area.
-void WriteMember(RecordWriter& writer, const PackageMemberSpec& member, std::vector<uint8_t>& dataArea) {
+void WriteMember(platform::ByteWriter& writer, const PackageMemberSpec& member, std::vector<uint8_t>& dataArea) {
   writer.Text(member.name);
   writer.U32(static_cast<uint32_t>(member.stored.size()));
   writer.U32(static_cast<uint32_t>(dataArea.size()));
@@ -45,9 +21,8 @@ void WriteMember(RecordWriter& writer, const PackageMemberSpec& member, std::vec
 }  // namespace
 
 std::vector<uint8_t> BuildPackage(const std::vector<PackageItemSpec>& items) {
-  std::vector<uint8_t> records;
   std::vector<uint8_t> dataArea;
-  RecordWriter writer(records);
+  platform::ByteWriter writer;
   for (const PackageItemSpec& item : items) {
     WriteMember(writer, item.mainMember, dataArea);
     writer.U16(static_cast<uint16_t>(item.attachedMembers.size()));
@@ -58,17 +33,18 @@ std::vector<uint8_t> BuildPackage(const std::vector<PackageItemSpec>& items) {
     writer.Text(item.productNumber);
   }
 
-  const uint32_t dataAreaOffset = static_cast<uint32_t>(kItemRecordsOffset + records.size());
+  const std::vector<uint8_t>& records = writer.Bytes();
+  const auto dataAreaOffset = static_cast<uint32_t>(kItemRecordsOffset + records.size());
   std::vector<uint8_t> package(kItemRecordsOffset, 0);
   paperfiles::FileHeader header;
   paperfiles::MakeFileHeader(header, 1, 1, kPackageTag);
-  text::WriteU32LE(header.data() + paperfiles::kHeaderSizeFieldOffset, dataAreaOffset);
+  platform::WriteU32LE(header.data() + paperfiles::kHeaderSizeFieldOffset, dataAreaOffset);
   std::memcpy(package.data() + kHeaderOffset, header.data(), header.size());
-  text::WriteU32LE(package.data() + kDataAreaOffsetField, dataAreaOffset);
+  platform::WriteU32LE(package.data() + kDataAreaOffsetField, dataAreaOffset);
   paperfiles::VersionStamp stamp;
   paperfiles::MakeVersionStamp(stamp);
   std::memcpy(package.data() + kStampOffset, stamp.data(), stamp.size());
-  text::WriteI32LE(package.data() + kItemCountOffset, static_cast<int32_t>(items.size()));
+  platform::WriteI32LE(package.data() + kItemCountOffset, static_cast<int32_t>(items.size()));
 
   package.insert(package.end(), records.begin(), records.end());
   package.insert(package.end(), dataArea.begin(), dataArea.end());

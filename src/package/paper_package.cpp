@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "package/package_layout.h"
-#include "package/package_record_reader.h"
 #include "paperfiles/file_header.h"
 #include "platform/filesystem.h"
 #include "platform/message_box.h"
@@ -72,9 +71,11 @@ int CPaperPackage::ReadContents(PaperList& list) {
 }
 
 int CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
-  PackageRecordReader reader(file);
+  // Item records are a few dozen bytes each and read once, front to back: a
+  // small window serves them as well as a large one.
+  platform::BoundedReader reader(file, file.Position(), 64);
   uint32_t count = 0;
-  if (!reader.ReadU32(count)) return 0;
+  if (!reader.U32(count)) return 0;
   itemCount_ = static_cast<int32_t>(count);
 
   // Every item takes at least a couple of dozen bytes, so a huge count runs
@@ -89,6 +90,9 @@ int CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
     items_.push_back(std::move(item));
     list.push_back(std::move(entry));
   }
+  // The data area starts where the records end: extraction counts from the
+  // file's position.
+  file.Seek(reader.Position());
   return 1;
 }
 

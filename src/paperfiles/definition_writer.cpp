@@ -1,20 +1,16 @@
 #include "paperfiles/definition_writer.h"
 
 #include "paperfiles/maker_file_layout.h"
-#include "text/byte_io.h"
+#include "paperfiles/maker_file_prologue.h"
+#include "platform/byte_writer.h"
+#include "platform/little_endian.h"
 
 namespace paperfiles {
 
 namespace {
 
 void PutU32(std::string& bytes, size_t offset, uint32_t value) {
-  text::WriteU32LE(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
-}
-
-void AppendU32(std::string& bytes, uint32_t value) {
-  uint8_t field[4];
-  text::WriteU32LE(field, value);
-  bytes.append(reinterpret_cast<const char*>(field), 4);
+  platform::WriteU32LE(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
 }
 
 // Appends a zero-terminated text and answers its offset.
@@ -56,7 +52,7 @@ std::string BuildPaperBody(const PaperBodyFields& fields) {
 
 VersionStamp MakePaperVersion(uint16_t major, uint8_t minor) {
   VersionStamp stamp{};
-  text::WriteU16LE(stamp.data() + kStampMajorOffset, major);
+  platform::WriteU16LE(stamp.data() + kStampMajorOffset, major);
   stamp[kStampMinorOffset] = minor;
   return stamp;
 }
@@ -71,27 +67,19 @@ std::string BuildDefinitionFile(std::string_view body, const VersionStamp& versi
 }
 
 std::string BuildMakerFile(const std::vector<MakerFileRecord>& records) {
-  const size_t count = records.size();
-  std::string bytes(MakerFilePrefixSize(count), '\0');
+  platform::ByteWriter area;
   std::vector<uint32_t> offsets{0};
   for (const MakerFileRecord& record : records) {
-    bytes.append(record.version.begin(), record.version.end());
-    AppendU32(bytes, record.revision);
-    AppendU32(bytes, static_cast<uint32_t>(record.body.size()));
-    bytes.append(record.body);
-    offsets.push_back(static_cast<uint32_t>(bytes.size() - MakerFilePrefixSize(count)));
+    area.Raw(record.version.data(), record.version.size());
+    area.U32(record.revision);
+    area.U32(static_cast<uint32_t>(record.body.size()));
+    area.Raw(record.body.data(), record.body.size());
+    offsets.push_back(static_cast<uint32_t>(area.Position()));
   }
-  FileHeader header;
-  MakeFileHeader(header, 1, 1, kMakerFileTag);
-  text::WriteU32LE(header.data() + kHeaderSizeFieldOffset, static_cast<uint32_t>(bytes.size()));
-  VersionStamp stamp;
-  MakeVersionStamp(stamp);
-  bytes.replace(0, kFileHeaderSize, reinterpret_cast<const char*>(header.data()), kFileHeaderSize);
-  PutU32(bytes, kMakerTotalSizeOffset, static_cast<uint32_t>(bytes.size()));
-  bytes.replace(kMakerStampOffset, kVersionStampSize, reinterpret_cast<const char*>(stamp.data()), kVersionStampSize);
-  PutU32(bytes, kMakerCountOffset, static_cast<uint32_t>(count));
-  for (size_t k = 0; k < offsets.size(); ++k) PutU32(bytes, kMakerOffsetTableOffset + 4 * k, offsets[k]);
-  return bytes;
+  platform::ByteWriter out;
+  WriteMakerPrologue(out, static_cast<uint32_t>(MakerFilePrefixSize(records.size()) + area.Position()), offsets);
+  out.Raw(area.Bytes().data(), area.Bytes().size());
+  return std::string(out.Bytes().begin(), out.Bytes().end());
 }
 
 }  // namespace paperfiles

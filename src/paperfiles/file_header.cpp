@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/file_time.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace paperfiles {
 namespace {
@@ -17,7 +17,7 @@ int MakeFileHeader(FileHeader& out, uint16_t firstNumber, uint8_t secondNumber, 
   out.fill(0);
   const size_t length = std::min(tag.size(), kHeaderTagSize - 1);
   std::memcpy(out.data() + kHeaderTagOffset, tag.data(), length);
-  text::WriteU16LE(out.data() + kHeaderFirstNumberOffset, firstNumber);
+  platform::WriteU16LE(out.data() + kHeaderFirstNumberOffset, firstNumber);
   out[kHeaderSecondNumberOffset] = secondNumber;
   const platform::SystemTime now = platform::GetSystemTime();
   out[kHeaderYearOffset] = PackedBcd(now.year % 100);
@@ -30,9 +30,9 @@ int MakeFileHeader(FileHeader& out, uint16_t firstNumber, uint8_t secondNumber, 
 
 int MakeVersionStamp(VersionStamp& out) {
   out.fill(0);
-  text::WriteU16LE(out.data() + kStampMajorOffset, 1);
+  platform::WriteU16LE(out.data() + kStampMajorOffset, 1);
   out[kStampMinorOffset] = 1;
-  text::WriteU16LE(out.data() + kStampSecondMajorOffset, 1);
+  platform::WriteU16LE(out.data() + kStampSecondMajorOffset, 1);
   out[kStampSecondMinorOffset] = 1;
   return 0;
 }
@@ -44,8 +44,8 @@ bool HeaderHasTag(const uint8_t* header, std::string_view tag) {
 }
 
 StampFields ReadStamp(const uint8_t* stamp) {
-  return StampFields{text::ReadU16LE(stamp + kStampMajorOffset), stamp[kStampMinorOffset],
-                     text::ReadU16LE(stamp + kStampSecondMajorOffset), stamp[kStampSecondMinorOffset]};
+  return StampFields{platform::ReadU16LE(stamp + kStampMajorOffset), stamp[kStampMinorOffset],
+                     platform::ReadU16LE(stamp + kStampSecondMajorOffset), stamp[kStampSecondMinorOffset]};
 }
 
 }  // namespace paperfiles

@@ -10,12 +10,8 @@ void CIdNameList::Insert(std::unique_ptr<CIdNamePair> pair) {
     if (pair->id < (*place)->id) break;
   }
   pairs.insert(place, std::move(pair));
-  ++count;
 }
 
-void CIdNameList::Clear() {
-  pairs.clear();
-  count = 0;
-}
+void CIdNameList::Clear() { pairs.clear(); }
 
 }  // namespace paperfiles

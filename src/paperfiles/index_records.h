@@ -1,8 +1,7 @@
 #pragma once
 // The in-memory records of the paper index: id/name lists, and the summary of
 // every maker file (its paper entries) grouped by maker. Each object owns what
-// it lists. Counts are kept beside the lists because the index file stores
-// them; every operation that adds to a list adds 1 to its count.
+// it lists; the counts the index file stores are the lists' sizes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,7 +46,6 @@ class CIdNameList {
   // Drops every pair.
   void Clear();
 
-  int32_t count = 0;
   std::vector<std::unique_ptr<CIdNamePair>> pairs;
 };
 
@@ -64,7 +62,6 @@ class CPaperEntry : public CNamedItem {  // name = paper name
 // The summary of one maker file.
 class CMakerFileEntry : public CNamedItem {  // name = file name without folder
  public:
-  int32_t paperCount = 0;
   // Filled from the maker file for the merge; the index file does not store
   // them, so entries read from it have none, an empty name and id 0.
   std::unique_ptr<CIdNameList> categories;
@@ -76,7 +73,6 @@ class CMakerFileEntry : public CNamedItem {  // name = file name without folder
 // One maker and its maker files.
 class CMakerEntry : public CNamedItem {  // name = maker name
  public:
-  int32_t fileCount = 0;
   int32_t makerId = 0;
   std::vector<std::unique_ptr<CMakerFileEntry>> fileEntries;
 };

@@ -4,11 +4,13 @@
 #include <limits>
 #include <new>
 
-#include "paperfiles/buffered_file_io.h"
 #include "paperfiles/maker_file_layout.h"
+#include "paperfiles/maker_file_prologue.h"
 #include "paperfiles/paper_body.h"
+#include "platform/bounded_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/filesystem.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 #include "text/sjis.h"
 
 namespace paperfiles {
@@ -29,67 +31,6 @@ void CloseQuietly(std::unique_ptr<platform::File>& file) {
     // Closed all the same.
   }
   file.reset();
-}
-
-// The 144 bytes up to the offset table, and what the file's length allows.
-struct MakerPrologue {
-  enum class Verdict { kOk, kTooShort, kBadTag, kBadCount };
-  Verdict verdict = Verdict::kOk;
-  int32_t count = 0;
-  uint64_t recordsAt = 0;  // where the record area starts
-};
-
-MakerPrologue ReadPrologue(platform::File& file, uint64_t length) {
-  MakerPrologue result;
-  if (length <= kMakerMinimumLength) {
-    result.verdict = MakerPrologue::Verdict::kTooShort;
-    return result;
-  }
-  uint8_t prologue[kMakerOffsetTableOffset] = {};
-  file.Seek(0);
-  const size_t got = file.Read(prologue, sizeof prologue);
-  if (!HeaderHasTag(prologue, kMakerFileTag)) {
-    result.verdict = MakerPrologue::Verdict::kBadTag;
-    return result;
-  }
-  result.count = text::ReadI32LE(prologue + kMakerCountOffset);
-  // The count must be there, and the file must hold its offset table and at
-  // least a record head for every record it announces.
-  const bool countReadable = got == sizeof prologue && result.count >= 0;
-  if (!countReadable) {
-    result.verdict = MakerPrologue::Verdict::kBadCount;
-    return result;
-  }
-  result.recordsAt = MakerFilePrefixSize(static_cast<uint64_t>(result.count));
-  if (result.count > 0 &&
-      (result.recordsAt > length || (length - result.recordsAt) / kRecordHeadSize < static_cast<uint64_t>(result.count)))
-    result.verdict = MakerPrologue::Verdict::kBadCount;
-  return result;
-}
-
-// A file cut short (a torn copy from elsewhere) has offsets that point past
-// its end: it is refused rather than read as records it does not hold.
-bool OffsetTableFits(platform::File& file, const MakerPrologue& prologue, uint64_t length) {
-  if (prologue.recordsAt > length) return false;
-  const uint64_t area = length - prologue.recordsAt;
-  BufferedReader reader(file, kMakerOffsetTableOffset, 64 * 1024);
-  uint8_t field[4];
-  for (int64_t k = 0; k <= prologue.count; ++k) {
-    reader.ReadExact(field, sizeof field);
-    if (text::ReadU32LE(field) > area) return false;
-  }
-  return true;
-}
-
-// Reads one record's head and body; false when the file cannot hold them.
-bool ReadRecord(BufferedReader& reader, uint64_t length, uint8_t (&head)[kRecordHeadSize], std::string& body) {
-  if (reader.Position() > length || length - reader.Position() < kRecordHeadSize) return false;
-  reader.ReadExact(head, kRecordHeadSize);
-  const uint32_t size = text::ReadU32LE(head + kRecordBodySizeOffset);
-  if (size > length - reader.Position()) return false;
-  body.resize(size);
-  reader.ReadExact(body.data(), size);
-  return true;
 }
 
 // Taking rule: version major, then minor, then revision, unsigned; the first
@@ -129,7 +70,6 @@ int CMakerFile::Open() {
   indexed_ = false;
   records_.clear();
   liveCount_ = 0;
-  recordCount_ = 0;
   tempEnd_ = 0;
   loadedRecords_ = 0;
   loadedBytes_ = 0;
@@ -184,49 +124,43 @@ int CMakerFile::OpenTempCopy() {
 
 int CMakerFile::Load() {
   try {
-    platform::File& file = *makerFile_;
-    const uint64_t length = file.Length();
-    const MakerPrologue prologue = ReadPrologue(file, length);
-    switch (prologue.verdict) {
-      case MakerPrologue::Verdict::kTooShort: return kMakerFileTooShort;
-      case MakerPrologue::Verdict::kBadTag: return kMakerFileBadTag;
-      case MakerPrologue::Verdict::kBadCount: return kMakerFileLoadFailed;
-      case MakerPrologue::Verdict::kOk: break;
+    MakerFileReader reader(*makerFile_);
+    switch (reader.GetVerdict()) {
+      case MakerFileReader::Verdict::kTooShort: return kMakerFileTooShort;
+      case MakerFileReader::Verdict::kBadTag: return kMakerFileBadTag;
+      case MakerFileReader::Verdict::kDamaged: return kMakerFileLoadFailed;
+      case MakerFileReader::Verdict::kOk: break;
     }
-    if (!OffsetTableFits(file, prologue, length)) return kMakerFileLoadFailed;
 
     // Room for the records up front (the count was checked against the
     // file's length; the cap keeps a large odd file from reserving much).
-    const auto expected = std::min<size_t>(static_cast<size_t>(prologue.count), 1u << 20);
-    records_.reserve(expected);
-    BufferedReader reader(file, prologue.recordsAt);
-    BufferedWriter writer(*tempCopy_, 0);
+    records_.reserve(std::min<size_t>(reader.Count(), 1u << 20));
+    platform::ByteWriter writer(*tempCopy_, 0);
     uint8_t head[kRecordHeadSize];
     std::string body;
-    for (int32_t i = 0; i < prologue.count; ++i) {
-      if (!ReadRecord(reader, length, head, body)) return kMakerFileLoadFailed;
-      writer.Write(head, kRecordHeadSize);
-      writer.Write(body.data(), body.size());
+    for (uint32_t i = 0; i < reader.Count(); ++i) {
+      if (!reader.Next(head, body)) return kMakerFileLoadFailed;
+      writer.Raw(head, kRecordHeadSize);
+      writer.Raw(body.data(), body.size());
 
       auto record = std::make_unique<CPaperRecord>();
       record->name = BodyText(body, kBodyPaperNameOffset);
       std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, record->version.begin());
-      record->revision = text::ReadU32LE(head + kRecordRevisionOffset);
-      record->recordLength = static_cast<int64_t>(body.size()) + static_cast<int64_t>(kRecordHeadSize);
-      const auto index = static_cast<int64_t>(records_.size());
+      record->revision = platform::ReadU32LE(head + kRecordRevisionOffset);
+      record->recordLength = body.size() + kRecordHeadSize;
+      const size_t index = records_.size();
       record->sortKeyRecord = index;
       if (index > 0) {
-        const int64_t previousKey = records_.back()->sortKeyRecord;
+        const size_t previousKey = records_.back()->sortKeyRecord;
         if (text::CompareCodeOrder(record->name, records_[previousKey]->name) <= 0)
           record->sortKeyRecord = previousKey;
       }
       AppendRecord(std::move(record));
-      ++recordCount_;
       ++liveCount_;
     }
     writer.Flush();
     tempEnd_ = writer.Position();
-    loadedRecords_ = prologue.count;
+    loadedRecords_ = reader.Count();
     loadedBytes_ = tempEnd_;
     return 0;
   } catch (const FileError&) {
@@ -242,7 +176,7 @@ void CMakerFile::AppendRecord(std::unique_ptr<CPaperRecord> record) {
   records_.push_back(std::move(record));  // cannot throw: room was reserved
   if (!indexed_) return;
   try {
-    LinkByName(static_cast<int64_t>(records_.size()) - 1);
+    LinkByName(records_.size() - 1);
   } catch (...) {
     records_.pop_back();  // not indexed: take it back out
     throw;
@@ -250,11 +184,11 @@ void CMakerFile::AppendRecord(std::unique_ptr<CPaperRecord> record) {
 }
 
 // Room in sameName_ must have been reserved.
-void CMakerFile::LinkByName(int64_t index) {
+void CMakerFile::LinkByName(size_t index) {
   auto [slot, inserted] = byName_.try_emplace(records_[index]->name, NameSlot{index, index});
   if (!inserted) sameName_[slot->second.last] = index;
   slot->second.last = index;
-  sameName_.push_back(-1);
+  sameName_.push_back(kNoRecord);
 }
 
 CPaperRecord* CMakerFile::FirstLiveNamed(std::string_view name) {
@@ -263,41 +197,41 @@ CPaperRecord* CMakerFile::FirstLiveNamed(std::string_view name) {
     sameName_.clear();
     byName_.reserve(records_.size());
     sameName_.reserve(records_.capacity());
-    for (int64_t i = 0; i < static_cast<int64_t>(records_.size()); ++i) LinkByName(i);
+    for (size_t i = 0; i < records_.size(); ++i) LinkByName(i);
     indexed_ = true;
   }
   const auto found = byName_.find(name);
   if (found == byName_.end()) return nullptr;
   NameSlot& slot = found->second;
-  int64_t at = slot.first;
-  while (at >= 0 && records_[at]->live == 0) at = sameName_[at];
-  if (at < 0) return nullptr;
+  size_t at = slot.first;
+  while (at != kNoRecord && records_[at]->live == 0) at = sameName_[at];
+  if (at == kNoRecord) return nullptr;
   slot.first = at;
   return records_[at].get();
 }
 
-int CMakerFile::AddPaper(const CPaperDefinition& definition) {
-  if (!HoldsFile()) return 0;
+CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
+  if (!HoldsFile()) return kAddFailed;
   const std::optional<std::string>& body = definition.GetBody();
-  if (!body || body->size() > kMaxU32) return 0;
+  if (!body || body->size() > kMaxU32) return kAddFailed;
   try {
     auto record = std::make_unique<CPaperRecord>();
     record->name = BodyText(*body, kBodyPaperNameOffset);
     record->version = definition.GetVersion();
     record->revision = BodyU32(*body, kBodyRevisionOffset);
-    record->recordLength = static_cast<int64_t>(body->size()) + static_cast<int64_t>(kRecordHeadSize);
+    record->recordLength = body->size() + kRecordHeadSize;
 
     CPaperRecord* replaced = FirstLiveNamed(record->name);
     if (replaced != nullptr) {
       const int order = CompareVersions(record->version, record->revision, replaced->version, replaced->revision);
       const bool take = order > 0 || (order == 0 && replaceEqual_ != 0);
-      if (!take) return 1;
+      if (!take) return kNotTaken;
     }
 
     uint8_t head[kRecordHeadSize];
     std::copy(record->version.begin(), record->version.end(), head + kRecordVersionOffset);
-    text::WriteU32LE(head + kRecordRevisionOffset, record->revision);
-    text::WriteU32LE(head + kRecordBodySizeOffset, static_cast<uint32_t>(body->size()));
+    platform::WriteU32LE(head + kRecordRevisionOffset, record->revision);
+    platform::WriteU32LE(head + kRecordBodySizeOffset, static_cast<uint32_t>(body->size()));
     tempCopy_->Seek(tempEnd_);
     tempCopy_->Write(head, kRecordHeadSize);
     tempCopy_->Write(body->data(), body->size());
@@ -305,21 +239,20 @@ int CMakerFile::AddPaper(const CPaperDefinition& definition) {
     // Bytes past tempEnd_ count for nothing until the bookkeeping below is
     // done, so a failure up to here leaves the object as it was.
     record->sourcePath = definition.GetPath();
-    record->sortKeyRecord = static_cast<int64_t>(records_.size());
-    const int64_t length = record->recordLength;
+    record->sortKeyRecord = records_.size();
+    const uint64_t length = record->recordLength;
     AppendRecord(std::move(record));
     if (replaced != nullptr) {
       replaced->live = 0;
       --liveCount_;
     }
-    tempEnd_ += static_cast<uint64_t>(length);
-    ++recordCount_;
+    tempEnd_ += length;
     ++liveCount_;
-    return 2;
+    return kAdded;
   } catch (const FileError&) {
-    return 0;
+    return kAddFailed;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return kAddFailed;
   }
 }
 
@@ -331,20 +264,20 @@ void CMakerFile::SetAttachmentPaths(const std::string& auxFolder1, const std::st
 
 void CMakerFile::ReleaseAttachmentPaths() { attachmentCopier_.reset(); }
 
-std::vector<int64_t> CMakerFile::OutputOrder() const {
+std::vector<size_t> CMakerFile::OutputOrder() const {
   // Loaded records already stand in ascending key order; added records are
   // sorted by name (stable, so equal names keep the order they came in) and
   // merged in, each after every loaded record of an equal key.
-  std::vector<int64_t> added;
-  added.reserve(records_.size() - static_cast<size_t>(loadedRecords_));
-  for (int64_t i = loadedRecords_; i < static_cast<int64_t>(records_.size()); ++i) added.push_back(i);
-  std::stable_sort(added.begin(), added.end(), [this](int64_t a, int64_t b) {
+  std::vector<size_t> added;
+  added.reserve(records_.size() - loadedRecords_);
+  for (size_t i = loadedRecords_; i < records_.size(); ++i) added.push_back(i);
+  std::stable_sort(added.begin(), added.end(), [this](size_t a, size_t b) {
     return text::CompareCodeOrder(records_[a]->name, records_[b]->name) < 0;
   });
 
-  std::vector<int64_t> order;
+  std::vector<size_t> order;
   order.reserve(records_.size());
-  int64_t loaded = 0;
+  size_t loaded = 0;
   size_t next = 0;
   while (loaded < loadedRecords_ && next < added.size()) {
     const std::string& key = records_[records_[loaded]->sortKeyRecord]->name;
@@ -364,28 +297,20 @@ bool CMakerFile::HoldsFile() const {
 }
 
 void CMakerFile::WriteEmptyForm(platform::File& out) {
-  FileHeader header;
-  MakeFileHeader(header, 1, 1, kMakerFileTag);
-  VersionStamp stamp;
-  MakeVersionStamp(stamp);
-  std::string bytes(header.begin(), header.end());
-  bytes.append(4, '\0');  // total size
-  bytes.append(stamp.begin(), stamp.end());
-  bytes.append(4, '\0');  // N
-  bytes.append(4, '\0');  // the one offset
-  out.Seek(0);
-  out.Write(bytes.data(), bytes.size());
+  platform::ByteWriter writer(out, 0);
+  WriteMakerPrologue(writer, 0, {0});
+  writer.Flush();
 }
 
-bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<int64_t>& order) {
+bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>& order) {
   const auto count = static_cast<uint64_t>(liveCount_);
   std::vector<uint32_t> offsets;
   offsets.reserve(count + 1);
   offsets.push_back(0);
   uint64_t end = 0;
-  for (const int64_t index : order) {
+  for (const size_t index : order) {
     if (records_[index]->live == 0) continue;
-    end += static_cast<uint64_t>(records_[index]->recordLength);
+    end += records_[index]->recordLength;
     if (end > kMaxU32) return false;
     offsets.push_back(static_cast<uint32_t>(end));
   }
@@ -398,43 +323,26 @@ bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<int64_t>
   uint64_t at = 0;
   for (size_t i = 0; i < records_.size(); ++i) {
     tempOffsets[i] = at;
-    at += static_cast<uint64_t>(records_[i]->recordLength);
+    at += records_[i]->recordLength;
   }
 
-  FileHeader header;
-  MakeFileHeader(header, 1, 1, kMakerFileTag);
-  text::WriteU32LE(header.data() + kHeaderSizeFieldOffset, static_cast<uint32_t>(total));
-  VersionStamp stamp;
-  MakeVersionStamp(stamp);
-  uint8_t field[4];
-
-  BufferedWriter out(file, 0);
-  out.Write(header.data(), header.size());
-  text::WriteU32LE(field, static_cast<uint32_t>(total));
-  out.Write(field, 4);
-  out.Write(stamp.data(), stamp.size());
-  text::WriteU32LE(field, static_cast<uint32_t>(count));
-  out.Write(field, 4);
-  for (const uint32_t offset : offsets) {
-    text::WriteU32LE(field, offset);
-    out.Write(field, 4);
-  }
+  platform::ByteWriter out(file, 0);
+  WriteMakerPrologue(out, static_cast<uint32_t>(total), offsets);
 
   // Loaded records are read in the order they lie; added ones jump about in
   // their own region at the end, so they get a small buffer of their own.
-  BufferedReader loadedReader(*tempCopy_, 0);
-  BufferedReader addedReader(*tempCopy_, loadedBytes_, 16 * 1024);
+  platform::BoundedReader loadedReader(*tempCopy_, 0, 256 * 1024);
+  platform::BoundedReader addedReader(*tempCopy_, loadedBytes_, 16 * 1024);
   std::string recordBytes;
-  for (const int64_t index : order) {
+  for (const size_t index : order) {
     const CPaperRecord& record = *records_[index];
     if (record.live == 0) continue;
     recordBytes.resize(static_cast<size_t>(record.recordLength));
-    BufferedReader& in = index < loadedRecords_ ? loadedReader : addedReader;
-    in.SeekTo(tempOffsets[index]);
-    in.ReadExact(recordBytes.data(), recordBytes.size());
-    const uint32_t size = text::ReadU32LE(reinterpret_cast<const uint8_t*>(recordBytes.data()) + kRecordBodySizeOffset);
+    platform::BoundedReader& in = index < loadedRecords_ ? loadedReader : addedReader;
+    if (!in.SeekTo(tempOffsets[index]) || !in.Bytes(recordBytes.data(), recordBytes.size())) return false;
+    const uint32_t size = platform::ReadU32LE(reinterpret_cast<const uint8_t*>(recordBytes.data()) + kRecordBodySizeOffset);
     if (size + kRecordHeadSize != recordBytes.size()) return false;
-    out.Write(recordBytes.data(), recordBytes.size());
+    out.Raw(recordBytes.data(), recordBytes.size());
     if (attachmentCopier_ && !record.sourcePath.empty()) {
       const std::string_view body = std::string_view(recordBytes).substr(kRecordHeadSize);
       attachmentCopier_->CopyAttachments(body, FolderOf(record.sourcePath));
@@ -444,9 +352,9 @@ bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<int64_t>
   return true;
 }
 
-int CMakerFile::Save() {
-  if (!HoldsFile()) return 0;
-  std::vector<int64_t> order;
+CMakerFile::SaveResult CMakerFile::Save() {
+  if (!HoldsFile()) return kSaveFailed;
+  std::vector<size_t> order;
   try {
     order = OutputOrder();
     if (!replacement_) {
@@ -455,10 +363,10 @@ int CMakerFile::Save() {
     }
   } catch (const FileError&) {
     replacement_.reset();
-    return 0;  // nothing was written
+    return kSaveFailed;  // nothing was written
   } catch (const std::bad_alloc&) {
     replacement_.reset();
-    return 0;
+    return kSaveFailed;
   }
 
   // No paper: the file gets the empty form and the save counts as failed.
@@ -483,9 +391,9 @@ int CMakerFile::Save() {
   if (!written || PutReplacementInPlace() != 0) {
     // The maker file was never touched: the new content just goes.
     replacement_.reset();
-    return 0;
+    return kSaveFailed;
   }
-  return nothingToWrite ? 0 : 1;
+  return nothingToWrite ? kSaveFailed : kSaved;
 }
 
 uint32_t CMakerFile::PutReplacementInPlace() {
@@ -521,44 +429,7 @@ int CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
   const size_t slash = text::FindLastBackslash(path_);
   entry.name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   if (!makerFile_ || !makerFile_->IsOpen()) return kSummaryReadFailed;
-  try {
-    platform::File& file = *makerFile_;
-    const uint64_t length = file.Length();
-    const MakerPrologue prologue = ReadPrologue(file, length);
-    switch (prologue.verdict) {
-      case MakerPrologue::Verdict::kTooShort: return kSummaryFileTooShort;
-      case MakerPrologue::Verdict::kBadTag: return kSummaryBadTag;
-      case MakerPrologue::Verdict::kBadCount: return kSummaryReadFailed;
-      case MakerPrologue::Verdict::kOk: break;
-    }
-    if (!OffsetTableFits(file, prologue, length)) return kSummaryReadFailed;
-    BufferedReader reader(file, prologue.recordsAt);
-    uint8_t head[kRecordHeadSize];
-    std::string body;
-    for (int32_t i = 0; i < prologue.count; ++i) {
-      if (!ReadRecord(reader, length, head, body)) return kSummaryReadFailed;
-      auto paper = std::make_unique<CPaperEntry>();
-      paper->name = BodyText(body, kBodyPaperNameOffset);
-      std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, paper->version.begin());
-      paper->bodySize = text::ReadU32LE(head + kRecordBodySizeOffset);
-      paper->recordNumber = i;
-      paper->tally = BodyU32(body, kBodyTallyOffset);
-      paper->revision = BodyU32(body, kBodyRevisionOffset);
-
-      if (!entry.categories) entry.categories = std::make_unique<CIdNameList>();
-      entry.categories->Insert(
-          std::make_unique<CIdNamePair>(BodyI32(body, kBodyCategoryIdOffset), BodyText(body, kBodyCategoryNameOffset)));
-      if (entry.makerName.empty()) entry.makerName = BodyText(body, kBodyMakerNameOffset);
-      if (entry.makerId == 0) entry.makerId = BodyI32(body, kBodyMakerIdOffset);
-      entry.paperEntries.push_back(std::move(paper));
-      ++entry.paperCount;
-    }
-    return 0;
-  } catch (const FileError&) {
-    return kSummaryReadFailed;
-  } catch (const std::bad_alloc&) {
-    return kSummaryBufferNotObtained;
-  }
+  return ReadMakerSummary(*makerFile_, entry);
 }
 
 }  // namespace paperfiles

@@ -7,6 +7,7 @@
 // and puts it in the old one's place in one step: the maker file on disk is
 // always whole, old or new. A maker file that does not exist yet appears only
 // when it is saved.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,26 +18,22 @@
 #include "paperfiles/attachment_copier.h"
 #include "paperfiles/file_header.h"
 #include "paperfiles/index_records.h"
+#include "paperfiles/maker_file_reader.h"
 #include "paperfiles/paper_definition.h"
 #include "paperfiles/replacement_file.h"
 #include "platform/file.h"
 
 namespace paperfiles {
 
-// Result codes of CMakerFile::Open and CMakerFile::FillFileEntry.
+// Result codes of CMakerFile::Open (FillFileEntry answers the summary's,
+// maker_file_reader.h).
 inline constexpr int kMakerFileTooShort = 1002;
 inline constexpr int kMakerFileBadTag = 1003;
 inline constexpr int kMakerFileLoadFailed = 1004;
-inline constexpr int kSummaryFileTooShort = 1005;
-inline constexpr int kSummaryBadTag = 1006;
-inline constexpr int kSummaryReadFailed = 1007;
 inline constexpr int kTempCopyReopenFailed = 1008;
 inline constexpr int kNoTempCopyName = 1009;
 inline constexpr int kMakerFileOpenFailed = 1010;
-inline constexpr int kLoadBufferLocked = 2010;
 inline constexpr int kLoadBufferNotObtained = 2011;
-inline constexpr int kSummaryBufferLocked = 2012;
-inline constexpr int kSummaryBufferNotObtained = 2013;
 
 inline constexpr char kTempCopyPrefix[] = "qplTemp";
 inline constexpr int kTempCopyNameCount = 1000;
@@ -50,14 +47,14 @@ class CPaperRecord {
   std::string sourcePath;  // the definition file it came from; empty when loaded
   VersionStamp version{};
   uint32_t revision = 0;
-  int64_t recordLength = 0;  // S + 16
+  uint64_t recordLength = 0;  // S + 16
   int32_t live = 1;          // 0 once a newer paper of the same name replaced it
   // The place of the record in the output order is fixed by its sort key: a
   // loaded record sorts under the greatest name among the loaded records up
   // to and including it (the record whose name that is); an added record
   // under its own name. Output order is ascending key, loaded records before
   // added ones of an equal key, otherwise in list order.
-  int64_t sortKeyRecord = 0;
+  size_t sortKeyRecord = 0;
 };
 
 class CMakerFile {
@@ -67,52 +64,59 @@ class CMakerFile {
   CMakerFile(const CMakerFile&) = delete;
   CMakerFile& operator=(const CMakerFile&) = delete;
 
-  // 0, or a result code (1002, 1003, 1004, 1008, 1009, 1010, 2010, 2011).
+  // 0, or a result code (1002, 1003, 1004, 1008, 1009, 1010, 2011).
   // After a code the only call that may follow is Close.
   int Open();
   std::string GetPath() const { return path_; }
   const std::string& GetTempPath() const { return tempPath_; }
 
-  // 2 added; 1 not added (an equal or newer paper of that name is there);
-  // 0 failed, with the object as before the call.
-  int AddPaper(const CPaperDefinition& definition);
+  // The answers of AddPaper (the updater passes them on for each paper).
+  enum AddResult {
+    kAddFailed = 0,  // the object is as before the call
+    kNotTaken = 1,   // an equal or newer paper of that name is there
+    kAdded = 2,
+  };
+  AddResult AddPaper(const CPaperDefinition& definition);
 
   void SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
                           const std::string& sourceSubfolder1, const std::string& sourceSubfolder2);
   void ReleaseAttachmentPaths();
 
-  // 1 written; 0 failed. A failed save leaves the maker file exactly as it
+  // The answers of Save. A failed save leaves the maker file exactly as it
   // was, except that a file without any paper to write gets the empty form
   // (header, N = 0, one zero offset). The file stays held after the save.
-  int Save();
+  enum SaveResult { kSaveFailed = 0, kSaved = 1 };
+  SaveResult Save();
   // Closes both files, deletes the temporary copy (and an unsaved new file),
   // forgets the records; the temporary name is kept for the next Open.
   void Close();
 
   // Summarises the maker file on disk into an empty entry: 0, or a result
-  // code (1005, 1006, 1007, 2012, 2013).
+  // code (1005, 1006, 1007, 2013).
   int FillFileEntry(CMakerFileEntry& entry);
 
   int32_t GetLiveCount() const { return liveCount_; }
-  int32_t GetRecordCount() const { return recordCount_; }
+  size_t GetRecordCount() const { return records_.size(); }
   const std::vector<std::unique_ptr<CPaperRecord>>& GetRecords() const { return records_; }
 
  private:
   // The records of one name, chained in list order through sameName_.
   struct NameSlot {
-    int64_t first = 0;  // nothing before it in the chain is live
-    int64_t last = 0;
+    size_t first = 0;  // nothing before it in the chain is live
+    size_t last = 0;
   };
+  // The end of a chain of records of one name.
+  static constexpr size_t kNoRecord = static_cast<size_t>(-1);
 
   int OpenTempCopy();
   int Load();
   void AppendRecord(std::unique_ptr<CPaperRecord> record);
-  void LinkByName(int64_t index);
+  void LinkByName(size_t index);
   CPaperRecord* FirstLiveNamed(std::string_view name);
 
-  std::vector<int64_t> OutputOrder() const;
+  std::vector<size_t> OutputOrder() const;
   bool HoldsFile() const;
-  bool WriteSavedFile(platform::File& out, const std::vector<int64_t>& order);
+  bool WriteSavedFile(platform::File& out, const std::vector<size_t>& order);
   void WriteEmptyForm(platform::File& out);
   // Puts the written replacement in the maker file's place and holds the
   // maker file again: 0 or an error code.
@@ -126,17 +130,16 @@ class CMakerFile {
   // exist, created by Open already, so that the name is held meanwhile.
   std::unique_ptr<ReplacementFile> replacement_;
   int32_t liveCount_ = 0;
-  int32_t recordCount_ = 0;
   int replaceEqual_;
   std::vector<std::unique_ptr<CPaperRecord>> records_;
   std::unique_ptr<CAttachmentCopier> attachmentCopier_;
 
   // Built on the first lookup: a stay that only reads never needs it.
   std::unordered_map<std::string_view, NameSlot> byName_;  // views into records_' names
-  std::vector<int64_t> sameName_;  // per indexed record: the next of its name, or -1
+  std::vector<size_t> sameName_;  // per indexed record: the next of its name, or kNoRecord
   bool indexed_ = false;
   uint64_t tempEnd_ = 0;        // end of the records in the temporary copy
-  int64_t loadedRecords_ = 0;   // records that came from the maker file
+  size_t loadedRecords_ = 0;    // records that came from the maker file
   uint64_t loadedBytes_ = 0;    // their bytes, at the start of the temporary copy
 };
 

@@ -1,6 +1,6 @@
 #include "paperfiles/paper_body.h"
 
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace paperfiles {
 
@@ -16,7 +16,7 @@ bool FieldFits(std::string_view body, uint64_t offset, uint64_t size) {
 
 uint32_t BodyU32(std::string_view body, uint64_t fieldOffset) {
   if (!FieldFits(body, fieldOffset, 4)) return 0;
-  return text::ReadU32LE(Bytes(body) + fieldOffset);
+  return platform::ReadU32LE(Bytes(body) + fieldOffset);
 }
 
 int32_t BodyI32(std::string_view body, uint64_t fieldOffset) {

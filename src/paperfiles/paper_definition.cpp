@@ -4,7 +4,7 @@
 #include <new>
 
 #include "paperfiles/paper_body.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace paperfiles {
 
@@ -37,7 +37,7 @@ int CPaperDefinition::Load() {
     std::copy(prologue + kDefinitionVersionOffset, prologue + kDefinitionBodyOffset, version_.begin());
     if (IsRefusedDefinitionVersion(version_)) return 0;
 
-    const uint32_t size = text::ReadU32LE(prologue + kDefinitionBodyOffset);
+    const uint32_t size = platform::ReadU32LE(prologue + kDefinitionBodyOffset);
     if (size > kMaxDefinitionBodySize) return 0;
     std::string body(size, '\0');
     file_.Seek(kDefinitionBodyOffset);

@@ -53,21 +53,42 @@ struct AuxNameLengths {
   size_t second = 0;
 };
 
-class CPaperIndex {
+// What the index holds: its lists, the auxiliary folder names and the maker
+// entries.
+struct IndexContents {
+  std::unique_ptr<CIdNameList> makers;
+  std::unique_ptr<CIdNameList> categories;
+  std::optional<std::string> auxName1;
+  std::optional<std::string> auxName2;
+  std::vector<std::unique_ptr<CMakerEntry>> makerEntries;
+};
+
+// Reads the index in file (opened for reading at least; nothing is written
+// and no copy is made) into contents: true when the whole index was read.
+// File errors and a lack of memory answer false.
+bool ReadIndex(platform::File& file, IndexContents& contents);
+
+class CPaperIndex : public IndexContents {
  public:
+  enum OpenResult {
+    kOpened = 0,        // the file was opened and read
+    kCreatedEmpty = 1,  // there was none: the index is empty and the name is held
+    kOpenFailed = -1,   // it could be neither opened nor held, or not read (the file is then closed)
+  };
+  enum CommitResult {
+    kCommitFailed = 0,  // the index on disk is the one that was there before (none, for a new one)
+    kCommitted = 1,     // written, or nothing to write
+  };
+  enum LoadResult { kLoaded = 0, kLoadFailed = 1 };
+
   explicit CPaperIndex(std::string indexPath);
   virtual ~CPaperIndex();  // frees everything, never writes
   CPaperIndex(const CPaperIndex&) = delete;
   CPaperIndex& operator=(const CPaperIndex&) = delete;
 
-  // 0: the file was opened and read; 1: there was none, the index is empty
-  // and the name is held; -1: it could be neither opened nor held, or it
-  // could not be read (the file is then closed).
-  int Open();
+  OpenResult Open();
   // Writes the index back (when one is open), closes it and frees the model.
-  // 1 written or nothing to write; 0 the write failed, and the index on disk
-  // is the one that was there before (none, for a new one).
-  int Commit();
+  CommitResult Commit();
 
   // Each name given replaces the stored one. 1; 0 when a copy fails.
   int SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2);
@@ -75,8 +96,8 @@ class CPaperIndex {
   // the buffer given for it. A name the index does not hold counts as empty.
   AuxNameLengths GetAuxNames(std::string* name1, std::string* name2) const;
 
-  // Reads the open file into the model: 0 success, 1 failure.
-  int Load();
+  // Reads the open file into the model.
+  LoadResult Load();
   // Writes the model into the replacement file and flushes it: the total
   // size, or 0 on failure. Commit puts it in place.
   uint32_t Save();
@@ -84,12 +105,6 @@ class CPaperIndex {
   // The open file while an index read from disk is open.
   std::unique_ptr<platform::File> indexFile;
   std::string path;
-  int32_t makerEntryCount = 0;
-  std::unique_ptr<CIdNameList> makers;
-  std::unique_ptr<CIdNameList> categories;
-  std::optional<std::string> auxName1;
-  std::optional<std::string> auxName2;
-  std::vector<std::unique_ptr<CMakerEntry>> makerEntries;
 
  private:
   void FreeModel();
@@ -103,6 +118,6 @@ class CPaperIndex {
 
 // The index image Save writes for this model, or nullopt when the model
 // cannot be written (a list absent, no maker entry, an aux name absent).
-std::optional<std::vector<uint8_t>> BuildIndexImage(const CPaperIndex& index);
+std::optional<std::vector<uint8_t>> BuildIndexImage(const IndexContents& index);
 
 }  // namespace paperfiles

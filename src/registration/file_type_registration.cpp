@@ -5,7 +5,7 @@
 #include "env/scoped_reg_key.h"
 #include "platform/win_constants.h"
 #include "registration/registry_values.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace registration {
 namespace {
@@ -20,7 +20,7 @@ std::string FileClassName(const std::string& extension) { return extension + "fi
 
 int SetDwordValue(platform::RegKey key, const std::string& name, uint32_t value, uint32_t type) {
   uint8_t bytes[4];
-  text::WriteU32LE(bytes, value);
+  platform::WriteU32LE(bytes, value);
   return platform::Registry().SetValue(key, name, type, bytes, sizeof bytes) == platform::kErrorSuccess ? 1 : 0;
 }
 

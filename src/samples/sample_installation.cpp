@@ -138,7 +138,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ReadIndexedMaker
   if (!env::IsPlainFile(indexPath)) return std::nullopt;
   // Opened only to read: the index is never committed here.
   paperfiles::CPaperIndex index(indexPath);
-  if (index.Open() != 0) return std::nullopt;
+  if (index.Open() != paperfiles::CPaperIndex::kOpened) return std::nullopt;
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& maker : index.makerEntries) {
     for (const auto& file : maker->fileEntries) files.emplace_back(maker->name, file->name);

@@ -1,18 +1,10 @@
 #pragma once
-// The update engine's error codes. The maker file answers some of them from
-// its own operations; the updater reports those unchanged with the file's path.
+// The update engine's own error codes. The maker file's codes (1002-1010,
+// 2011, 2013; paperfiles/maker_file.h) are reported unchanged with the
+// file's path.
 namespace update {
 
 inline constexpr int kErrIndexWrite = 1001;            // the index cannot be written at the end
-inline constexpr int kErrMakerTooShort = 1002;         // maker file open: no room for the header
-inline constexpr int kErrMakerBadTag = 1003;           // maker file open: tag is not "qpl"
-inline constexpr int kErrMakerRead = 1004;             // maker file open: reading failed
-inline constexpr int kErrEntryTooShort = 1005;         // summary: no room for the header
-inline constexpr int kErrEntryBadTag = 1006;           // summary: tag is not "qpl"
-inline constexpr int kErrEntryRead = 1007;             // summary: reading failed
-inline constexpr int kErrTempReopen = 1008;            // the remembered temporary copy cannot be opened
-inline constexpr int kErrTempNoName = 1009;            // no free temporary name
-inline constexpr int kErrMakerOpen = 1010;             // the maker file can be neither opened nor created
 inline constexpr int kErrMakerSave = 1014;             // a maker file cannot be saved
 inline constexpr int kErrIndexOpen = 1015;             // the index cannot be opened, created or read
 

@@ -15,8 +15,7 @@ using paperfiles::CPaperIndex;
 
 // Every change below obtains its memory before it touches the index (copies
 // made and list room reserved first), so a failed allocation leaves the
-// index as it was or with a whole step done, never with a count that does
-// not match its list.
+// index as it was or with a whole step done, never half of one.
 
 std::string FindMakerFile(const CPaperIndex& index, std::string_view makerName) {
   for (const auto& makerEntry : index.makerEntries) {
@@ -36,7 +35,6 @@ void ReplaceOrAddFile(CMakerEntry& makerEntry, std::unique_ptr<CMakerFileEntry> 
     }
   }
   makerEntry.fileEntries.push_back(std::move(entry));
-  ++makerEntry.fileCount;
 }
 
 void AddMakerEntry(CPaperIndex& index, std::unique_ptr<CMakerEntry> entry) {
@@ -46,7 +44,6 @@ void AddMakerEntry(CPaperIndex& index, std::unique_ptr<CMakerEntry> entry) {
   index.makerEntries.reserve(index.makerEntries.size() + 1);
   index.makers->Insert(std::move(pair));
   index.makerEntries.push_back(std::move(entry));  // room reserved: cannot fail
-  ++index.makerEntryCount;
 }
 
 void MergeFileEntry(CPaperIndex& index, std::unique_ptr<CMakerFileEntry> entry) {
@@ -69,7 +66,6 @@ void MergeFileEntry(CPaperIndex& index, std::unique_ptr<CMakerFileEntry> entry) 
     makerEntry->name = makerName;
     makerEntry->makerId = entry->makerId;
     makerEntry->fileEntries.push_back(std::move(entry));
-    makerEntry->fileCount = 1;
     AddMakerEntry(index, std::move(makerEntry));
   } catch (const std::bad_alloc&) {
     // The entry is lost; what the index holds is still whole.

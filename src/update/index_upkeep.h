@@ -21,7 +21,7 @@ std::string FindMakerFile(const paperfiles::CPaperIndex& index, std::string_view
 // categories by id, then lists the entry under the maker entry of its maker
 // name (replacing the file entry of the same file name), creating that maker
 // entry at the end when there is none. Takes the entry. When memory runs out
-// part way, the index stays consistent (counts match lists) and the entry is
+// part way, the index stays consistent and the entry is
 // dropped.
 void MergeFileEntry(paperfiles::CPaperIndex& index, std::unique_ptr<paperfiles::CMakerFileEntry> entry);
 

@@ -37,32 +37,32 @@ bool IsAuxFolderName(const std::optional<std::string>& name) {
 
 CPaperUpdater::~CPaperUpdater() { Finish(); }
 
-int CPaperUpdater::Begin(const std::string& folder) {
+CPaperUpdater::BeginResult CPaperUpdater::Begin(const std::string& folder) {
   try {
     folder_ = folder;
   } catch (const std::bad_alloc&) {
     Report(kErrCopyFolder);
-    return -1;
+    return kBeginFailed;
   }
   try {
     index_ = std::make_unique<CPaperIndex>(JoinUpdatePath(*folder_, kPaperIndexName));
   } catch (const std::bad_alloc&) {
     Report(kErrIndexPath);
-    return -1;
+    return kBeginFailed;
   }
-  const int opened = index_->Open();
-  if (opened == -1) {
+  const CPaperIndex::OpenResult opened = index_->Open();
+  if (opened == CPaperIndex::kOpenFailed) {
     Report(kErrIndexOpen);
     index_.reset();
-    return -1;
+    return kBeginFailed;
   }
-  if (opened == 1) return 1;  // the empty index is deleted again by Finish
+  if (opened == CPaperIndex::kCreatedEmpty) return kNoIndex;  // the empty index is deleted again by Finish
 
   const auto giveUp = [this](int code) {
     Report(code);
     index_->Commit();
     index_.reset();
-    return -1;
+    return kBeginFailed;
   };
   try {
     auxName1_.emplace();
@@ -82,7 +82,7 @@ int CPaperUpdater::Begin(const std::string& folder) {
   RemoveRunLeftovers(*folder_);
   RecoverInterruptedRun();
   ready_ = true;
-  return 0;
+  return kReady;
 }
 
 void CPaperUpdater::RecoverInterruptedRun() {
@@ -135,20 +135,20 @@ int CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfold
   return 1;
 }
 
-int CPaperUpdater::Apply(const std::string& definitionPath, const std::string& target) {
-  if (!ready_) return 0;
-  if (!HasDefinitionSuffix(definitionPath)) return 0;
+CMakerFile::AddResult CPaperUpdater::Apply(const std::string& definitionPath, const std::string& target) {
+  if (!ready_) return CMakerFile::kAddFailed;
+  if (!HasDefinitionSuffix(definitionPath)) return CMakerFile::kAddFailed;
   CPaperDefinition definition(definitionPath);
   if (definition.Open() != 1) {
     definition.Close();
-    return 0;
+    return CMakerFile::kAddFailed;
   }
   // A package's target must name a file in the paper folder itself; anything
   // else (a folder part, a drive, "..", a device) is refused without a report.
   // The index's answer is checked the same way: it is a file too.
   std::string fileName = target.empty() ? FindMakerFile(*index_, definition.GetMakerName()) : target;
   if (!text::IsPlainFileName(fileName)) fileName.clear();
-  int result = 0;
+  CMakerFile::AddResult result = CMakerFile::kAddFailed;
   if (!fileName.empty() && OpenMakerFile(fileName) == 1) result = makerFile_->AddPaper(definition);
   definition.Close();
   return result;
@@ -206,7 +206,7 @@ int CPaperUpdater::CloseMakerFile() {
   const std::string path = makerFile.GetPath();
   const size_t slash = text::FindLastBackslash(path);
   const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!RecordReplace(fileName) || makerFile.Save() == 0) {
+  if (!RecordReplace(fileName) || makerFile.Save() != CMakerFile::kSaved) {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
     Report(kErrMakerSave, path);
@@ -253,7 +253,7 @@ int CPaperUpdater::Finish() {
   ready_ = false;
   int result = 1;
   if (index_) {
-    if (index_->Commit() == 0) {
+    if (index_->Commit() == CPaperIndex::kCommitFailed) {
       Report(kErrIndexWrite);
       result = 0;
     } else if (!replacedFiles_.empty() && !keepRunRecord_) {

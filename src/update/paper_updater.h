@@ -30,18 +30,20 @@ class CPaperUpdater {
   CPaperUpdater(const CPaperUpdater&) = delete;
   CPaperUpdater& operator=(const CPaperUpdater&) = delete;
 
-  // 0: the index was read and the updater is ready; 1: there was no index,
-  // an empty one was created and the caller must not go on; -1: failure,
-  // already reported.
-  int Begin(const std::string& folder);
+  enum BeginResult {
+    kReady = 0,         // the index was read and the updater is ready
+    kNoIndex = 1,       // there was none: an empty one was created and the caller must not go on
+    kBeginFailed = -1,  // already reported
+  };
+  BeginResult Begin(const std::string& folder);
   // Subfolders of each definition's folder that hold its attachment and
   // preview files; an empty text is the definition's folder itself, an absent
   // one turns attachment copying off. 1; 0 when a copy fails (reported).
   int SetSourceSubfolders(const std::optional<std::string>& subfolder1,
                           const std::optional<std::string>& subfolder2);
-  // 2: the paper was added to its maker file; 1: the maker file already holds
-  // an equal or newer paper of that name; 0: not applied.
-  int Apply(const std::string& definitionPath, const std::string& target);
+  // The maker file's answer (kAdded; kNotTaken: it already holds an equal or
+  // newer paper of that name), or kAddFailed: not applied.
+  paperfiles::CMakerFile::AddResult Apply(const std::string& definitionPath, const std::string& target);
   // Saves the current maker file, commits the index and frees everything.
   // 1: success; 0: failure (something was reported during the run).
   int Finish();

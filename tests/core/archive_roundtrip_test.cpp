@@ -18,7 +18,7 @@
 #include "platform/message_box_double.h"
 #include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -145,16 +145,16 @@ TEST(LhaEncoder, WritesALevelOneHeaderWithChecksumAndCrc) {
   for (size_t i = 2; i < 2 + h; ++i) sum += archived[i];
   EXPECT_EQ(archived[1], sum & 0xFF);
   EXPECT_EQ(std::string(archived.begin() + 2, archived.begin() + 7), "-lh5-");
-  const uint32_t compressed = text::ReadU32LE(&archived[7]);
+  const uint32_t compressed = platform::ReadU32LE(&archived[7]);
   EXPECT_EQ(compressed, archived.size() - (2 + h) - 1);
-  EXPECT_EQ(text::ReadU32LE(&archived[11]), input.size());
-  EXPECT_EQ(text::ReadU32LE(&archived[15]), 0x11223344u);
+  EXPECT_EQ(platform::ReadU32LE(&archived[11]), input.size());
+  EXPECT_EQ(platform::ReadU32LE(&archived[15]), 0x11223344u);
   EXPECT_EQ(archived[19], 0x20);
   EXPECT_EQ(archived[20], 1);
   EXPECT_EQ(archived[21], 7);
   EXPECT_EQ(std::string(archived.begin() + 22, archived.begin() + 29), "abc.qps");
-  EXPECT_EQ(text::ReadU16LE(&archived[2 + h - 5]), archive::UpdateCrc16(0, input.data(), input.size()));
-  EXPECT_EQ(text::ReadU16LE(&archived[2 + h - 2]), 0);  // no extended header
+  EXPECT_EQ(platform::ReadU16LE(&archived[2 + h - 5]), archive::UpdateCrc16(0, input.data(), input.size()));
+  EXPECT_EQ(platform::ReadU16LE(&archived[2 + h - 2]), 0);  // no extended header
   EXPECT_EQ(archived.back(), 0);                        // end of the archive
 }
 

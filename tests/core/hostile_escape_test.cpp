@@ -29,6 +29,8 @@
 namespace {
 
 using testsupport::Bytes;
+using paperfiles::CMakerFile;
+using update::CPaperUpdater;
 using Names = std::vector<std::string>;
 
 constexpr uid_t kSomeoneElse = 65534;  // nobody
@@ -310,7 +312,7 @@ class UpdateEscape : public testing::Test, public updatetest::PaperFolder {
         if (!name.empty()) testsupport::WriteFileText(work_ + "\\" + name, "attachment");
     if (!paper.preview.empty()) testsupport::WriteFileText(work_ + "\\" + paper.preview, "preview");
     update::CPaperUpdater updater;
-    EXPECT_EQ(updater.Begin(paper_), 0);
+    EXPECT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
     EXPECT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), 1);
     const int result = updater.Apply(definition, target);
     updater.Finish();

@@ -119,7 +119,7 @@ TEST_P(MakerFileFaults, EveryFailedSummaryReadAnswers1007) {
     platform::ScopedFaultReset reset;
     paperfiles::CMakerFileEntry entry;
     ASSERT_EQ(maker.FillFileEntry(entry), 0);
-    EXPECT_EQ(entry.paperCount, 3);
+    EXPECT_EQ(entry.paperEntries.size(), 3u);
     total = FaultInjector::Count(op);
     maker.Close();
   }
@@ -148,7 +148,7 @@ TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesNoFile) {
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
     ASSERT_EQ(maker.Open(), 0);
-    ASSERT_EQ(Add(maker, {"A"}), 2);
+    ASSERT_EQ(Add(maker, {"A"}), CMakerFile::kAdded);
     FaultInjector::Reset();
     ASSERT_EQ(maker.Save(), 1);
     total = FaultInjector::Count(FileOp::kWrite);
@@ -161,7 +161,7 @@ TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesNoFile) {
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
     ASSERT_EQ(maker.Open(), 0);
-    ASSERT_EQ(Add(maker, {"A"}), 2);
+    ASSERT_EQ(Add(maker, {"A"}), CMakerFile::kAdded);
     FaultInjector::FailNth(FileOp::kWrite, n, platform::kErrorDiskFull, "QMPLA1");
     EXPECT_EQ(maker.Save(), 0);
     maker.Close();
@@ -174,9 +174,9 @@ TEST_F(MakerFileTest, FailedSecondSaveRestoresTheFirstSave) {
   WriteMakerFile({{"A"}, {"C"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  ASSERT_EQ(Add(maker, {"B", 1, 0, 0, 5000}), 2);
+  ASSERT_EQ(Add(maker, {"B", 1, 0, 0, 5000}), CMakerFile::kAdded);
   ASSERT_EQ(maker.Save(), 1);
-  ASSERT_EQ(Add(maker, {"B", 1, 3}), 2);
+  ASSERT_EQ(Add(maker, {"B", 1, 3}), CMakerFile::kAdded);
   {
     platform::ScopedFaultReset reset;
     // The second save makes the file shorter: cutting it is its last step,
@@ -211,11 +211,11 @@ TEST_F(MakerFileTest, FailedAddLeavesTheReplacedPaperLive) {
   {
     platform::ScopedFaultReset reset;
     FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, "qplTemp");
-    EXPECT_EQ(Add(maker, {"P", 1, 3}), 0);
+    EXPECT_EQ(Add(maker, {"P", 1, 3}), CMakerFile::kAddFailed);
   }
-  EXPECT_EQ(maker.GetRecordCount(), 1);
+  EXPECT_EQ(maker.GetRecordCount(), 1u);
   EXPECT_EQ(maker.GetLiveCount(), 1);
-  EXPECT_EQ(Add(maker, {"Q"}), 2);
+  EXPECT_EQ(Add(maker, {"Q"}), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"P", 1, 0, 0}, {"Q", 1, 0, 0}}));
@@ -273,7 +273,7 @@ TEST_F(MakerFileTest, DoubleFaultLeavesTheOldFileWholeForTheNextRun) {
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
     ASSERT_EQ(maker.Open(), 0);
-    ASSERT_EQ(Add(maker, {"C"}), 2);
+    ASSERT_EQ(Add(maker, {"C"}), CMakerFile::kAdded);
     FaultInjector::FailFrom(FileOp::kWrite, 2, platform::kErrorWriteFault);
     FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied);
     EXPECT_EQ(maker.Save(), 0);
@@ -283,8 +283,8 @@ TEST_F(MakerFileTest, DoubleFaultLeavesTheOldFileWholeForTheNextRun) {
   EXPECT_EQ(MakerBytes(), before);
   CMakerFile next(MakerPath(), 0);
   ASSERT_EQ(next.Open(), 0);
-  EXPECT_EQ(next.GetRecordCount(), 3);
-  EXPECT_EQ(Add(next, {"C"}), 2);
+  EXPECT_EQ(next.GetRecordCount(), 3u);
+  EXPECT_EQ(Add(next, {"C"}), CMakerFile::kAdded);
   EXPECT_EQ(next.Save(), 1);
   next.Close();
   EXPECT_EQ(PapersIn(MakerBytes()).size(), 4u);
@@ -296,7 +296,7 @@ TEST_F(MakerFileTest, NewMakerFileIsNeverBornEmpty) {
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
   EXPECT_FALSE(testsupport::FileExists(MakerPath()));
-  ASSERT_EQ(Add(maker, {"A"}), 2);
+  ASSERT_EQ(Add(maker, {"A"}), CMakerFile::kAdded);
   maker.Close();
   EXPECT_FALSE(testsupport::FileExists(MakerPath()));
   EXPECT_TRUE(testsupport::ListFolder(paperFolder_.Path()).empty());
@@ -319,7 +319,7 @@ class TornMakerFile : public MakerFileTest, public testing::WithParamInterface<T
   Bytes Torn() {
     Bytes bytes = Whole();
     const size_t last = paperfiles::kMakerOffsetTableOffset + 4 * 3;
-    text::WriteU32LE(bytes.data() + last, static_cast<uint32_t>(U32At(bytes, last) + GetParam().lastOffsetBump));
+    platform::WriteU32LE(bytes.data() + last, static_cast<uint32_t>(U32At(bytes, last) + GetParam().lastOffsetBump));
     bytes.resize(bytes.size() - GetParam().cutFromEnd);
     return bytes;
   }

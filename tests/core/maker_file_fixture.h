@@ -18,7 +18,7 @@
 #include "support/fixed_clock.h"
 #include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace makertest {
 
@@ -27,7 +27,7 @@ using testsupport::Bytes;
 inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline std::string ToString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-inline uint32_t U32At(const Bytes& bytes, size_t offset) { return text::ReadU32LE(bytes.data() + offset); }
+inline uint32_t U32At(const Bytes& bytes, size_t offset) { return platform::ReadU32LE(bytes.data() + offset); }
 
 struct Paper {
   std::string name;
@@ -68,13 +68,13 @@ struct StoredPaper {
 
 inline std::vector<StoredPaper> PapersIn(const Bytes& file) {
   std::vector<StoredPaper> papers;
-  const int32_t count = text::ReadI32LE(file.data() + paperfiles::kMakerCountOffset);
+  const int32_t count = platform::ReadI32LE(file.data() + paperfiles::kMakerCountOffset);
   size_t at = paperfiles::MakerFilePrefixSize(count);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t size = U32At(file, at + 12);
     const std::string body(file.begin() + static_cast<long>(at) + 16, file.begin() + static_cast<long>(at + 16 + size));
     papers.push_back({paperfiles::BodyText(body, paperfiles::kBodyPaperNameOffset),
-                      text::ReadU16LE(file.data() + at), file[at + 2], U32At(file, at + 8)});
+                      platform::ReadU16LE(file.data() + at), file[at + 2], U32At(file, at + 8)});
     at += 16 + size;
   }
   return papers;
@@ -82,7 +82,7 @@ inline std::vector<StoredPaper> PapersIn(const Bytes& file) {
 
 // Every offset table entry and both total sizes agree with the records.
 inline void ExpectConsistentLayout(const Bytes& file) {
-  const int32_t count = text::ReadI32LE(file.data() + paperfiles::kMakerCountOffset);
+  const int32_t count = platform::ReadI32LE(file.data() + paperfiles::kMakerCountOffset);
   const size_t prefix = paperfiles::MakerFilePrefixSize(count);
   size_t at = prefix;
   for (int32_t k = 0; k <= count; ++k) {

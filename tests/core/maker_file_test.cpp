@@ -17,7 +17,7 @@ TEST_F(MakerFileTest, NewFileWithOnePaperIsWrittenByteForByte) {
   const uint32_t bodySize = static_cast<uint32_t>(RecordOf(paper).body.size());
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, paper), 2);
+  EXPECT_EQ(Add(maker, paper), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
 
@@ -49,7 +49,7 @@ TEST_F(MakerFileTest, SavingAnEmptyNewFileWritesTheEmptyFormAndFails) {
   // The empty form opens again as a file without papers.
   CMakerFile again(MakerPath(), 0);
   EXPECT_EQ(again.Open(), 0);
-  EXPECT_EQ(again.GetRecordCount(), 0);
+  EXPECT_EQ(again.GetRecordCount(), 0u);
   again.Close();
 }
 
@@ -66,7 +66,7 @@ std::string ValidFileWith(const std::function<void(std::string&)>& damage) {
   return file;
 }
 
-void PutU32(std::string& s, size_t offset, uint32_t v) { text::WriteU32LE(reinterpret_cast<uint8_t*>(s.data()) + offset, v); }
+void PutU32(std::string& s, size_t offset, uint32_t v) { platform::WriteU32LE(reinterpret_cast<uint8_t*>(s.data()) + offset, v); }
 
 std::vector<BadFileCase> BadFiles() {
   const std::string valid = ValidFileWith([](std::string&) {});
@@ -136,7 +136,7 @@ TEST_F(MakerFileTest, ResavingAnUnchangedFileGivesTheSameBytes) {
   const Bytes original = MakerBytes();
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(maker.GetRecordCount(), 2);
+  EXPECT_EQ(maker.GetRecordCount(), 2u);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   EXPECT_EQ(MakerBytes(), original);
@@ -146,7 +146,7 @@ TEST_F(MakerFileTest, AddedPaperGoesInNameOrder) {
   WriteMakerFile({{"A"}, {"C"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"B"}), 2);
+  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   const Bytes file = MakerBytes();
@@ -188,7 +188,7 @@ TEST_F(MakerFileTest, StoredMajor0x8000IsNotReplacedByMajor1) {
   WriteMakerFile({{"P", 0x8000, 0, 0}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"P", 1, 9, 9}), 1);
+  EXPECT_EQ(Add(maker, {"P", 1, 9, 9}), CMakerFile::kNotTaken);
   maker.Close();
 }
 
@@ -196,11 +196,11 @@ TEST_F(MakerFileTest, SeveralVersionsInOneStayKeepOnlyTheNewest) {
   WriteMakerFile({{"A"}, {"Z"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"M", 1, 3}), 2);
-  EXPECT_EQ(Add(maker, {"M", 1, 4}), 2);
-  EXPECT_EQ(Add(maker, {"M", 1, 5}), 2);
-  EXPECT_EQ(Add(maker, {"M", 1, 4}), 1);
-  EXPECT_EQ(maker.GetRecordCount(), 5);
+  EXPECT_EQ(Add(maker, {"M", 1, 3}), CMakerFile::kAdded);
+  EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::kAdded);
+  EXPECT_EQ(Add(maker, {"M", 1, 5}), CMakerFile::kAdded);
+  EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::kNotTaken);
+  EXPECT_EQ(maker.GetRecordCount(), 5u);
   EXPECT_EQ(maker.GetLiveCount(), 3);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
@@ -213,11 +213,11 @@ TEST_F(MakerFileTest, ANameStoredTwiceIsComparedWithItsFirstLiveCopy) {
   WriteMakerFile({{"P", 1, 3}, {"P", 1, 3}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"P", 1, 4}), 2);  // replaces the first stored copy
-  EXPECT_EQ(Add(maker, {"P", 1, 3}), 1);  // equal to the second
-  EXPECT_EQ(Add(maker, {"P", 1, 5}), 2);  // replaces the second
-  EXPECT_EQ(Add(maker, {"P", 1, 4}), 1);  // equal to the first added one
-  EXPECT_EQ(maker.GetRecordCount(), 4);
+  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::kAdded);  // replaces the first stored copy
+  EXPECT_EQ(Add(maker, {"P", 1, 3}), CMakerFile::kNotTaken);  // equal to the second
+  EXPECT_EQ(Add(maker, {"P", 1, 5}), CMakerFile::kAdded);  // replaces the second
+  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::kNotTaken);  // equal to the first added one
+  EXPECT_EQ(maker.GetRecordCount(), 4u);
   EXPECT_EQ(maker.GetLiveCount(), 2);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
@@ -230,7 +230,7 @@ TEST_F(MakerFileTest, InAnUnsortedFileANewerPaperGoesBeforeTheFirstGreaterName) 
   WriteMakerFile({{"C"}, {"M", 1, 0}, {"A"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"M", 1, 3}), 2);
+  EXPECT_EQ(Add(maker, {"M", 1, 3}), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"C", 1, 0, 0}, {"A", 1, 0, 0}, {"M", 1, 3, 0}}));
@@ -240,8 +240,8 @@ TEST_F(MakerFileTest, ReplaceEqualOptionTakesAnEqualPaper) {
   WriteMakerFile({{"P", 1, 4, 5, 0}});
   CMakerFile maker(MakerPath(), 1);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"P", 1, 4, 5, 7}), 2);  // same version, longer body
-  EXPECT_EQ(Add(maker, {"P", 1, 4, 4}), 1);
+  EXPECT_EQ(Add(maker, {"P", 1, 4, 5, 7}), CMakerFile::kAdded);  // same version, longer body
+  EXPECT_EQ(Add(maker, {"P", 1, 4, 4}), CMakerFile::kNotTaken);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   const Bytes file = MakerBytes();
@@ -253,7 +253,7 @@ TEST_F(MakerFileTest, NamesAreCaseSensitive) {
   WriteMakerFile({{"ab-10", 1, 0}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"AB-10", 1, 0}), 2);
+  EXPECT_EQ(Add(maker, {"AB-10", 1, 0}), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   // "A" (0x41) sorts before "a" (0x61).
@@ -268,8 +268,8 @@ TEST_F(MakerFileTest, NamesSortInShiftJisCodeOrder) {
   WriteMakerFile({{"z"}, {"ｱ"}, {"ア"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"Ａ"}), 2);
-  EXPECT_EQ(Add(maker, {"ｲ"}), 2);
+  EXPECT_EQ(Add(maker, {"Ａ"}), CMakerFile::kAdded);
+  EXPECT_EQ(Add(maker, {"ｲ"}), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{
@@ -283,7 +283,7 @@ TEST_F(MakerFileTest, WrongOffsetTableDoesNotDisturbLoadingAndIsRewritten) {
   testsupport::WriteFileBytes(MakerPath(), ToBytes(bytes));
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(maker.GetRecordCount(), 2);
+  EXPECT_EQ(maker.GetRecordCount(), 2u);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   EXPECT_EQ(MakerBytes(), ToBytes(paperfiles::BuildMakerFile({RecordOf({"A"}), RecordOf({"B"})})));
@@ -293,7 +293,7 @@ TEST_F(MakerFileTest, SaveThatShrinksTheFileCutsItToTheTotalSize) {
   WriteMakerFile({{"A", 1, 0, 0, 5000}, {"B"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"A", 1, 3, 0, 0}), 2);
+  EXPECT_EQ(Add(maker, {"A", 1, 3, 0, 0}), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   const Bytes file = MakerBytes();
@@ -306,7 +306,7 @@ TEST_F(MakerFileTest, CloseWithoutSaveDiscardsAddedPapers) {
   const Bytes before = MakerBytes();
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"B"}), 2);
+  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::kAdded);
   maker.Close();
   EXPECT_EQ(MakerBytes(), before);
   EXPECT_TRUE(TempFiles().empty());
@@ -316,7 +316,7 @@ TEST_F(MakerFileTest, AddAndSaveNeedAnOpenFileAndAddNeedsABody) {
   CMakerFile maker(MakerPath(), 0);
   paperfiles::CPaperDefinition definition(WriteDefinition({"A"}));
   ASSERT_EQ(definition.Open(), 1);
-  EXPECT_EQ(maker.AddPaper(definition), 0);
+  EXPECT_EQ(maker.AddPaper(definition), CMakerFile::kAddFailed);
   EXPECT_EQ(maker.Save(), 0);
   definition.Close();
   EXPECT_FALSE(testsupport::FileExists(MakerPath()));
@@ -324,8 +324,8 @@ TEST_F(MakerFileTest, AddAndSaveNeedAnOpenFileAndAddNeedsABody) {
   ASSERT_EQ(maker.Open(), 0);
   paperfiles::CPaperDefinition unloaded(workFolder_ / "missing.qps");
   EXPECT_EQ(unloaded.Open(), 0);
-  EXPECT_EQ(maker.AddPaper(unloaded), 0);
-  EXPECT_EQ(maker.GetRecordCount(), 0);
+  EXPECT_EQ(maker.AddPaper(unloaded), CMakerFile::kAddFailed);
+  EXPECT_EQ(maker.GetRecordCount(), 0u);
   maker.Close();
 }
 
@@ -369,7 +369,7 @@ TEST_F(MakerFileTest, FillFileEntrySummarisesTheFileOnDisk) {
   maker.Close();
 
   EXPECT_EQ(entry.name, "QMPLA1.QPL");
-  EXPECT_EQ(entry.paperCount, 3);
+  EXPECT_EQ(entry.paperEntries.size(), 3u);
   ASSERT_EQ(entry.paperEntries.size(), 3u);
   EXPECT_EQ(entry.paperEntries[0]->name, "B");
   EXPECT_EQ(entry.paperEntries[0]->revision, 9u);  // the body's, not the record's
@@ -382,7 +382,7 @@ TEST_F(MakerFileTest, FillFileEntrySummarisesTheFileOnDisk) {
   EXPECT_EQ(entry.makerName, "エーワン");
   EXPECT_EQ(entry.makerId, 3);
   ASSERT_TRUE(entry.categories);
-  ASSERT_EQ(entry.categories->count, 2);
+  ASSERT_EQ(entry.categories->pairs.size(), 2u);
   EXPECT_EQ(entry.categories->pairs[0]->id, 2);
   EXPECT_EQ(entry.categories->pairs[1]->id, 4);
   EXPECT_EQ(entry.categories->pairs[1]->name, "四");
@@ -420,7 +420,7 @@ TEST_F(MakerFileTest, OrderMatchesThePositionRuleForUnsortedFilesToo) {
       const std::string name = alphabet[random() % alphabet.size()] + std::to_string(10 + i % 3);
       if (std::find(addedNames.begin(), addedNames.end(), name) != addedNames.end()) continue;
       addedNames.push_back(name);
-      ASSERT_EQ(Add(maker, {name}), 2);
+      ASSERT_EQ(Add(maker, {name}), CMakerFile::kAdded);
     }
     ASSERT_EQ(maker.Save(), 1);
     maker.Close();
@@ -436,8 +436,8 @@ TEST_F(MakerFileTest, AFirstOpenThatFailsForAMomentStillLoadsTheFile) {
   platform::FaultInjector::FailNth(platform::FileOp::kOpen, 1, platform::kErrorSharingViolation, "QMPLA1");
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(maker.GetRecordCount(), 2);
-  EXPECT_EQ(Add(maker, {"B"}), 2);
+  EXPECT_EQ(maker.GetRecordCount(), 2u);
+  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::kAdded);
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()).size(), 3u);

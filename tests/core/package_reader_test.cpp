@@ -318,7 +318,7 @@ TEST_F(PackageTest, StoredTextsEndAtTheirFirstZeroByte) {
 TEST_F(PackageTest, ZeroLengthTextIsEmpty) {
   Bytes bytes = package::BuildPackage({Item("a.qps", "P")});
   // main entry 18, attached count 2, extra flag 4: target length at 168, its NUL at 172
-  ASSERT_EQ(text::ReadU32LE(bytes.data() + 168), 1u);
+  ASSERT_EQ(platform::ReadU32LE(bytes.data() + 168), 1u);
   PatchU32(bytes, 168, 0);
   bytes.erase(bytes.begin() + 172);
   ASSERT_EQ(OpenAndRead(bytes), 1);
@@ -331,7 +331,7 @@ TEST_F(PackageTest, ZeroLengthTextIsEmpty) {
 TEST_F(PackageTest, FullItemLayoutIsTheOneTheHostileCasesPatch) {
   const Bytes bytes = package::BuildPackage({FullItem()});
   EXPECT_EQ(DataAreaOffset(bytes), kFullItemEnd);
-  EXPECT_EQ(text::ReadU32LE(bytes.data() + kNumberLength), 4u);
+  EXPECT_EQ(platform::ReadU32LE(bytes.data() + kNumberLength), 4u);
   EXPECT_EQ(std::memcmp(bytes.data() + kNumberText, "P-1", 4), 0);
 }
 

@@ -17,7 +17,7 @@
 #include "platform/message_box_double.h"
 #include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace packagetest {
 
@@ -36,16 +36,16 @@ inline package::PackageItemSpec Item(const std::string& mainName, const std::str
 
 inline void PatchU32(Bytes& bytes, size_t offset, uint32_t value) {
   ASSERT_LE(offset + 4, bytes.size());
-  text::WriteU32LE(bytes.data() + offset, value);
+  platform::WriteU32LE(bytes.data() + offset, value);
 }
 
 inline void PatchU16(Bytes& bytes, size_t offset, uint16_t value) {
   ASSERT_LE(offset + 2, bytes.size());
-  text::WriteU16LE(bytes.data() + offset, value);
+  platform::WriteU16LE(bytes.data() + offset, value);
 }
 
 // The data-area offset as the builder stored it (file offset 128).
-inline uint32_t DataAreaOffset(const Bytes& package) { return text::ReadU32LE(package.data() + 128); }
+inline uint32_t DataAreaOffset(const Bytes& package) { return platform::ReadU32LE(package.data() + 128); }
 
 class PackageTest : public testing::Test {
  protected:

@@ -67,9 +67,9 @@ TEST(PackageWriter, LaysOutEveryFieldOfAPackage) {
 TEST(PackageWriter, EmptyPackageIsJustThePrologue) {
   const Bytes bytes = package::BuildPackage({});
   ASSERT_EQ(bytes.size(), package::kItemRecordsOffset);
-  EXPECT_EQ(text::ReadU32LE(bytes.data() + 24), package::kItemRecordsOffset);
-  EXPECT_EQ(text::ReadU32LE(bytes.data() + package::kDataAreaOffsetField), package::kItemRecordsOffset);
-  EXPECT_EQ(text::ReadU32LE(bytes.data() + package::kItemCountOffset), 0u);
+  EXPECT_EQ(platform::ReadU32LE(bytes.data() + 24), package::kItemRecordsOffset);
+  EXPECT_EQ(platform::ReadU32LE(bytes.data() + package::kDataAreaOffsetField), package::kItemRecordsOffset);
+  EXPECT_EQ(platform::ReadU32LE(bytes.data() + package::kItemCountOffset), 0u);
 }
 
 // What the builder writes, the reader reads back unchanged.

@@ -7,7 +7,7 @@
 #include "paperfiles/paper_definition.h"
 #include "platform/file.h"
 #include "support/test_folder.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using testsupport::Bytes;
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 void PutU32(std::string& s, size_t offset, uint32_t v) {
-  text::WriteU32LE(reinterpret_cast<uint8_t*>(s.data()) + offset, v);
+  platform::WriteU32LE(reinterpret_cast<uint8_t*>(s.data()) + offset, v);
 }
 
 paperfiles::PaperBodyFields SampleFields() {
@@ -173,7 +173,7 @@ std::vector<HostileBodyCase> HostileBodies() {
       {"negative count", [](std::string& b) { PutU32(b, paperfiles::kBodyAttachmentCountOffset, 0x80000000); }, "A-ONE 28171", 0},
       {"entry past the end",
        [](std::string& b) {
-         const uint32_t table = text::ReadU32LE(reinterpret_cast<const uint8_t*>(b.data()) + kBodyAttachmentTableOffset);
+         const uint32_t table = platform::ReadU32LE(reinterpret_cast<const uint8_t*>(b.data()) + kBodyAttachmentTableOffset);
          PutU32(b, table, 0xFFFFFF00);
        },
        "A-ONE 28171", 1},

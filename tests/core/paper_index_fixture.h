@@ -102,14 +102,12 @@ inline std::unique_ptr<paperfiles::CPaperEntry> NewPaper(const std::string& name
 
 inline void AddPaper(paperfiles::CMakerFileEntry& file, std::unique_ptr<paperfiles::CPaperEntry> paper) {
   file.paperEntries.push_back(std::move(paper));
-  ++file.paperCount;
 }
 
 inline paperfiles::CMakerFileEntry& AddFile(paperfiles::CMakerEntry& maker, const std::string& name) {
   auto file = std::make_unique<paperfiles::CMakerFileEntry>();
   file->name = name;
   maker.fileEntries.push_back(std::move(file));
-  ++maker.fileCount;
   return *maker.fileEntries.back();
 }
 
@@ -118,7 +116,6 @@ inline paperfiles::CMakerEntry& AddMaker(paperfiles::CPaperIndex& index, int32_t
   maker->makerId = id;
   maker->name = name;
   index.makerEntries.push_back(std::move(maker));
-  ++index.makerEntryCount;
   return *index.makerEntries.back();
 }
 
@@ -138,7 +135,7 @@ inline void DumpList(std::ostringstream& out, const char* what, const paperfiles
     out << " none\n";
     return;
   }
-  out << " count " << list->count << ":";
+  out << " count " << list->pairs.size() << ":";
   for (const auto& pair : list->pairs) out << " (" << pair->id << "," << pair->name << ")";
   out << "\n";
 }
@@ -149,11 +146,11 @@ inline std::string Dump(const paperfiles::CPaperIndex& index) {
   DumpList(out, "makers", index.makers.get());
   DumpList(out, "categories", index.categories.get());
   out << "aux " << (index.auxName1 ? *index.auxName1 : "<none>") << " " << (index.auxName2 ? *index.auxName2 : "<none>")
-      << "\nmaker entries " << index.makerEntryCount << "\n";
+      << "\nmaker entries " << index.makerEntries.size() << "\n";
   for (const auto& maker : index.makerEntries) {
-    out << " maker " << maker->makerId << " " << maker->name << " files " << maker->fileCount << "\n";
+    out << " maker " << maker->makerId << " " << maker->name << " files " << maker->fileEntries.size() << "\n";
     for (const auto& file : maker->fileEntries) {
-      out << "  file " << file->name << " papers " << file->paperCount << " maker " << file->makerName << "/"
+      out << "  file " << file->name << " papers " << file->paperEntries.size() << " maker " << file->makerName << "/"
           << file->makerId;
       DumpList(out, " categories", file->categories.get());
       for (const auto& paper : file->paperEntries) {

@@ -5,7 +5,7 @@
 #include "paper_index_fixture.h"
 #include "paperfiles/paper_index.h"
 #include "support/test_folder.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ TEST(PaperIndexFormat, OneMakerIndexIsWrittenByteForByte) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
   indextest::FillOneMaker(index);
-  ASSERT_EQ(index.Commit(), 1);
+  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
 
   const Bytes written = ReadFileBytes(path);
   const Bytes expected = indextest::OneMakerImage();
@@ -39,16 +39,16 @@ TEST(PaperIndexFormat, SaveAnswersTheTotalAndFillsEverySizeField) {
   FixedClock clock(2024, 5, 17);
   TestFolder folder;
   CPaperIndex index(folder / kIndexName);
-  ASSERT_EQ(index.Open(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
   indextest::FillOneMaker(index);
   EXPECT_EQ(index.Save(), 313u);
-  ASSERT_EQ(index.Commit(), 1);
+  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
   const Bytes written = ReadFileBytes(folder / kIndexName);
   // offsets 140/144/148, A, B, C and the tally total
   const std::pair<size_t, uint32_t> fields[] = {{24, 313}, {128, 313}, {140, 152}, {144, 177}, {148, 198},
                                                 {152, 21},  {177, 17},  {198, 111}, {218, 1}};
   for (const auto& [offset, value] : fields) {
-    EXPECT_EQ(text::ReadU32LE(written.data() + offset), value) << "offset " << offset;
+    EXPECT_EQ(platform::ReadU32LE(written.data() + offset), value) << "offset " << offset;
   }
 }
 
@@ -56,7 +56,7 @@ TEST(PaperIndexFormat, OneMakerIndexIsReadIntoEveryField) {
   TestFolder folder;
   WriteFileBytes(folder / kIndexName, indextest::OneMakerImage());
   CPaperIndex index(folder / kIndexName);
-  ASSERT_EQ(index.Open(), 0);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
   EXPECT_EQ(indextest::Dump(index),
             std::string("makers count 1: (3,") + indextest::kMakerName + ")\n" +
                 "categories count 1: (7," + indextest::kCategoryName + ")\n" +
@@ -70,7 +70,7 @@ TEST(PaperIndexFormat, OneMakerIndexIsReadIntoEveryField) {
   EXPECT_EQ(lengths.second, 3u);
   EXPECT_EQ(name1, "emf");
   EXPECT_EQ(name2, "jpg");
-  EXPECT_EQ(index.Commit(), 1);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
 }
 
 // Three makers; files without papers; a maker without files; tallies that
@@ -104,21 +104,21 @@ TEST(PaperIndexFormat, WrittenThenReadKeepsEveryRecordInOrder) {
   std::string before;
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), 1);
+    ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
     FillLargerModel(index);
     before = indextest::Dump(index);
-    ASSERT_EQ(index.Commit(), 1);
+    ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
   }
   const Bytes first = ReadFileBytes(path);
-  EXPECT_EQ(text::ReadU32LE(first.data() + 128), first.size());
+  EXPECT_EQ(platform::ReadU32LE(first.data() + 128), first.size());
   // tally total: (7+1) + (0xFFFFFFFF+1) + (3+1) + sum(i+1 for i < 40), modulo 2^32
-  EXPECT_EQ(text::ReadU32LE(first.data() + text::ReadU32LE(first.data() + 148) + 4 + 4 + 10 + 4 + 1),
+  EXPECT_EQ(platform::ReadU32LE(first.data() + platform::ReadU32LE(first.data() + 148) + 4 + 4 + 10 + 4 + 1),
             8u + 0u + 4u + 820u);
 
   CPaperIndex again(path);
-  ASSERT_EQ(again.Open(), 0);
+  ASSERT_EQ(again.Open(), CPaperIndex::kOpened);
   EXPECT_EQ(indextest::Dump(again), before);
-  ASSERT_EQ(again.Commit(), 1);
+  ASSERT_EQ(again.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), first);
 }
 
@@ -128,29 +128,28 @@ TEST(PaperIndexFormat, EmptyListsAreWrittenAsSizeZeroAndReadBackEmpty) {
   const std::string path = folder / kIndexName;
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), 1);
+    ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
     indextest::FillOneMaker(index);
     index.makers->Clear();
     index.categories->Clear();
-    ASSERT_EQ(index.Commit(), 1);
+    ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
   }
   const Bytes written = ReadFileBytes(path);
   ASSERT_EQ(written.size(), 313u - 21 - 17);
-  EXPECT_EQ(text::ReadU32LE(written.data() + 140), 152u);
-  EXPECT_EQ(text::ReadU32LE(written.data() + 144), 156u);
-  EXPECT_EQ(text::ReadU32LE(written.data() + 148), 160u);
-  EXPECT_EQ(text::ReadU32LE(written.data() + 152), 0u);
-  EXPECT_EQ(text::ReadU32LE(written.data() + 156), 0u);
+  EXPECT_EQ(platform::ReadU32LE(written.data() + 140), 152u);
+  EXPECT_EQ(platform::ReadU32LE(written.data() + 144), 156u);
+  EXPECT_EQ(platform::ReadU32LE(written.data() + 148), 160u);
+  EXPECT_EQ(platform::ReadU32LE(written.data() + 152), 0u);
+  EXPECT_EQ(platform::ReadU32LE(written.data() + 156), 0u);
 
   CPaperIndex again(path);
-  ASSERT_EQ(again.Open(), 0);
+  ASSERT_EQ(again.Open(), CPaperIndex::kOpened);
   ASSERT_TRUE(again.makers && again.categories);
-  EXPECT_EQ(again.makers->count, 0);
   EXPECT_TRUE(again.makers->pairs.empty());
-  EXPECT_EQ(again.categories->count, 0);
+  EXPECT_TRUE(again.categories->pairs.empty());
   ASSERT_EQ(again.makerEntries.size(), 1u);
   EXPECT_EQ(again.makerEntries[0]->fileEntries[0]->paperEntries[0]->name, indextest::kPaperName);
-  ASSERT_EQ(again.Commit(), 1);
+  ASSERT_EQ(again.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), written);
 }
 
@@ -162,20 +161,18 @@ TEST(PaperIndexFormat, StoredPairOrderIsKept) {
   const std::string path = folder / kIndexName;
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), 1);
+    ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
     indextest::FillOneMaker(index);
     index.makers->pairs.insert(index.makers->pairs.begin(), std::make_unique<paperfiles::CIdNamePair>(9, "z"));
-    ++index.makers->count;
-    ASSERT_EQ(index.Commit(), 1);
+    ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
   }
   const Bytes written = ReadFileBytes(path);
   CPaperIndex again(path);
-  ASSERT_EQ(again.Open(), 0);
+  ASSERT_EQ(again.Open(), CPaperIndex::kOpened);
   ASSERT_EQ(again.makers->pairs.size(), 2u);
-  EXPECT_EQ(again.makers->count, 2);
   EXPECT_EQ(again.makers->pairs[0]->id, 9);
   EXPECT_EQ(again.makers->pairs[1]->id, 3);
-  ASSERT_EQ(again.Commit(), 1);
+  ASSERT_EQ(again.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), written);
 }
 
@@ -218,8 +215,8 @@ TEST_P(PaperIndexTag, AnyTagButQplIsRefused) {
   std::copy(tag.begin(), tag.end(), image.begin());
   WriteFileBytes(folder / kIndexName, image);
   CPaperIndex index(folder / kIndexName);
-  EXPECT_EQ(index.Open(), -1);
-  EXPECT_EQ(index.Commit(), 1);
+  EXPECT_EQ(index.Open(), CPaperIndex::kOpenFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(folder / kIndexName), image);
 }
 

@@ -22,9 +22,9 @@ void ExpectRefusedAndUntouched(const Bytes& image) {
   const std::string path = folder / "QMPLHEAD.QPL";
   WriteFileBytes(path, image);
   CPaperIndex index(path);
-  EXPECT_EQ(index.Open(), -1);
+  EXPECT_EQ(index.Open(), CPaperIndex::kOpenFailed);
   EXPECT_FALSE(index.indexFile);
-  EXPECT_EQ(index.Commit(), 1);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), image);
 }
 
@@ -91,8 +91,8 @@ TEST(PaperIndexHostile, WrongSizeFieldsAreIgnored) {
   const std::string path = folder / "QMPLHEAD.QPL";
   WriteFileBytes(path, image);
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), 0);
-  ASSERT_EQ(index.Commit(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
@@ -105,7 +105,7 @@ TEST(PaperIndexHostile, NamesEndAtTheirFirstZero) {
   TestFolder folder;
   WriteFileBytes(folder / "QMPLHEAD.QPL", image);
   CPaperIndex index(folder / "QMPLHEAD.QPL");
-  ASSERT_EQ(index.Open(), 0);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
   std::string name1, name2;
   const auto lengths = index.GetAuxNames(&name1, &name2);
   EXPECT_EQ(name1, "emfX");
@@ -125,11 +125,11 @@ TEST(PaperIndexHostile, ZeroLengthNameReadsEmpty) {
   TestFolder folder;
   WriteFileBytes(folder / "QMPLHEAD.QPL", a.bytes);
   CPaperIndex index(folder / "QMPLHEAD.QPL");
-  ASSERT_EQ(index.Open(), 0);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
   ASSERT_EQ(index.makerEntries.size(), 1u);
   EXPECT_EQ(index.makerEntries[0]->makerId, 8);
   EXPECT_EQ(index.makerEntries[0]->name, "");
-  EXPECT_EQ(index.makerEntries[0]->fileCount, 0);
+  EXPECT_TRUE(index.makerEntries[0]->fileEntries.empty());
   EXPECT_EQ(index.GetAuxNames(nullptr, nullptr).first, 0u);
   index.Commit();
 }

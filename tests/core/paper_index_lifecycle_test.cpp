@@ -36,14 +36,14 @@ TEST(PaperIndexLifecycle, MissingIndexIsNeverBornEmpty) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(env::IsFileLocked(folder.Path(), std::string(kIndexName) + paperfiles::kReplacementSuffix), 2);
   EXPECT_FALSE(index.makers);
   EXPECT_FALSE(index.categories);
   EXPECT_FALSE(index.auxName1);
   EXPECT_TRUE(index.makerEntries.empty());
-  EXPECT_EQ(index.Commit(), 0);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitFailed);
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
@@ -53,9 +53,9 @@ TEST(PaperIndexLifecycle, FileIsLockedFromOpenToCommit) {
   WriteFileBytes(folder / kIndexName, indextest::OneMakerImage());
   CPaperIndex index(folder / kIndexName);
   EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 0);
-  ASSERT_EQ(index.Open(), 0);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
   EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 2);
-  ASSERT_EQ(index.Commit(), 1);
+  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 0);
 }
 
@@ -66,8 +66,8 @@ TEST(PaperIndexLifecycle, IndexLockedByAnotherOpenerIsNotTouched) {
   platform::File other;
   other.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
   CPaperIndex index(path);
-  EXPECT_EQ(index.Open(), -1);
-  EXPECT_EQ(index.Commit(), 1);
+  EXPECT_EQ(index.Open(), CPaperIndex::kOpenFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   other.Close();
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
@@ -78,7 +78,7 @@ TEST(PaperIndexLifecycle, DestroyingWithoutCommitWritesNothing) {
   WriteFileBytes(path, indextest::OneMakerImage());
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), 0);
+    ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
     indextest::AddMaker(index, 40, "new");
     index.SetAuxNames(std::string("changed"), std::nullopt);
   }
@@ -91,17 +91,16 @@ TEST(PaperIndexLifecycle, CommitFreesTheModel) {
   TestFolder folder;
   WriteFileBytes(folder / kIndexName, indextest::OneMakerImage());
   CPaperIndex index(folder / kIndexName);
-  ASSERT_EQ(index.Open(), 0);
-  ASSERT_EQ(index.Commit(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_FALSE(index.indexFile);
   EXPECT_FALSE(index.makers);
   EXPECT_FALSE(index.categories);
   EXPECT_FALSE(index.auxName1);
   EXPECT_FALSE(index.auxName2);
   EXPECT_TRUE(index.makerEntries.empty());
-  EXPECT_EQ(index.makerEntryCount, 0);
   // Nothing is open any more: a second commit has nothing to write.
-  EXPECT_EQ(index.Commit(), 1);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(folder / kIndexName), indextest::OneMakerImage());
 }
 
@@ -109,7 +108,7 @@ TEST(PaperIndexLifecycle, CommitWithoutOpenAnswers1) {
   TestFolder folder;
   CPaperIndex index(folder / kIndexName);
   indextest::FillOneMaker(index);
-  EXPECT_EQ(index.Commit(), 1);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_FALSE(FileExists(folder / kIndexName));
 }
 
@@ -119,9 +118,9 @@ TEST(PaperIndexLifecycle, ReadIndexWithoutMakerEntriesIsLeftUnchanged) {
   const std::string path = folder / kIndexName;
   WriteFileBytes(path, NoMakerImage());
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), 0);
-  EXPECT_EQ(index.makers->count, 1);
-  EXPECT_EQ(index.Commit(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  EXPECT_EQ(index.makers->pairs.size(), 1u);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), NoMakerImage());
 }
 
@@ -131,10 +130,10 @@ TEST(PaperIndexLifecycle, ReadIndexWithoutMakerEntriesIsWrittenOnceOneIsAdded) {
   const std::string path = folder / kIndexName;
   WriteFileBytes(path, NoMakerImage());
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), 0);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
   auto& file = indextest::AddFile(indextest::AddMaker(index, 3, indextest::kMakerName), indextest::kFileName);
   indextest::AddPaper(file, indextest::NewPaper(indextest::kPaperName, 1234, 0, 5, 0));
-  EXPECT_EQ(index.Commit(), 1);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
@@ -146,8 +145,8 @@ TEST(PaperIndexLifecycle, ShorterIndexShortensTheFile) {
   longer.insert(longer.end(), 100, 0xEE);  // stale bytes after the recorded size
   WriteFileBytes(path, longer);
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), 0);
-  EXPECT_EQ(index.Commit(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
@@ -160,20 +159,19 @@ TEST_P(PaperIndexUnwritable, CommitDeletesTheNewFile) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), 1);
+  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
   indextest::FillOneMaker(index);
   switch (GetParam()) {
     case Missing::kMakersList: index.makers.reset(); break;
     case Missing::kCategoriesList: index.categories.reset(); break;
     case Missing::kMakerEntries:
       index.makerEntries.clear();
-      index.makerEntryCount = 0;
       break;
     case Missing::kAuxName1: index.auxName1.reset(); break;
     case Missing::kAuxName2: index.auxName2.reset(); break;
   }
   EXPECT_EQ(index.Save(), 0u);
-  EXPECT_EQ(index.Commit(), 0);
+  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitFailed);
   EXPECT_FALSE(FileExists(path));
 }
 

@@ -25,7 +25,6 @@ TEST_P(IdNameListInsert, KeepsAscendingIdsAndTheFirstPairOfEachId) {
   std::vector<std::pair<int32_t, std::string>> actual;
   for (const auto& pair : list.pairs) actual.emplace_back(pair->id, pair->name);
   EXPECT_EQ(actual, c.expected);
-  EXPECT_EQ(list.count, static_cast<int32_t>(c.expected.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,13 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"RepeatOfTheLastId", {{1, "a"}, {3, "c"}, {3, "d"}}, {{1, "a"}, {3, "c"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(IdNameList, ClearEmptiesListAndCount) {
+TEST(IdNameList, ClearEmptiesList) {
   CIdNameList list;
   list.Insert(std::make_unique<CIdNamePair>(1, "a"));
   list.Insert(std::make_unique<CIdNamePair>(2, "b"));
   list.Clear();
   EXPECT_TRUE(list.pairs.empty());
-  EXPECT_EQ(list.count, 0);
   list.Insert(std::make_unique<CIdNamePair>(2, "c"));
   ASSERT_EQ(list.pairs.size(), 1u);
   EXPECT_EQ(list.pairs[0]->name, "c");

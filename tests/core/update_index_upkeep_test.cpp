@@ -27,7 +27,6 @@ std::unique_ptr<CMakerFileEntry> FileEntry(const std::string& fileName, const st
   entry->name = fileName;
   entry->makerName = makerName;
   entry->makerId = makerId;
-  entry->paperCount = paperCount;
   for (int32_t i = 0; i < paperCount; ++i) {
     auto paper = std::make_unique<paperfiles::CPaperEntry>();
     paper->name = "P" + std::to_string(i);
@@ -49,7 +48,6 @@ std::unique_ptr<CMakerEntry> MakerEntry(const std::string& makerName, int32_t ma
   maker->makerId = makerId;
   for (const std::string& fileName : fileNames) {
     maker->fileEntries.push_back(FileEntry(fileName, "", 0));
-    ++maker->fileCount;
   }
   return maker;
 }
@@ -58,7 +56,6 @@ void AddToIndex(CPaperIndex& index, std::unique_ptr<CMakerEntry> maker) {
   if (!index.makers) index.makers = std::make_unique<CIdNameList>();
   index.makers->Insert(std::make_unique<CIdNamePair>(maker->makerId, maker->name));
   index.makerEntries.push_back(std::move(maker));
-  ++index.makerEntryCount;
 }
 
 std::vector<int32_t> Ids(const CIdNameList& list) {
@@ -77,19 +74,6 @@ std::vector<std::string> MakerNames(const CPaperIndex& index) {
   std::vector<std::string> names;
   for (const auto& maker : index.makerEntries) names.push_back(maker->name);
   return names;
-}
-
-// Every count equals the length of its list: what the writer relies on.
-void ExpectCountsMatch(const CPaperIndex& index) {
-  EXPECT_EQ(index.makerEntryCount, static_cast<int32_t>(index.makerEntries.size()));
-  if (index.makers) {
-    EXPECT_EQ(index.makers->count, static_cast<int32_t>(index.makers->pairs.size()));
-  }
-  if (index.categories) {
-    EXPECT_EQ(index.categories->count, static_cast<int32_t>(index.categories->pairs.size()));
-  }
-  for (const auto& maker : index.makerEntries)
-    EXPECT_EQ(maker->fileCount, static_cast<int32_t>(maker->fileEntries.size())) << maker->name;
 }
 
 // ---- FindMakerFile ----
@@ -164,17 +148,15 @@ TEST_F(MergeFileEntryTest, ListedFileIsReplacedInPlace) {
   ASSERT_EQ(index_.makerEntries.size(), 2u);
   const CMakerEntry& maker = *index_.makerEntries[0];
   EXPECT_EQ(FileNames(maker), (std::vector<std::string>{"QMPLA1.QPL", "qmpla2.qpl", "QMPLA3.QPL"}));
-  EXPECT_EQ(maker.fileCount, 3);
-  EXPECT_EQ(maker.fileEntries[1]->paperCount, 4);
-  ExpectCountsMatch(index_);
+  EXPECT_EQ(maker.fileEntries.size(), 3u);
+  EXPECT_EQ(maker.fileEntries[1]->paperEntries.size(), 4u);
 }
 
 TEST_F(MergeFileEntryTest, MakerNameInOtherCaseAddsTheNewFileAtTheEnd) {
   update::MergeFileEntry(index_, FileEntry("QMPLX2.QPL", "ACME", 9));
   EXPECT_EQ(MakerNames(index_), (std::vector<std::string>{"エーワン", "Acme"}));
   EXPECT_EQ(FileNames(*index_.makerEntries[1]), (std::vector<std::string>{"QMPLX1.QPL", "QMPLX2.QPL"}));
-  EXPECT_EQ(index_.makerEntries[1]->fileCount, 2);
-  ExpectCountsMatch(index_);
+  EXPECT_EQ(index_.makerEntries[1]->fileEntries.size(), 2u);
 }
 
 TEST_F(MergeFileEntryTest, NewMakerGoesLastAndItsPairInIdOrder) {
@@ -183,10 +165,9 @@ TEST_F(MergeFileEntryTest, NewMakerGoesLastAndItsPairInIdOrder) {
   const CMakerEntry& maker = *index_.makerEntries[2];
   EXPECT_EQ(maker.makerId, 5);
   EXPECT_EQ(FileNames(maker), std::vector<std::string>{"QMPLEC.QPL"});
-  EXPECT_EQ(maker.fileCount, 1);
+  EXPECT_EQ(maker.fileEntries.size(), 1u);
   EXPECT_EQ(Ids(*index_.makers), (std::vector<int32_t>{3, 5, 9}));
   EXPECT_EQ(index_.makers->pairs[1]->name, "エレコム");
-  ExpectCountsMatch(index_);
 }
 
 TEST_F(MergeFileEntryTest, NewMakerWithATakenIdKeepsTheOlderPairButIsAdded) {
@@ -194,7 +175,6 @@ TEST_F(MergeFileEntryTest, NewMakerWithATakenIdKeepsTheOlderPairButIsAdded) {
   EXPECT_EQ(MakerNames(index_), (std::vector<std::string>{"エーワン", "Acme", "Other"}));
   EXPECT_EQ(Ids(*index_.makers), (std::vector<int32_t>{3, 9}));
   EXPECT_EQ(index_.makers->pairs[1]->name, "Acme");
-  ExpectCountsMatch(index_);
 }
 
 TEST_F(MergeFileEntryTest, FileUnderAChangedMakerNameIsListedTwice) {
@@ -202,7 +182,6 @@ TEST_F(MergeFileEntryTest, FileUnderAChangedMakerNameIsListedTwice) {
   EXPECT_EQ(FileNames(*index_.makerEntries[1]), std::vector<std::string>{"QMPLX1.QPL"});
   ASSERT_EQ(index_.makerEntries.size(), 3u);
   EXPECT_EQ(FileNames(*index_.makerEntries[2]), std::vector<std::string>{"QMPLX1.QPL"});
-  ExpectCountsMatch(index_);
 }
 
 TEST_F(MergeFileEntryTest, CategoriesMergeByIdAndKeepTheirFirstName) {
@@ -211,14 +190,13 @@ TEST_F(MergeFileEntryTest, CategoriesMergeByIdAndKeepTheirFirstName) {
   ASSERT_TRUE(index_.categories);
   EXPECT_EQ(Ids(*index_.categories), (std::vector<int32_t>{-1, 7, 20}));
   EXPECT_EQ(index_.categories->pairs[2]->name, "宛名");
-  ExpectCountsMatch(index_);
 }
 
 TEST_F(MergeFileEntryTest, EntryWithoutCategoriesGivesAnEmptyList) {
   EXPECT_FALSE(index_.categories);
   update::MergeFileEntry(index_, FileEntry("QMPLA1.QPL", "エーワン", 3));
   ASSERT_TRUE(index_.categories);
-  EXPECT_EQ(index_.categories->count, 0);
+  EXPECT_TRUE(index_.categories->pairs.empty());
   ASSERT_TRUE(index_.makerEntries[0]->fileEntries[0]->categories);
 }
 
@@ -227,7 +205,6 @@ TEST_F(MergeFileEntryTest, EmptyMakerNameCreatesAnEntryThenMatchesIt) {
   update::MergeFileEntry(index_, FileEntry("QMPLN2.QPL", "", 0));
   ASSERT_EQ(index_.makerEntries.size(), 3u);
   EXPECT_EQ(FileNames(*index_.makerEntries[2]), (std::vector<std::string>{"QMPLN1.QPL", "QMPLN2.QPL"}));
-  ExpectCountsMatch(index_);
 }
 
 TEST(MergeFileEntry, IntoAnEmptyIndexMakesItWritable) {
@@ -238,19 +215,17 @@ TEST(MergeFileEntry, IntoAnEmptyIndexMakesItWritable) {
   ASSERT_TRUE(index.makers);
   EXPECT_EQ(Ids(*index.makers), std::vector<int32_t>{3});
   EXPECT_TRUE(paperfiles::BuildIndexImage(index));
-  ExpectCountsMatch(index);
 }
 
 TEST(ReplaceOrAddFile, ReplacesOnlyTheFirstOfTheSameName) {
   CMakerEntry maker;
   maker.fileEntries.push_back(FileEntry("A.QPL", "", 0, {}, 1));
   maker.fileEntries.push_back(FileEntry("a.qpl", "", 0, {}, 2));
-  maker.fileCount = 2;
   update::ReplaceOrAddFile(maker, FileEntry("A.qpl", "", 0, {}, 7));
   EXPECT_EQ(FileNames(maker), (std::vector<std::string>{"A.qpl", "a.qpl"}));
-  EXPECT_EQ(maker.fileEntries[0]->paperCount, 7);
-  EXPECT_EQ(maker.fileEntries[1]->paperCount, 2);
-  EXPECT_EQ(maker.fileCount, 2);
+  EXPECT_EQ(maker.fileEntries[0]->paperEntries.size(), 7u);
+  EXPECT_EQ(maker.fileEntries[1]->paperEntries.size(), 2u);
+  EXPECT_EQ(maker.fileEntries.size(), 2u);
 }
 
 TEST(AddMakerEntry, CreatesTheMakersListAndAppends) {
@@ -261,7 +236,6 @@ TEST(AddMakerEntry, CreatesTheMakersListAndAppends) {
   EXPECT_EQ(MakerNames(index), (std::vector<std::string>{"B", "A", "C"}));
   ASSERT_TRUE(index.makers);
   EXPECT_EQ(Ids(*index.makers), (std::vector<int32_t>{1, 2}));
-  ExpectCountsMatch(index);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ bool CrashScenario::Prepare() {
 
 int CrashScenario::Run() {
   update::CPaperUpdater updater;
-  if (updater.Begin(paper_) != 0) {
+  if (updater.Begin(paper_) != update::CPaperUpdater::kReady) {
     updater.Finish();
     return -1;
   }

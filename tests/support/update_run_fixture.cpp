@@ -32,11 +32,9 @@ void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers, const std::s
       auto fileEntry = std::make_unique<paperfiles::CMakerFileEntry>();
       fileEntry->name = file;
       entry->fileEntries.push_back(std::move(fileEntry));
-      ++entry->fileCount;
     }
     index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(maker.id, maker.name));
     index.makerEntries.push_back(std::move(entry));
-    ++index.makerEntryCount;
   }
   const auto image = paperfiles::BuildIndexImage(index);
   ASSERT_TRUE(image.has_value());

@@ -10,6 +10,7 @@
 #include "execute/execute_sequence.h"
 #include "execute/paper_list.h"
 #include "execute/progress.h"
+#include "paperfiles/maker_file.h"
 #include "folder_changes.h"
 #include "folder_tree.h"
 #include "package_access.h"
@@ -203,7 +204,7 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
   // Success for a script means every listed paper is in place: the run
   // succeeded and no paper answered 0 (a paper can fail without the run
   // failing, e.g. one whose maker nobody knows).
-  const size_t failed = static_cast<size_t>(std::count_if(results.begin(), results.end(), [](int r) { return r <= 0; }));
+  const size_t failed = static_cast<size_t>(std::count_if(results.begin(), results.end(), [](int r) { return r < 0 || r == paperfiles::CMakerFile::kAddFailed; }));
   if (result && failed) PrintError(std::to_string(failed) + " of " + std::to_string(results.size()) + " papers were not applied");
   exitCode = result && !failed ? 0 : 1;
 }

@@ -2,31 +2,41 @@
 // files on disk. Every maker file is summarised as the update engine does it
 // after a save and compared with its file entry in the index. A run that was
 // killed and not yet recovered (its run record is still there) is reported
-// too: the next apply brings the index back in line.
+// too: the next apply brings the index back in line. Every file is only read,
+// so a paper folder that may not be written can be checked.
 #include <algorithm>
 #include <set>
 
 #include "commands.h"
 #include "console.h"
 #include "file_summary.h"
-#include "paperfiles/maker_file.h"
+#include "paperfiles/maker_file_reader.h"
 #include "paperfiles/paper_index.h"
+#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/text_conversion.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
+#include "update/paper_updater.h"
 #include "update/run_record.h"
 
 namespace qpm {
 namespace {
 
-constexpr char kIndexName[] = "QMPLHEAD.QPL";
+using update::kPaperIndexName;
 
-std::string Folded(const std::string& name) {
-  std::string out = name;
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+// Names of the index and its files, compared as the system compares file
+// names.
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return text::CompareNoCase(a, b) < 0; }
+};
+
+// Reads a file of the paper folder without writing it or shutting writers
+// out for longer than the read.
+platform::File OpenForReading(const std::string& path) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+  return file;
 }
 
 // The differences between the index's file entry and the file's summary.
@@ -63,32 +73,39 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
     auto join = [&folder](const std::string& name) {
       return text::JoinFolderAndName(folder, name, {.slashEndsFolder = true, .emptyFolderGivesName = true});
     };
-    // Opening a missing index would create one: look first.
-    if (!platform::GetFileAttributes(join(kIndexName))) {
-      PrintError("no " + std::string(kIndexName) + " in " + platform::DisplayPath(folder));
+    if (!platform::GetFileAttributes(join(kPaperIndexName))) {
+      PrintError("no " + std::string(kPaperIndexName) + " in " + platform::DisplayPath(folder));
       return;
     }
-    paperfiles::CPaperIndex index(join(kIndexName));
-    if (index.Open() != 0) {
-      PrintError("cannot read " + platform::DisplayPath(join(kIndexName)));
+    paperfiles::IndexContents index;
+    bool indexRead = false;
+    try {
+      platform::File indexFile = OpenForReading(join(kPaperIndexName));
+      indexRead = paperfiles::ReadIndex(indexFile, index);
+    } catch (const platform::FileError&) {
+    }
+    if (!indexRead) {
+      PrintError("cannot read " + platform::DisplayPath(join(kPaperIndexName)));
       return;
     }
     std::vector<std::string> differences;
-    std::set<std::string> indexedFiles;
+    std::set<std::string, NoCaseLess> indexedFiles;
     nlohmann::json files = nlohmann::json::array();
     for (const auto& maker : index.makerEntries) {
       for (const auto& fileEntry : maker->fileEntries) {
-        indexedFiles.insert(Folded(fileEntry->name));
+        indexedFiles.insert(fileEntry->name);
         const std::string path = join(fileEntry->name);
         std::vector<std::string> found;
         if (!platform::GetFileAttributes(path)) {
           found.push_back(fileEntry->name + ": in the index, missing on disk");
         } else {
-          paperfiles::CMakerFile makerFile(path, 0);
           paperfiles::CMakerFileEntry actual;
-          int code = makerFile.Open();
-          if (code == 0) code = makerFile.FillFileEntry(actual);
-          makerFile.Close();
+          int code = paperfiles::kSummaryReadFailed;
+          try {
+            platform::File makerFile = OpenForReading(path);
+            code = paperfiles::ReadMakerSummary(makerFile, actual);
+          } catch (const platform::FileError&) {
+          }
           if (code != 0)
             found.push_back(fileEntry->name + ": cannot be summarised (code " + std::to_string(code) + ")");
           else
@@ -110,8 +127,8 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
                             (names.empty() ? "none" : names) + "); the next apply recovers it");
     }
     for (const platform::FindEntry& entry : platform::FindFiles(join("*.qpl"))) {
-      if ((entry.attributes & platform::kAttrDirectory) || Folded(entry.name) == kIndexName) continue;
-      if (!indexedFiles.count(Folded(entry.name))) {
+      if ((entry.attributes & platform::kAttrDirectory) || text::EqualsNoCase(entry.name, kPaperIndexName)) continue;
+      if (!indexedFiles.count(entry.name)) {
         differences.push_back(entry.name + ": on disk, not in the index");
         files.push_back({{"file", JsonText(entry.name)}, {"maker", nullptr}, {"ok", false}});
       }

@@ -5,14 +5,14 @@
 #include "console.h"
 #include "package/paper_package.h"
 #include "paperfiles/file_header.h"
-#include "paperfiles/maker_file.h"
+#include "paperfiles/maker_file_reader.h"
 #include "paperfiles/maker_file_layout.h"
 #include "paperfiles/paper_body.h"
 #include "paperfiles/paper_definition.h"
 #include "paperfiles/paper_index.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
-#include "text/byte_io.h"
+#include "platform/little_endian.h"
 
 namespace qpm {
 namespace {
@@ -20,10 +20,7 @@ namespace {
 using nlohmann::json;
 
 // The first bytes of the file (fewer when it is shorter).
-std::vector<uint8_t> ReadPrefix(const std::string& path, size_t count, uint64_t& length) {
-  platform::File file;
-  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-  length = file.Length();
+std::vector<uint8_t> ReadPrefix(platform::File& file, size_t count) {
   std::vector<uint8_t> bytes(count);
   bytes.resize(file.Read(bytes.data(), bytes.size()));
   return bytes;
@@ -38,11 +35,11 @@ std::string Hex2(uint8_t v) {
 json HeaderJson(const std::vector<uint8_t>& b) {
   const auto* tag = reinterpret_cast<const char*>(b.data());
   return {{"tag", JsonText(std::string(tag, strnlen(tag, paperfiles::kHeaderTagSize)))},
-          {"first_number", text::ReadU16LE(&b[paperfiles::kHeaderFirstNumberOffset])},
+          {"first_number", platform::ReadU16LE(&b[paperfiles::kHeaderFirstNumberOffset])},
           {"second_number", b[paperfiles::kHeaderSecondNumberOffset]},
           {"date_yymmdd", Hex2(b[paperfiles::kHeaderYearOffset]) + "-" + Hex2(b[paperfiles::kHeaderMonthOffset]) + "-" +
                               Hex2(b[paperfiles::kHeaderDayOffset])},
-          {"size_field", text::ReadU32LE(&b[paperfiles::kHeaderSizeFieldOffset])}};
+          {"size_field", platform::ReadU32LE(&b[paperfiles::kHeaderSizeFieldOffset])}};
 }
 
 json StampJson(const uint8_t* stamp) {
@@ -113,21 +110,17 @@ std::optional<json> SummariseDefinition(const std::string& path, const std::vect
   return out;
 }
 
-std::optional<json> SummariseMakerFile(const std::string& path, const std::vector<uint8_t>& prefix,
+std::optional<json> SummariseMakerFile(platform::File& file, const std::vector<uint8_t>& prefix,
                                        std::string& error) {
   json out = {{"kind", "maker file"}, {"header", HeaderJson(prefix)}};
   if (prefix.size() >= 144) {
-    out["total_size"] = text::ReadU32LE(&prefix[paperfiles::kMakerTotalSizeOffset]);
+    out["total_size"] = platform::ReadU32LE(&prefix[paperfiles::kMakerTotalSizeOffset]);
     out["stamp"] = StampJson(&prefix[paperfiles::kMakerStampOffset]);
-    out["record_count"] = text::ReadI32LE(&prefix[paperfiles::kMakerCountOffset]);
+    out["record_count"] = platform::ReadI32LE(&prefix[paperfiles::kMakerCountOffset]);
   }
-  paperfiles::CMakerFile maker(path, 0);
   paperfiles::CMakerFileEntry entry;
-  int code = maker.Open();
-  if (code == 0) code = maker.FillFileEntry(entry);
-  maker.Close();
-  if (code != 0) {
-    error = "cannot read the maker file " + path + " (code " + std::to_string(code) + ")";
+  if (const int code = paperfiles::ReadMakerSummary(file, entry); code != 0) {
+    error = "cannot read the maker file " + file.Path() + " (code " + std::to_string(code) + ")";
     return std::nullopt;
   }
   out["maker_name"] = JsonText(entry.makerName);
@@ -143,17 +136,15 @@ json IdNameListJson(const paperfiles::CIdNameList* list) {
   return pairs;
 }
 
-std::optional<json> SummariseIndex(const std::string& path, const std::vector<uint8_t>& prefix, std::string& error) {
+std::optional<json> SummariseIndex(platform::File& indexFile, const std::vector<uint8_t>& prefix, std::string& error) {
   json out = {{"kind", "index"}, {"header", HeaderJson(prefix)}, {"stamp", StampJson(&prefix[paperfiles::kIndexStampOffset])}};
-  paperfiles::CPaperIndex index(path);
-  if (index.Open() != 0) {
-    error = "cannot read the index " + path;
+  paperfiles::IndexContents index;
+  if (!paperfiles::ReadIndex(indexFile, index)) {
+    error = "cannot read the index " + indexFile.Path();
     return std::nullopt;
   }
-  std::string aux1, aux2;
-  index.GetAuxNames(&aux1, &aux2);
-  out["aux_folder_1"] = JsonText(aux1);
-  out["aux_folder_2"] = JsonText(aux2);
+  out["aux_folder_1"] = JsonText(index.auxName1.value_or(""));
+  out["aux_folder_2"] = JsonText(index.auxName2.value_or(""));
   out["makers"] = IdNameListJson(index.makers.get());
   out["categories"] = IdNameListJson(index.categories.get());
   json makerEntries = json::array();
@@ -164,15 +155,15 @@ std::optional<json> SummariseIndex(const std::string& path, const std::vector<ui
     makerEntries.push_back({{"maker", JsonText(maker->name)}, {"maker_id", maker->makerId}, {"files", files}});
   }
   out["maker_entries"] = makerEntries;
-  return out;  // the index is released unwritten
+  return out;
 }
 
 // An index and a maker file share the tag; the index's section offsets tell
 // them apart.
 bool LooksLikeIndex(const std::vector<uint8_t>& b) {
   if (b.size() < 160) return false;
-  const uint32_t a = text::ReadU32LE(&b[152]);
-  return text::ReadU32LE(&b[140]) == 152 && text::ReadU32LE(&b[144]) == 156ull + a;
+  const uint32_t a = platform::ReadU32LE(&b[152]);
+  return platform::ReadU32LE(&b[140]) == 152 && platform::ReadU32LE(&b[144]) == 156ull + a;
 }
 
 }  // namespace
@@ -195,10 +186,13 @@ nlohmann::json PaperEntriesJson(const std::vector<std::unique_ptr<paperfiles::CP
 }
 
 std::optional<json> SummariseFile(const std::string& path, std::string& error) {
+  // Maker files and the index are summarised from this one read-only open:
+  // a paper folder that may not be written can still be inspected.
+  platform::File file;
   std::vector<uint8_t> prefix;
-  uint64_t length = 0;
   try {
-    prefix = ReadPrefix(path, 4096, length);
+    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+    prefix = ReadPrefix(file, 4096);
   } catch (const platform::FileError& e) {
     error = "cannot read " + path + " (error " + std::to_string(e.Code()) + ")";
     return std::nullopt;
@@ -207,11 +201,13 @@ std::optional<json> SummariseFile(const std::string& path, std::string& error) {
     error = "too short for any of the paper files: " + path;
     return std::nullopt;
   }
+  if (paperfiles::HeaderHasTag(prefix.data(), paperfiles::kMakerFileTag)) {
+    return LooksLikeIndex(prefix) ? SummariseIndex(file, prefix, error) : SummariseMakerFile(file, prefix, error);
+  }
+  // The package and definition readers open the file themselves.
+  file.Abort();
   if (paperfiles::HeaderHasTag(prefix.data(), "qpm")) return SummarisePackage(path, prefix, error);
   if (paperfiles::HeaderHasTag(prefix.data(), paperfiles::kDefinitionTag)) return SummariseDefinition(path, prefix, error);
-  if (paperfiles::HeaderHasTag(prefix.data(), paperfiles::kMakerFileTag)) {
-    return LooksLikeIndex(prefix) ? SummariseIndex(path, prefix, error) : SummariseMakerFile(path, prefix, error);
-  }
   error = "not a package, maker file, index or paper definition (unknown tag): " + path;
   return std::nullopt;
 }

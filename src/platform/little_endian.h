@@ -2,7 +2,7 @@
 // Little-endian fields: the one reader/writer pair every format goes through.
 #include <cstdint>
 
-namespace text {
+namespace platform {
 
 inline uint16_t ReadU16LE(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t ReadU32LE(const uint8_t* p) {
@@ -22,4 +22,4 @@ inline void WriteU32LE(uint8_t* p, uint32_t v) {
 }
 inline void WriteI32LE(uint8_t* p, int32_t v) { WriteU32LE(p, static_cast<uint32_t>(v)); }
 
-}  // namespace text
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "paperfiles/maker_file_reader.h"
+
+#include <algorithm>
+#include <new>
+
+#include "paperfiles/file_header.h"
+#include "paperfiles/paper_body.h"
+#include "platform/little_endian.h"
+
+namespace paperfiles {
+
+MakerFileReader::MakerFileReader(platform::File& file, size_t bufferSize) {
+  in_.emplace(file, 0, bufferSize);
+  verdict_ = Check();
+  if (verdict_ != Verdict::kOk) count_ = 0;
+}
+
+MakerFileReader::Verdict MakerFileReader::Check() {
+  platform::BoundedReader& in = *in_;
+  if (in.End() <= kMakerMinimumLength) return Verdict::kTooShort;
+  // The 144 bytes up to the offset table, or as many as the file holds.
+  uint8_t prologue[kMakerOffsetTableOffset] = {};
+  const auto got = static_cast<size_t>(std::min<uint64_t>(sizeof prologue, in.Left()));
+  if (!in.Bytes(prologue, got)) return Verdict::kDamaged;
+  if (!HeaderHasTag(prologue, kMakerFileTag)) return Verdict::kBadTag;
+  // The count must be there, and the file must hold its offset table and at
+  // least a record head for every record it announces.
+  if (got < sizeof prologue) return Verdict::kDamaged;
+  const int32_t count = platform::ReadI32LE(prologue + kMakerCountOffset);
+  if (count < 0) return Verdict::kDamaged;
+  count_ = static_cast<uint32_t>(count);
+  const uint64_t recordsAt = MakerFilePrefixSize(count_);
+  if (recordsAt > in.End()) return Verdict::kDamaged;
+  const uint64_t area = in.End() - recordsAt;
+  if (area / kRecordHeadSize < count_) return Verdict::kDamaged;
+
+  // A file cut short (a torn copy from elsewhere) has offsets that point past
+  // its end: it is refused rather than read as records it does not hold.
+  std::optional<platform::BoundedReader> table = in.Sub(recordsAt - kMakerOffsetTableOffset);
+  if (!table) return Verdict::kDamaged;
+  for (uint64_t k = 0; k <= count_; ++k) {
+    uint32_t offset = 0;
+    if (!table->U32(offset) || offset > area) return Verdict::kDamaged;
+  }
+  return Verdict::kOk;
+}
+
+bool MakerFileReader::Next(uint8_t (&head)[kRecordHeadSize], std::string& body) {
+  if (verdict_ != Verdict::kOk || !in_->Bytes(head, kRecordHeadSize)) return false;
+  const uint32_t size = platform::ReadU32LE(head + kRecordBodySizeOffset);
+  if (size > in_->Left()) return false;
+  body.resize(size);
+  return in_->Bytes(body.data(), size);
+}
+
+int ReadMakerSummary(platform::File& file, CMakerFileEntry& entry) {
+  try {
+    MakerFileReader reader(file);
+    switch (reader.GetVerdict()) {
+      case MakerFileReader::Verdict::kTooShort: return kSummaryFileTooShort;
+      case MakerFileReader::Verdict::kBadTag: return kSummaryBadTag;
+      case MakerFileReader::Verdict::kDamaged: return kSummaryReadFailed;
+      case MakerFileReader::Verdict::kOk: break;
+    }
+    uint8_t head[kRecordHeadSize];
+    std::string body;
+    for (uint32_t i = 0; i < reader.Count(); ++i) {
+      if (!reader.Next(head, body)) return kSummaryReadFailed;
+      auto paper = std::make_unique<CPaperEntry>();
+      paper->name = BodyText(body, kBodyPaperNameOffset);
+      std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, paper->version.begin());
+      paper->bodySize = platform::ReadU32LE(head + kRecordBodySizeOffset);
+      paper->recordNumber = static_cast<int32_t>(i);
+      paper->tally = BodyU32(body, kBodyTallyOffset);
+      paper->revision = BodyU32(body, kBodyRevisionOffset);
+
+      if (!entry.categories) entry.categories = std::make_unique<CIdNameList>();
+      entry.categories->Insert(
+          std::make_unique<CIdNamePair>(BodyI32(body, kBodyCategoryIdOffset), BodyText(body, kBodyCategoryNameOffset)));
+      if (entry.makerName.empty()) entry.makerName = BodyText(body, kBodyMakerNameOffset);
+      if (entry.makerId == 0) entry.makerId = BodyI32(body, kBodyMakerIdOffset);
+      entry.paperEntries.push_back(std::move(paper));
+    }
+    return 0;
+  } catch (const platform::FileError&) {
+    return kSummaryReadFailed;
+  } catch (const std::bad_alloc&) {
+    return kSummaryBufferNotObtained;
+  }
+}
+
+}  // namespace paperfiles

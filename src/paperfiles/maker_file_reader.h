@@ -1,0 +1,52 @@
+#pragma once
+// Reading a maker file (layout in maker_file_layout.h) without changing it:
+// the prologue and offset table are checked against the file's length, then
+// the records are read one by one. The change engine (CMakerFile) loads
+// through it, and the read-only summary serves tools that must work on a
+// folder they may not write: it takes a file already opened for reading and
+// makes no copy.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "paperfiles/index_records.h"
+#include "paperfiles/maker_file_layout.h"
+#include "platform/bounded_reader.h"
+#include "platform/file.h"
+
+namespace paperfiles {
+
+// Result codes of the summary (CMakerFile::FillFileEntry answers them too).
+inline constexpr int kSummaryFileTooShort = 1005;
+inline constexpr int kSummaryBadTag = 1006;
+inline constexpr int kSummaryReadFailed = 1007;
+inline constexpr int kSummaryBufferNotObtained = 2013;
+
+class MakerFileReader {
+ public:
+  enum class Verdict { kOk, kTooShort, kBadTag, kDamaged };
+
+  // Reads and checks the prologue and the offset table. File errors throw
+  // platform::FileError.
+  explicit MakerFileReader(platform::File& file, size_t bufferSize = 256 * 1024);
+
+  Verdict GetVerdict() const { return verdict_; }
+  // The number of records the file announces (0 unless the verdict is kOk).
+  uint32_t Count() const { return count_; }
+
+  // The next record's head and body; false when the file cannot hold them.
+  bool Next(uint8_t (&head)[kRecordHeadSize], std::string& body);
+
+ private:
+  Verdict Check();
+
+  Verdict verdict_ = Verdict::kDamaged;
+  uint32_t count_ = 0;
+  std::optional<platform::BoundedReader> in_;
+};
+
+// Summarises the maker file open in file into an empty entry (whose name the
+// caller sets): 0, or a result code (1005, 1006, 1007, 2013).
+int ReadMakerSummary(platform::File& file, CMakerFileEntry& entry);
+
+}  // namespace paperfiles
