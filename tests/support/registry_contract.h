@@ -28,18 +28,18 @@ class RegistryContract : public testing::Test {
   // A key below the contract key, made with its parents.
   void MakeKey(const std::string& subkey) {
     platform::RegKey key = 0;
-    ASSERT_EQ(registry.CreateKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\" + subkey, key), 0u);
-    registry.CloseKey(key);
+    ASSERT_EQ(service_.CreateKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\" + subkey, key), 0u);
+    service_.CloseKey(key);
   }
 
   Backend backend_;
-  platform::RegistryService& registry = backend_.Service();
+  platform::RegistryService& service_ = backend_.Service();
 };
 
 TYPED_TEST_SUITE_P(RegistryContract);
 
 TYPED_TEST_P(RegistryContract, WritesAndReadsBackWithSizes) {
-  platform::RegistryService& registry = this->registry;
+  platform::RegistryService& registry = this->service_;
   platform::RegKey key = 0;
   ASSERT_EQ(registry.CreateKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\Folder", key), 0u);
   const std::string folder = "C:\\Quillmark\\表示";  // a trail byte 0x5C inside
@@ -79,7 +79,7 @@ TYPED_TEST_P(RegistryContract, WritesAndReadsBackWithSizes) {
 }
 
 TYPED_TEST_P(RegistryContract, NamesCompareWithoutRegardToCase) {
-  platform::RegistryService& registry = this->registry;
+  platform::RegistryService& registry = this->service_;
   platform::RegKey key = 0;
   ASSERT_EQ(registry.CreateKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\Setup\\Folder", key), 0u);
   ASSERT_EQ(registry.SetValue(key, "Vozod32", platform::kRegSz, "x", 2), 0u);
@@ -96,7 +96,7 @@ TYPED_TEST_P(RegistryContract, NamesCompareWithoutRegardToCase) {
 }
 
 TYPED_TEST_P(RegistryContract, CreatesNestedKeysThroughHandles) {
-  platform::RegistryService& registry = this->registry;
+  platform::RegistryService& registry = this->service_;
   platform::RegKey parent = 0, child = 0;
   ASSERT_EQ(registry.CreateKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\.qpm", parent), 0u);
   ASSERT_EQ(registry.CreateKey(parent, "Shell\\Open", child), 0u);
@@ -117,7 +117,7 @@ TYPED_TEST_P(RegistryContract, CreatesNestedKeysThroughHandles) {
 }
 
 TYPED_TEST_P(RegistryContract, KeysOpenedForReadingRefuseWrites) {
-  platform::RegistryService& registry = this->registry;
+  platform::RegistryService& registry = this->service_;
   this->MakeKey("A");
   platform::RegKey key = 0;
   ASSERT_EQ(registry.OpenKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\A",
@@ -135,13 +135,13 @@ TYPED_TEST_P(RegistryContract, KeysOpenedForReadingRefuseWrites) {
 
 TYPED_TEST_P(RegistryContract, MissingKeysAreNotFound) {
   platform::RegKey key = 0;
-  EXPECT_EQ(this->registry.OpenKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\Missing",
+  EXPECT_EQ(this->service_.OpenKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\Missing",
                                    platform::RegAccess::kRead, key),
             platform::kErrorFileNotFound);
 }
 
 TYPED_TEST_P(RegistryContract, EnumeratesSubKeysUntilNoMoreItems) {
-  platform::RegistryService& registry = this->registry;
+  platform::RegistryService& registry = this->service_;
   for (const char* name : {"List\\Zeta", "List\\alpha", "List\\Beta", "One\\alpha"}) this->MakeKey(name);
   platform::RegKey key = 0;
   ASSERT_EQ(registry.OpenKey(platform::kHkeyCurrentUser, std::string(kContractKey) + "\\List",
