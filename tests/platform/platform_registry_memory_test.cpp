@@ -107,6 +107,19 @@ TEST(InMemoryRegistry, DenyWritesUnderOneRoot) {
   registry.CloseKey(key);
 }
 
+TEST(InMemoryRegistry, EnumeratesInNameOrderWithoutRegardToCase) {
+  InMemoryRegistry registry;
+  for (const char* name : {"Zeta", "alpha", "Beta"}) registry.PutKey(kHkeyLocalMachine, std::string("Software\\List\\") + name);
+  RegKey key = 0;
+  ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, "Software\\List", RegAccess::kRead, key), 0u);
+  std::string first, second, third;
+  ASSERT_EQ(registry.EnumKey(key, 0, 512, first), 0u);
+  ASSERT_EQ(registry.EnumKey(key, 1, 512, second), 0u);
+  ASSERT_EQ(registry.EnumKey(key, 2, 512, third), 0u);
+  EXPECT_EQ(first + " " + second + " " + third, "alpha Beta Zeta");
+  registry.CloseKey(key);
+}
+
 TEST(RegistryService, InstalledDoubleReplacesTheBackend) {
   InMemoryRegistry registry;
   platform::SetRegistryService(&registry);
