@@ -17,7 +17,7 @@ endif()
 add_library(project_warnings INTERFACE)
 target_compile_options(project_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
-  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wconversion -Wsign-conversion)
 if(PAPERHELPER_WERROR)
   target_compile_options(project_warnings INTERFACE -Werror)
 endif()

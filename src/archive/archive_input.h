@@ -2,6 +2,11 @@
 // The archive reader's input: the archive file read through one large buffer.
 // The end of the file is detected (reads come back short), and a failed read
 // is remembered and treated as the end, so callers need one check.
+// It is not the bounded record reader (platform/bounded_reader.h) on purpose:
+// the decoder takes its bits straight from this buffer (Data, Position,
+// Advance), one byte at a time in its inner loop, and a checked call per
+// byte would slow every expansion. The header reader checks each read's
+// length instead.
 #include <cstddef>
 #include <cstdint>
 #include <string>

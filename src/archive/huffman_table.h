@@ -29,10 +29,10 @@ class HuffmanTable {
   const uint32_t* Entries() const { return entries_.get(); }
   // The entry (never a link) of the code at the top of a 64-bit bit buffer.
   uint32_t Lookup(uint64_t bits) const {
-    const uint32_t entry = entries_[bits >> (64 - rootBits_)];
+    const uint32_t entry = entries_[static_cast<size_t>(bits >> (64 - rootBits_))];
     if (!(entry & kLink)) return entry;
     const unsigned subBits = (entry >> 24) & 0x1F;
-    return entries_[(entry & 0xFFFF) + ((bits << rootBits_) >> (64 - subBits))];
+    return entries_[(entry & 0xFFFF) + static_cast<size_t>((bits << rootBits_) >> (64 - subBits))];
   }
 
  private:

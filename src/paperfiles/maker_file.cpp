@@ -303,7 +303,7 @@ void CMakerFile::WriteEmptyForm(platform::File& out) {
 }
 
 bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>& order) {
-  const auto count = static_cast<uint64_t>(liveCount_);
+  const auto count = static_cast<size_t>(liveCount_);
   std::vector<uint32_t> offsets;
   offsets.reserve(count + 1);
   offsets.push_back(0);

@@ -87,7 +87,7 @@ bool ListView::SetItemState(int row, UINT state, UINT mask) const {
 }
 
 UINT ListView::GetItemState(int row, UINT mask) const {
-  return static_cast<UINT>(::SendMessageA(hwnd_, LVM_GETITEMSTATE, static_cast<WPARAM>(row), mask));
+  return static_cast<UINT>(::SendMessageA(hwnd_, LVM_GETITEMSTATE, static_cast<WPARAM>(row), static_cast<LPARAM>(mask)));
 }
 
 int ListView::GetNextItem(int start, UINT flags) const {

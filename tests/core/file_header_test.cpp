@@ -38,16 +38,16 @@ TEST(FileHeader, LayoutOfAThreeLetterTag) {
   EXPECT_EQ(header[0], 'q');
   EXPECT_EQ(header[1], 'p');
   EXPECT_EQ(header[2], 'm');
-  for (int i = 3; i < 18; ++i) EXPECT_EQ(header[i], 0) << "offset " << i;
+  for (size_t i = 3; i < 18; ++i) EXPECT_EQ(header[i], 0) << "offset " << i;
   EXPECT_EQ(header[18], 1);
   EXPECT_EQ(header[19], 0);
   EXPECT_EQ(header[20], 1);
-  for (int i = 24; i < 60; ++i) EXPECT_EQ(header[i], 0) << "offset " << i;
+  for (size_t i = 24; i < 60; ++i) EXPECT_EQ(header[i], 0) << "offset " << i;
   EXPECT_EQ(header[60], 0x19);
   EXPECT_EQ(header[61], 0x89);
   EXPECT_EQ(header[62], 0x02);
   EXPECT_EQ(header[63], 0x22);
-  for (int i = 64; i < 128; ++i) EXPECT_EQ(header[i], 0) << "offset " << i;
+  for (size_t i = 64; i < 128; ++i) EXPECT_EQ(header[i], 0) << "offset " << i;
 }
 
 TEST(FileHeader, LongTagKeepsItsTerminator) {

@@ -68,9 +68,9 @@ struct StoredPaper {
 
 inline std::vector<StoredPaper> PapersIn(const Bytes& file) {
   std::vector<StoredPaper> papers;
-  const int32_t count = platform::ReadI32LE(file.data() + paperfiles::kMakerCountOffset);
+  const uint32_t count = platform::ReadU32LE(file.data() + paperfiles::kMakerCountOffset);
   size_t at = paperfiles::MakerFilePrefixSize(count);
-  for (int32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     const uint32_t size = U32At(file, at + 12);
     const std::string body(file.begin() + static_cast<long>(at) + 16, file.begin() + static_cast<long>(at + 16 + size));
     papers.push_back({paperfiles::BodyText(body, paperfiles::kBodyPaperNameOffset),
@@ -82,10 +82,10 @@ inline std::vector<StoredPaper> PapersIn(const Bytes& file) {
 
 // Every offset table entry and both total sizes agree with the records.
 inline void ExpectConsistentLayout(const Bytes& file) {
-  const int32_t count = platform::ReadI32LE(file.data() + paperfiles::kMakerCountOffset);
+  const uint32_t count = platform::ReadU32LE(file.data() + paperfiles::kMakerCountOffset);
   const size_t prefix = paperfiles::MakerFilePrefixSize(count);
   size_t at = prefix;
-  for (int32_t k = 0; k <= count; ++k) {
+  for (uint32_t k = 0; k <= count; ++k) {
     EXPECT_EQ(U32At(file, paperfiles::kMakerOffsetTableOffset + 4 * k), at - prefix) << "offset " << k;
     if (k < count) at += 16 + U32At(file, at + 12);
   }

@@ -43,7 +43,7 @@ class Assembler {
 };
 
 inline void PatchU32(Bytes& b, size_t offset, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // The header every index written on 17 May 2024 (UTC) carries.

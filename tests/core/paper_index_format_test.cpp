@@ -94,7 +94,9 @@ void FillLargerModel(CPaperIndex& index) {
   AddPaper(AddFile(first, "qmplko3.qpl"), NewPaper("", 1, -5, 2, 3));
   AddMaker(index, INT32_MAX, "");
   auto& third = AddMaker(index, 12, "ＮＥＣ");
-  for (int i = 0; i < 40; ++i) AddPaper(AddFile(third, "QMPLNE.QPL"), NewPaper("P" + std::to_string(i), i, i, i, i));
+  for (uint32_t i = 0; i < 40; ++i) {
+    AddPaper(AddFile(third, "QMPLNE.QPL"), NewPaper("P" + std::to_string(i), i, static_cast<int32_t>(i), i, i));
+  }
 }
 
 TEST(PaperIndexFormat, WrittenThenReadKeepsEveryRecordInOrder) {

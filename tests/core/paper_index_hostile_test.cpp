@@ -74,7 +74,7 @@ TEST(PaperIndexHostile, EveryTruncationIsRefused) {
   const Bytes image = indextest::OneMakerImage();
   for (size_t length = 0; length < image.size(); ++length) {
     SCOPED_TRACE(length);
-    ExpectRefusedAndUntouched(Bytes(image.begin(), image.begin() + length));
+    ExpectRefusedAndUntouched(Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length)));
   }
 }
 

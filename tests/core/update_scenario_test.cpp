@@ -129,7 +129,7 @@ TEST_P(MakerFileStays, OneOpenAndOneSavePerStay) {
     }
   }
   size_t papersInA = 0;
-  for (const std::string& target : GetParam().targets) papersInA += text::EqualsNoCase(target, "QMPLA1.QPL") ? 1 : 0;
+  for (const std::string& target : GetParam().targets) papersInA += text::EqualsNoCase(target, "QMPLA1.QPL") ? 1u : 0u;
   EXPECT_EQ(PapersIn("QMPLA1.QPL")->size(), 2 + papersInA);
   EXPECT_TRUE(TempLeftovers().empty());
 }

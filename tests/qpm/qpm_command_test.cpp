@@ -190,7 +190,7 @@ TEST_F(QpmRoundTrip, BrokenPackagesFailWithExitOne) {
   };
   testsupport::Bytes truncated(good.begin(), good.begin() + 150);
   testsupport::Bytes hugeLength = good;
-  for (int i = 0; i < 4; ++i) hugeLength[144 + i] = 0xFF;  // the first item's first length
+  for (size_t i = 0; i < 4; ++i) hugeLength[144 + i] = 0xFF;  // the first item's first length
   for (const Case& c : {Case{"truncated", truncated}, Case{"huge", hugeLength}, Case{"empty", {}}}) {
     const std::string path = folder.root_ / (std::string(c.name) + ".qpm");
     testsupport::WriteFileBytes(path, c.bytes);

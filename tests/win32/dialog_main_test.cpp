@@ -42,7 +42,7 @@ TEST_F(DialogTest, ShowsThePackagesPapersWithTheFirstRowSelected) {
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     col.pszText = heading;
     col.cchTextMax = sizeof(heading);
-    ASSERT_TRUE(::SendMessageA(List(), LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(&col)));
+    ASSERT_TRUE(::SendMessageA(List(), LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&col)));
     EXPECT_STREQ(heading, columns[column].heading);
     EXPECT_EQ(col.cx, columns[column].width);
     EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);

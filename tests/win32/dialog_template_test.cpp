@@ -218,7 +218,7 @@ TEST_P(DialogTemplate, CarriesItsControlsInTabOrder) {
   EXPECT_EQ(actual.caption, expected.caption);
   EXPECT_EQ(actual.cx, expected.cx);
   EXPECT_EQ(actual.cy, expected.cy);
-  EXPECT_EQ(actual.style & ~DS_3DLOOK, expected.style) << std::hex << actual.style;
+  EXPECT_EQ(actual.style & ~static_cast<DWORD>(DS_3DLOOK), expected.style) << std::hex << actual.style;
   EXPECT_EQ(actual.exStyle, expected.exStyle);
   EXPECT_EQ(actual.fontPoints, expected.fontPoints);
   EXPECT_EQ(actual.font, expected.font);

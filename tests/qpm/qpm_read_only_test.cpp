@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "execute/sample_installation.h"
+#include "samples/sample_installation.h"
 #include "qpm_runner.h"
 #include "support/test_folder.h"
 
@@ -54,8 +54,8 @@ std::map<std::string, std::string> Snapshot(const std::string& nativeRoot) {
 }
 
 // The demo's installation: two makers, two maker files, three papers.
-std::vector<execute::SampleMakerFile> InstalledMakerFiles() {
-  using execute::MakeSamplePaper;
+std::vector<samples::SampleMakerFile> InstalledMakerFiles() {
+  using samples::MakeSamplePaper;
   return {{"QMPLA1.QPL", {MakeSamplePaper("A-28171 宛名ラベル 12面", 1, 0), MakeSamplePaper("A-28172 宛名ラベル 24面", 2, 0)}},
           {"QMPLEC.QPL", {MakeSamplePaper("EC-100 CD-Rラベル", 1, 0, "エレコム", 5)}}};
 }
@@ -63,7 +63,7 @@ std::vector<execute::SampleMakerFile> InstalledMakerFiles() {
 class QpmReadOnlyFolder : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(execute::WriteSamplePaperFolder(paper_, InstalledMakerFiles()));
+    ASSERT_TRUE(samples::WriteSamplePaperFolder(paper_, InstalledMakerFiles()));
     before_ = Snapshot(Native(paper_));
     readOnly_ = std::make_unique<ReadOnlyTree>(Native(paper_));
   }
