@@ -59,7 +59,7 @@ void PutU32(platform::File& file, uint32_t value) {
 void WriteMakerFile(const std::string& path, int papers) {
   std::vector<uint32_t> offsets{0};
   for (int i = 0; i < papers; ++i) offsets.push_back(offsets.back() + 16 + static_cast<uint32_t>(Body(2 * i).size()));
-  const auto total = static_cast<uint32_t>(paperfiles::MakerFilePrefixSize(papers) + offsets.back());
+  const auto total = static_cast<uint32_t>(paperfiles::MakerFilePrefixSize(static_cast<uint64_t>(papers)) + offsets.back());
   paperfiles::FileHeader header;
   paperfiles::MakeFileHeader(header, 1, 1, paperfiles::kMakerFileTag);
   platform::WriteU32LE(header.data() + paperfiles::kHeaderSizeFieldOffset, total);
