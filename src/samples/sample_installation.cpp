@@ -7,6 +7,7 @@
 #include "package/package_writer.h"
 #include "paperfiles/definition_writer.h"
 #include "paperfiles/maker_file.h"
+#include "paperfiles/maker_file_reader.h"
 #include "paperfiles/paper_index.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -45,20 +46,23 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   file.Close();
 }
 
-// The index entry of a maker file on disk, as an update run summarises it.
-std::unique_ptr<paperfiles::CMakerFileEntry> Summarise(const std::string& path, const std::string& fileName) {
-  paperfiles::CMakerFile makerFile(path, 0);
-  std::unique_ptr<paperfiles::CMakerFileEntry> entry;
-  if (makerFile.Open() == 0) {
-    entry = std::make_unique<paperfiles::CMakerFileEntry>();
-    if (makerFile.FillFileEntry(*entry) == 0) {
-      entry->name = fileName;
-    } else {
-      entry.reset();
-    }
+// The installed files are only read here, as the read-only tools read them:
+// no temporary copy, writers shut out only for the read.
+platform::File OpenForReading(const std::string& path) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+  return file;
+}
+
+// The index entry of a maker file on disk, as an update run summarises it:
+// false when the file cannot be read or is damaged.
+bool ReadSummary(const std::string& path, paperfiles::CMakerFileEntry& entry) {
+  try {
+    platform::File file = OpenForReading(path);
+    return paperfiles::ReadMakerSummary(file, entry) == 0;
+  } catch (const platform::FileError&) {
+    return false;
   }
-  makerFile.Close();
-  return entry;
 }
 
 }  // namespace
@@ -80,8 +84,9 @@ bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<Sa
       }
       const std::string path = JoinName(paperFolder, makerFile.fileName);
       WriteWholeFile(path, paperfiles::BuildMakerFile(records));
-      std::unique_ptr<paperfiles::CMakerFileEntry> entry = Summarise(path, makerFile.fileName);
-      if (!entry) return false;
+      auto entry = std::make_unique<paperfiles::CMakerFileEntry>();
+      if (!ReadSummary(path, *entry)) return false;
+      entry->name = makerFile.fileName;
       update::MergeFileEntry(index, std::move(entry));
     }
 
@@ -117,28 +122,26 @@ std::vector<uint8_t> BuildSamplePackage(const std::vector<SamplePackageItem>& it
 
 std::optional<std::vector<InstalledPaper>> ReadInstalledPapers(const std::string& makerFilePath) {
   if (!env::IsPlainFile(makerFilePath)) return std::nullopt;
-  std::optional<std::vector<InstalledPaper>> papers;
-  paperfiles::CMakerFile makerFile(makerFilePath, 0);
-  if (makerFile.Open() == 0) {
-    paperfiles::CMakerFileEntry entry;
-    if (makerFile.FillFileEntry(entry) == 0) {
-      papers.emplace();
-      for (const auto& paper : entry.paperEntries) {
-        const paperfiles::StampFields version = paperfiles::ReadStamp(paper->version.data());
-        papers->push_back({paper->name, std::to_string(version.major) + "." + std::to_string(version.minor)});
-      }
-    }
+  paperfiles::CMakerFileEntry entry;
+  if (!ReadSummary(makerFilePath, entry)) return std::nullopt;
+  std::vector<InstalledPaper> papers;
+  for (const auto& paper : entry.paperEntries) {
+    const paperfiles::StampFields version = paperfiles::ReadStamp(paper->version.data());
+    papers.push_back({paper->name, std::to_string(version.major) + "." + std::to_string(version.minor)});
   }
-  makerFile.Close();
   return papers;
 }
 
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadIndexedMakerFiles(const std::string& paperFolder) {
   const std::string indexPath = JoinName(paperFolder, update::kPaperIndexName);
   if (!env::IsPlainFile(indexPath)) return std::nullopt;
-  // Opened only to read: the index is never committed here.
-  paperfiles::CPaperIndex index(indexPath);
-  if (index.Open() != paperfiles::CPaperIndex::kOpened) return std::nullopt;
+  paperfiles::IndexContents index;
+  try {
+    platform::File file = OpenForReading(indexPath);
+    if (!paperfiles::ReadIndex(file, index)) return std::nullopt;
+  } catch (const platform::FileError&) {
+    return std::nullopt;
+  }
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& maker : index.makerEntries) {
     for (const auto& file : maker->fileEntries) files.emplace_back(maker->name, file->name);
