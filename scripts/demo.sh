@@ -5,8 +5,9 @@
 # stand-in ZIZIDUR.DLL, a paper folder made by the project's own writers),
 # builds a download package whose papers show every outcome, and opens
 # VURIDEDE.EXE on it. It runs the 32-bit program, the one a release ships,
-# under 32-bit Wine; where this machine's kernel cannot run 32-bit programs
-# it says so and runs the x86_64 test build of the same program instead.
+# under 32-bit Wine (natively or through user-mode emulation, as set-up
+# arranges); only where this machine can run no 32-bit program at all does it
+# say so and run the x86_64 test build of the same program instead.
 #
 # With a display ($DISPLAY set, not CI) the dialog is yours to click. Without
 # one it runs on Xvfb with openbox, is driven through "実行(&E)" and "終了",
@@ -23,7 +24,8 @@ if ./scripts/kernel-runs-32bit.sh; then
   echo "== the demo runs the 32-bit program (i686) under 32-bit Wine"
 else
   preset=mingw program_kind="x86_64 test build, not the shipped 32-bit program"
-  echo "== NOTE: this machine's kernel cannot run 32-bit programs, so 32-bit Wine cannot run here."
+  echo "== NOTE: this machine cannot run 32-bit programs, natively or emulated (see the set-up line above),"
+  echo "== so 32-bit Wine cannot run here."
   echo "== The demo runs the x86_64 test build of the program under wine64 instead; the shipped"
   echo "== program is the 32-bit one (scripts/release.sh)."
 fi

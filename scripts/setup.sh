@@ -4,9 +4,10 @@
 # installs what is missing, and says what it does.
 #
 # The shipped program is 32-bit (i686); its compilers are installed on every
-# machine. 32-bit Wine (wine32) is installed only where the kernel runs 32-bit
-# programs, which the probe in scripts/kernel-runs-32bit.sh finds out; other
-# machines test the x86_64 build under wine64 instead.
+# machine. 32-bit Wine (wine32) needs a machine that runs 32-bit Linux
+# programs: natively where the kernel does, else through QEMU's user-mode
+# emulator, which scripts/setup-32bit.sh sets up. Only where neither can be
+# had is wine32 left out, and the x86_64 build is tested under wine64 instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -20,21 +21,19 @@ packages=(
   locales
   libcli11-dev nlohmann-json3-dev help2man
   jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools valgrind
+  libimage-exiftool-perl
 )
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-if "$here/kernel-runs-32bit.sh"; then
-  echo "setup: this kernel runs 32-bit programs: 32-bit Wine (wine32) is used for the 32-bit build"
+if "$here/setup-32bit.sh"; then
   packages+=(wine32:i386)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     echo "setup: adding the i386 architecture"
     "${sudo_cmd[@]}" dpkg --add-architecture i386
     need_update=1  # the new architecture's package lists are fetched below
   fi
-else
-  echo "setup: this kernel cannot run 32-bit programs: no 32-bit Wine; the x86_64 build stands in for tests"
 fi
 
 missing=()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the native debug tree
 # (AddressSanitizer + UndefinedBehaviorSanitizer) and the 32-bit Windows tree
-# (the shipped program; always built, so that it compiles warning-free
-# everywhere), runs the native suite, then the Windows suite under Wine:
-# on the 32-bit build under 32-bit Wine where this machine's kernel runs
-# 32-bit programs, else on the x86_64 build under wine64. Fails if either
-# suite fails or if no test ran.
+# (the shipped program), runs the native suite, then the Windows suite on the
+# 32-bit build under 32-bit Wine, then the release checks on that tree. Set-up
+# makes 32-bit Wine run natively or through user-mode emulation; only on a
+# machine where neither can be had does the Windows suite run on the x86_64
+# build under wine64 instead. Fails if any part fails or if no test ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,27 +13,39 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 status=0
+started=$SECONDS
 
 echo "== native: configure, build, test"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug --no-tests=error || status=1
+ctest --preset debug -j "$jobs" --no-tests=error || status=1
+native_seconds=$((SECONDS - started))
 
 echo "== windows 32-bit (i686, the shipped program): configure, build"
+windows_started=$SECONDS
 cmake --preset mingw-i686 >/dev/null
 cmake --build --preset mingw-i686 -j "$jobs"
 
-if ./scripts/kernel-runs-32bit.sh; then
+if how=$(./scripts/kernel-runs-32bit.sh --how); then
   windows=mingw-i686
-  echo "== windows suite on the 32-bit build under 32-bit Wine (this kernel runs 32-bit programs)"
+  case $how in
+    native) why="this kernel runs 32-bit programs" ;;
+    *) why="this kernel runs 32-bit programs through QEMU's user-mode emulator" ;;
+  esac
+  echo "== windows suite on the 32-bit build under 32-bit Wine ($why)"
 else
   windows=mingw
-  echo "== windows suite on the x86_64 build under wine64: this kernel cannot run 32-bit programs, so 32-bit Wine cannot run here"
+  echo "== windows suite on the x86_64 build under wine64: this machine cannot run 32-bit programs, natively or emulated (see the set-up line above), so 32-bit Wine cannot run here"
   cmake --preset mingw >/dev/null
   cmake --build --preset mingw -j "$jobs"
 fi
 ctest --preset "$windows" --no-tests=error || status=1
 
+echo "== release checks on the 32-bit tree"
+./scripts/release.sh || status=1
+windows_seconds=$((SECONDS - windows_started))
+
+echo "== times: native ${native_seconds} s, windows (build, suite, release checks) ${windows_seconds} s, all $((SECONDS - started)) s after set-up"
 if [ $status -ne 0 ]; then
   echo "== some tests failed"
 else
