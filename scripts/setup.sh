@@ -12,7 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 packages=(
-  build-essential cmake ninja-build pkg-config git file lld
+  build-essential cmake ninja-build pkg-config git file
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -20,7 +20,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils openbox xdotool imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
   locales
   libcli11-dev nlohmann-json3-dev help2man
-  jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools valgrind
+  jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools
   libimage-exiftool-perl
 )
 

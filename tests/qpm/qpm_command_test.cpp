@@ -138,7 +138,7 @@ TEST_F(QpmRoundTrip, CheckReportsAnInterruptedRunAndApplyRecoversIt) {
   const QpmRun check = RunQpm({"check", "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
   EXPECT_EQ(check.exitCode, 1);
   const json result = json::parse(check.out);
-  EXPECT_EQ(result["interruptedRun"], json::array({"QMPLA1.QPL"}));
+  EXPECT_EQ(result["interrupted_run"], json::array({"QMPLA1.QPL"}));
   EXPECT_NE(result["differences"].dump().find("interrupted run"), std::string::npos) << check.out;
 
   const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_)}, folder.temp_);
@@ -147,7 +147,7 @@ TEST_F(QpmRoundTrip, CheckReportsAnInterruptedRunAndApplyRecoversIt) {
   EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
   const QpmRun after = RunQpm({"check", "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
   EXPECT_EQ(after.exitCode, 0) << after.out;
-  EXPECT_TRUE(json::parse(after.out)["interruptedRun"].is_null());
+  EXPECT_TRUE(json::parse(after.out)["interrupted_run"].is_null());
 }
 
 TEST_F(QpmRoundTrip, InspectRecognisesEachKindOfFile) {

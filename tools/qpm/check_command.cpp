@@ -136,7 +136,7 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
     if (*json) {
       nlohmann::json list = nlohmann::json::array();
       for (const std::string& d : differences) list.push_back(JsonText(d));
-      PrintJson({{"ok", differences.empty()}, {"files", files}, {"differences", list}, {"interruptedRun", interrupted}});
+      PrintJson({{"ok", differences.empty()}, {"files", files}, {"differences", list}, {"interrupted_run", interrupted}});
     } else {
       for (const std::string& d : differences) PrintLine(d);
       PrintLine(differences.empty() ? "the index matches the maker files" : "the index does not match the maker files");
