@@ -1,10 +1,12 @@
-// The process entry of the Windows program: names the application after the
-// executable (the caption of the framework's message boxes), then runs the
-// application object's InitInstance and ends.
+// The process entry of the Windows program: takes the current folder out of
+// the library search, names the application after the executable (the
+// caption of the framework's message boxes), then runs the application
+// object's InitInstance and ends.
 #include <string>
 #include <vector>
 
 #include "app/app_framework.h"
+#include "platform/library.h"
 #include "platform/message_box.h"
 #include "platform/win32/windows_api.h"
 #include "text/sjis.h"
@@ -21,9 +23,7 @@ std::string ExecutableBaseName() {
     if (length < buffer.size()) break;
     buffer.resize(buffer.size() * 2);
   }
-  std::string name(buffer.data(), length);
-  const size_t separator = text::FindLastBackslash(name);
-  if (separator != std::string::npos) name.erase(0, separator + 1);
+  std::string name = text::SplitPath(std::string_view(buffer.data(), length)).name;
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
@@ -32,6 +32,7 @@ std::string ExecutableBaseName() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  platform::ExcludeCurrentFolderFromLibrarySearch();
   platform::SetApplicationName(ExecutableBaseName());
   app::CWinApp* application = app::AfxGetApp();
   if (!application) return -1;

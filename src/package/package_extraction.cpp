@@ -115,8 +115,7 @@ int CPaperPackage::ExtractMembers(PaperList* list) {
       continue;
     }
     if (!list) continue;
-    const size_t slash = text::FindLastBackslash(mainPath);
-    const std::string fileName = slash == std::string::npos ? mainPath : mainPath.substr(slash + 1);
+    const std::string fileName = text::SplitPath(mainPath).name;
     for (const std::unique_ptr<CPaperListEntry>& entry : *list) {
       if (entry->memberPath == fileName) {
         entry->memberPath = mainPath;

@@ -44,10 +44,7 @@ int CompareVersions(const VersionStamp& a, uint32_t revisionA, const VersionStam
   return 0;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = text::FindLastBackslash(path);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
+std::string FolderOf(const std::string& path) { return text::SplitPath(path).folder; }
 
 }  // namespace
 
@@ -426,8 +423,7 @@ void CMakerFile::Close() {
 }
 
 int CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
-  const size_t slash = text::FindLastBackslash(path_);
-  entry.name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  entry.name = text::SplitPath(path_).name;
   if (!makerFile_ || !makerFile_->IsOpen()) return kSummaryReadFailed;
   return ReadMakerSummary(*makerFile_, entry);
 }

@@ -34,14 +34,10 @@ MakerFileReader::Verdict MakerFileReader::Check() {
   const uint64_t area = in.End() - recordsAt;
   if (area / kRecordHeadSize < count_) return Verdict::kDamaged;
 
-  // A file cut short (a torn copy from elsewhere) has offsets that point past
-  // its end: it is refused rather than read as records it does not hold.
-  std::optional<platform::BoundedReader> table = in.Sub(recordsAt - kMakerOffsetTableOffset);
-  if (!table) return Verdict::kDamaged;
-  for (uint64_t k = 0; k <= count_; ++k) {
-    uint32_t offset = 0;
-    if (!table->U32(offset) || offset > area) return Verdict::kDamaged;
-  }
+  // The offset table is skipped, never read: records are read one after the
+  // other, so a table that does not match them (a host-written file with a
+  // stale table) does not stop loading. A file cut short fails on the records.
+  if (!in.Skip(recordsAt - kMakerOffsetTableOffset)) return Verdict::kDamaged;
   return Verdict::kOk;
 }
 

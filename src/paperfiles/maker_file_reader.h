@@ -1,7 +1,7 @@
 #pragma once
 // Reading a maker file (layout in maker_file_layout.h) without changing it:
-// the prologue and offset table are checked against the file's length, then
-// the records are read one by one. The change engine (CMakerFile) loads
+// the prologue and the record count are checked against the file's length,
+// the offset table is skipped, and the records are read one by one. The change engine (CMakerFile) loads
 // through it, and the read-only summary serves tools that must work on a
 // folder they may not write: it takes a file already opened for reading and
 // makes no copy.
@@ -26,7 +26,7 @@ class MakerFileReader {
  public:
   enum class Verdict { kOk, kTooShort, kBadTag, kDamaged };
 
-  // Reads and checks the prologue and the offset table. File errors throw
+  // Reads and checks the prologue and skips the offset table. File errors throw
   // platform::FileError.
   explicit MakerFileReader(platform::File& file, size_t bufferSize = 256 * 1024);
 

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "paperfiles/rewrite_journal.h"
 #include "platform/filesystem.h"
+#include "platform/win_constants.h"
 
 namespace paperfiles {
 
@@ -15,7 +17,21 @@ ReplacementFile::~ReplacementFile() { Discard(); }
 
 platform::File& ReplacementFile::Create() {
   pending_ = true;
-  file_.Open(path_, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  try {
+    file_.Open(path_, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+    return file_;
+  } catch (const platform::FileError& error) {
+    if (inPlace_ || error.Code() != platform::kErrorAccessDenied || !platform::GetFileAttributes(target_)) throw;
+  }
+  // The folder refuses a new file, but the target is there to be rewritten.
+  const std::optional<std::string> folder = JournalFolder(true);
+  std::string scratch;
+  if (!folder || platform::GetTempFileName(*folder, kScratchPrefix, 0, scratch) != 0)
+    throw platform::FileError(platform::kErrorAccessDenied, path_);
+  path_ = scratch;
+  inPlace_ = true;
+  file_.Open(path_, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
+  file_.SetLength(0);
   return file_;
 }
 
@@ -25,7 +41,11 @@ void ReplacementFile::Finish() {
 }
 
 uint32_t ReplacementFile::Replace() {
-  const uint32_t error = platform::ReplaceFile(path_, target_);
+  const uint32_t error = inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_);
+  if (error == 0 && inPlace_) {
+    platform::DeleteFile(path_);
+    RemoveEmptyJournalFolder();
+  }
   if (error == 0) pending_ = false;
   return error;
 }
@@ -35,6 +55,7 @@ void ReplacementFile::Discard() {
   if (!pending_) return;
   pending_ = false;
   if (platform::GetFileAttributes(path_)) platform::DeleteFile(path_);
+  if (inPlace_) RemoveEmptyJournalFolder();
 }
 
 }  // namespace paperfiles

@@ -5,6 +5,12 @@
 // name shows a complete file: the old one or the new one. A replacement that
 // is not committed is deleted; one left by a killed process carries the
 // suffix below and is removed by the next run.
+//
+// Where the folder refuses a new file but the target exists and may be
+// written (an access rule that allows changing files, not adding them), the
+// new content is written to a scratch file in the user's private journal
+// folder instead and, at Replace, written over the target in place under a
+// rollback journal (rewrite_journal.h).
 #include <string>
 
 #include "platform/file.h"
@@ -22,8 +28,9 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates (or empties a left-over) replacement, held for exclusive access.
-  // Throws platform::FileError.
+  // Creates (or empties a left-over) replacement, held for exclusive access;
+  // in the journal folder when the target's folder refuses it. Throws
+  // platform::FileError.
   platform::File& Create();
   bool IsOpen() const { return file_.IsOpen(); }
   platform::File& File() { return file_; }
@@ -42,6 +49,7 @@ class ReplacementFile {
   std::string path_;
   platform::File file_;
   bool pending_ = false;  // a replacement file exists that is not in place
+  bool inPlace_ = false;  // the content goes over the target in place
 };
 
 }  // namespace paperfiles

@@ -1,5 +1,6 @@
 #include "platform/fault_injector.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -31,6 +32,21 @@ KillPoint& Kill() {
   return kill;
 }
 
+// Whether the path holds each part of the filter, in order; "*" separates
+// the parts ("\\Paper\\*.new": a ".new" file in a folder named Paper).
+bool Matches(const std::string& path, const std::string& filter) {
+  size_t at = 0;
+  size_t part = 0;
+  while (part <= filter.size()) {
+    const size_t end = std::min(filter.find('*', part), filter.size());
+    const size_t found = path.find(filter.substr(part, end - part), at);
+    if (found == std::string::npos) return false;
+    at = found + (end - part);
+    part = end + 1;
+  }
+  return true;
+}
+
 void Arm(FileOp op, int n, uint32_t error, const std::string& pathContains, bool sticky) {
   Fault& fault = Faults()[static_cast<size_t>(op)];
   fault = Fault{true, sticky, n, error, pathContains, 0};
@@ -55,7 +71,7 @@ int FaultInjector::Count(FileOp op) { return Faults()[static_cast<size_t>(op)].s
 
 uint32_t FaultInjector::Check(FileOp op, const std::string& path) {
   Fault& fault = Faults()[static_cast<size_t>(op)];
-  if (!fault.pathContains.empty() && path.find(fault.pathContains) == std::string::npos) return 0;
+  if (!fault.pathContains.empty() && !Matches(path, fault.pathContains)) return 0;
   ++fault.seen;
   if (!fault.armed) return 0;
   if (fault.seen == fault.n || (fault.sticky && fault.seen > fault.n)) return fault.error;
@@ -69,7 +85,7 @@ int FaultInjector::ChangeCount() { return Kill().seen; }
 
 void FaultInjector::ChangePoint(const std::string& path) {
   KillPoint& kill = Kill();
-  if (!kill.pathContains.empty() && path.find(kill.pathContains) == std::string::npos) return;
+  if (!kill.pathContains.empty() && !Matches(path, kill.pathContains)) return;
   ++kill.seen;
   if (kill.n != 0 && kill.seen == kill.n) std::_Exit(kKilledExitCode);
 }

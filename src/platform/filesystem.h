@@ -36,9 +36,11 @@ uint32_t CopyFile(const std::string& from, const std::string& to);
 
 // Puts a closed, flushed replacement file in the place of target in one
 // step, in the same folder: target, when it exists, is replaced whole, and its
-// hidden, system and archive attributes carry over to the replacement (and on
-// POSIX its permissions). The folder is flushed too, so that the new name is
-// on stable storage when this answers 0.
+// hidden, system and archive attributes carry over to the replacement; on
+// Windows so do its security descriptor, short name, creation time and
+// streams (ReplaceFileA), on POSIX its permissions, and its owner and group
+// where the process may set them. The change is flushed too, so that the new
+// name is on stable storage when this answers 0.
 uint32_t ReplaceFile(const std::string& replacement, const std::string& target);
 
 // Attributes (kAttr*); nullopt when the path does not exist.
@@ -60,6 +62,9 @@ uint32_t SetFileTimes(const std::string& path, const FileTimes& times);
 // made private on first use and refused when it is not private (see
 // PreparePrivateFolder); TempPathProblem() then says why.
 std::string GetTempPath();
+// The same folder, but only when it is there already: never made, for what
+// only looks (a read-only tool leaves the disk as it found it).
+std::string GetTempPathIfPresent();
 // Why the last GetTempPath answered "" (a text for the user), else "".
 std::string TempPathProblem();
 

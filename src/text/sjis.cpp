@@ -59,6 +59,12 @@ size_t FindLastBackslash(std::string_view s) {
   return last;
 }
 
+PathParts SplitPath(std::string_view path) {
+  const size_t slash = FindLastBackslash(path);
+  if (slash == std::string_view::npos) return {std::string(), std::string(path)};
+  return {std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
+}
+
 bool ContainsPathCharacter(std::string_view s) {
   // A slash or a colon is never a trail byte, so it separates wherever it
   // stands, even right after a lead byte.

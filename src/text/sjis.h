@@ -19,6 +19,14 @@ bool IsAscii(std::string_view s);
 // start and stepping over double-byte characters; npos when there is none.
 size_t FindLastBackslash(std::string_view s);
 
+// A path cut at its last backslash (as FindLastBackslash finds it): the
+// folder before it ("" when there is none) and the name after it.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts SplitPath(std::string_view path);
+
 // Whether the text holds a backslash (not a trail byte), a slash or a colon
 // (anywhere: neither is ever a trail byte).
 bool ContainsPathCharacter(std::string_view s);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "paperfiles/paper_definition.h"
+#include "paperfiles/rewrite_journal.h"
 #include "platform/filesystem.h"
 #include "text/sjis.h"
 #include "update/error_codes.h"
@@ -44,6 +45,9 @@ CPaperUpdater::BeginResult CPaperUpdater::Begin(const std::string& folder) {
     Report(kErrCopyFolder);
     return kBeginFailed;
   }
+  // A file that an interrupted in-place rewrite left torn gets its old bytes
+  // back before anything is read.
+  paperfiles::RestoreInterruptedRewrites(*folder_);
   try {
     index_ = std::make_unique<CPaperIndex>(JoinUpdatePath(*folder_, kPaperIndexName));
   } catch (const std::bad_alloc&) {
@@ -90,30 +94,47 @@ void CPaperUpdater::RecoverInterruptedRun() {
   keepRunRecord_ = false;
   std::optional<std::vector<std::string>> names = ReadRunRecord(*folder_);
   if (!names) return;
-  // The record stays until this run's index is committed.
-  replacedFiles_ = std::move(*names);
-  for (const std::string& name : replacedFiles_) {
+  // A record is never written without a name: none means it cannot be read.
+  bool failed = names->empty();
+  std::vector<std::string> recovered;
+  for (const std::string& name : *names) {
     const std::string path = JoinUpdatePath(*folder_, name);
-    if (!platform::GetFileAttributes(path)) continue;  // killed before it first appeared
-    CMakerFile makerFile(path, 0);
-    int code = makerFile.Open();
-    auto entry = std::make_unique<CMakerFileEntry>();
-    if (code == 0) code = makerFile.FillFileEntry(*entry);
-    makerFile.Close();
-    if (code != 0) {
-      Report(code, path);
-      keepRunRecord_ = true;
-      continue;
+    if (platform::GetFileAttributes(path)) {  // else killed before it first appeared
+      CMakerFile makerFile(path, 0);
+      int code = makerFile.Open();
+      auto entry = std::make_unique<CMakerFileEntry>();
+      if (code == 0) code = makerFile.FillFileEntry(*entry);
+      makerFile.Close();
+      if (code != 0) {
+        if (!failed) Report(code, path);
+        failed = true;
+        continue;
+      }
+      MergeFileEntry(*index_, std::move(entry));
     }
-    MergeFileEntry(*index_, std::move(entry));
+    recovered.push_back(name);
   }
+  if (failed) {
+    // Reported once: the record is set aside where a person can find it, and
+    // what could be merged is recorded again until this run's index is
+    // committed. A file that cannot be read must not fail every later run.
+    SetRunRecordAside(*folder_);
+    if (!recovered.empty() && !WriteRunRecord(*folder_, recovered)) recovered.clear();
+  }
+  // The record stays until this run's index is committed.
+  replacedFiles_ = std::move(recovered);
 }
 
 bool CPaperUpdater::RecordReplace(const std::string& fileName) {
   for (const std::string& name : replacedFiles_)
     if (text::EqualsNoCase(name, fileName)) return true;
-  replacedFiles_.push_back(fileName);
-  return WriteRunRecord(*folder_, replacedFiles_);
+  // The name joins the list only once the record holding it is on disk: a
+  // later save of the same file must not go ahead without it.
+  std::vector<std::string> names = replacedFiles_;
+  names.push_back(fileName);
+  if (!WriteRunRecord(*folder_, names)) return false;
+  replacedFiles_ = std::move(names);
+  return true;
 }
 
 int CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfolder1,
@@ -175,8 +196,15 @@ int CPaperUpdater::OpenMakerFile(const std::string& fileName) {
     return 0;
   }
   // The auxiliary folders come from the index: a name that would lead out of
-  // the paper folder (or to a device) gets no attachment files at all.
-  if (sourceSubfolder1_ && sourceSubfolder2_ && IsAuxFolderName(auxName1_) && IsAuxFolderName(auxName2_)) {
+  // the paper folder (or to a device) gets no attachment files at all, and
+  // the log says why, once a run.
+  if (sourceSubfolder1_ && sourceSubfolder2_ && !(IsAuxFolderName(auxName1_) && IsAuxFolderName(auxName2_))) {
+    if (!auxNamesReported_) {
+      auxNamesReported_ = true;
+      const bool first = !IsAuxFolderName(auxName1_);
+      Report(first ? kErrAuxPath1 : kErrAuxPath2, JoinUpdatePath(*folder_, *(first ? auxName1_ : auxName2_)));
+    }
+  } else if (sourceSubfolder1_ && sourceSubfolder2_) {
     std::optional<std::string> auxPath1;
     std::optional<std::string> auxPath2;
     try {
@@ -204,8 +232,7 @@ int CPaperUpdater::DropNewMakerFile(int code) {
 int CPaperUpdater::CloseMakerFile() {
   CMakerFile& makerFile = *makerFile_;
   const std::string path = makerFile.GetPath();
-  const size_t slash = text::FindLastBackslash(path);
-  const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string fileName = text::SplitPath(path).name;
   if (!RecordReplace(fileName) || makerFile.Save() != CMakerFile::kSaved) {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
@@ -264,6 +291,7 @@ int CPaperUpdater::Finish() {
   }
   replacedFiles_.clear();
   keepRunRecord_ = false;
+  auxNamesReported_ = false;
   if (reporter_) {
     reporter_.reset();
     result = 0;

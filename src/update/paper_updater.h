@@ -54,7 +54,9 @@ class CPaperUpdater {
   // Saves the current maker file, re-reads it and merges its summary into
   // the index: 1 merged, 0 failed (reported). The file is closed either way.
   int CloseMakerFile();
-  // After a killed run: merges the maker files it replaced into the index.
+  // After a killed run: merges the maker files it replaced into the index. A
+  // record that cannot be read, or that names a file that cannot be, is
+  // reported once and set aside (QPLRUN.BAD).
   void RecoverInterruptedRun();
   // Adds the file to the run record before it is replaced: false when the
   // record cannot be written (the file is then not saved).
@@ -77,6 +79,7 @@ class CPaperUpdater {
   std::optional<std::string> sourceSubfolder2_;
   std::vector<std::string> replacedFiles_;  // the run record's names
   bool keepRunRecord_ = false;  // a replaced file is not yet listed as it is
+  bool auxNamesReported_ = false;  // an auxiliary folder name was refused
 };
 
 // The folder joined with a name: an empty folder gives the name alone, a

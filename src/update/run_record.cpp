@@ -1,7 +1,10 @@
 #include "update/run_record.h"
 
+#include <cstdio>
+
 #include "paperfiles/maker_file.h"
 #include "paperfiles/replacement_file.h"
+#include "paperfiles/rewrite_journal.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
@@ -32,13 +35,51 @@ void DeletePlainFiles(const std::string& folder, const std::string& pattern, boo
   }
 }
 
+// Where the record goes when the paper folder refuses new files: the user's
+// journal folder, under a name made from the paper folder's path (compared
+// without regard to case, as paths are).
+std::optional<std::string> PrivateRunRecordPath(const std::string& paperFolder, bool create = false) {
+  const std::optional<std::string> folder = paperfiles::JournalFolder(create);
+  if (!folder) return std::nullopt;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : paperFolder) {
+    hash ^= static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    hash *= 1099511628211ull;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "QPLRUN-%016llX.DAT", static_cast<unsigned long long>(hash));
+  return *folder + name;
+}
+
+// The record on disk: the paper folder's own, else the private one.
+std::optional<std::string> ExistingRecordPath(const std::string& paperFolder) {
+  const std::string path = RunRecordPath(paperFolder);
+  if (platform::GetFileAttributes(path)) return path;
+  const std::optional<std::string> own = PrivateRunRecordPath(paperFolder);
+  if (own && platform::GetFileAttributes(*own)) return own;
+  return std::nullopt;
+}
+
+// 0 when the record is on disk, else the error.
+uint32_t WriteRecordTo(const std::string& path, const std::string& bytes) {
+  paperfiles::ReplacementFile record(path);
+  try {
+    record.Create().Write(bytes.data(), bytes.size());
+    record.Finish();
+  } catch (const platform::FileError& error) {
+    return error.Code() != 0 ? error.Code() : platform::kErrorWriteFault;
+  }
+  return record.Replace();
+}
+
 }  // namespace
 
 std::string RunRecordPath(const std::string& paperFolder) { return Join(paperFolder, kRunRecordName); }
 
 std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFolder) {
-  const std::string path = RunRecordPath(paperFolder);
-  if (!platform::GetFileAttributes(path)) return std::nullopt;
+  const std::optional<std::string> found = ExistingRecordPath(paperFolder);
+  if (!found) return std::nullopt;
+  const std::string& path = *found;
   std::vector<std::string> names;
   std::string bytes;
   try {
@@ -69,22 +110,35 @@ std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFo
 bool WriteRunRecord(const std::string& paperFolder, const std::vector<std::string>& makerFiles) {
   std::string bytes = std::string(kRecordFirstLine) + "\r\n";
   for (const std::string& name : makerFiles) bytes += name + "\r\n";
-  paperfiles::ReplacementFile record(RunRecordPath(paperFolder));
-  try {
-    record.Create().Write(bytes.data(), bytes.size());
-    record.Finish();
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return record.Replace() == 0;
+  const uint32_t error = WriteRecordTo(RunRecordPath(paperFolder), bytes);
+  // A paper folder that refuses new files keeps the record in the user's
+  // journal folder instead (one that has a record of its own keeps using it).
+  if (error != platform::kErrorAccessDenied || platform::GetFileAttributes(RunRecordPath(paperFolder)))
+    return error == 0;
+  const std::optional<std::string> own = PrivateRunRecordPath(paperFolder, true);
+  return own && WriteRecordTo(*own, bytes) == 0;
 }
 
 void DeleteRunRecord(const std::string& paperFolder) {
   const std::string path = RunRecordPath(paperFolder);
   if (platform::GetFileAttributes(path)) platform::DeleteFile(path);
+  if (const std::optional<std::string> own = PrivateRunRecordPath(paperFolder);
+      own && platform::GetFileAttributes(*own)) {
+    platform::DeleteFile(*own);
+    paperfiles::RemoveEmptyJournalFolder();
+  }
+}
+
+bool SetRunRecordAside(const std::string& paperFolder) {
+  const std::optional<std::string> found = ExistingRecordPath(paperFolder);
+  if (!found) return false;
+  const std::string aside =
+      *found == RunRecordPath(paperFolder) ? Join(paperFolder, kSetAsideRunRecordName) : *found + ".BAD";
+  return platform::ReplaceFile(*found, aside) == 0;
 }
 
 void RemoveRunLeftovers(const std::string& paperFolder) {
+  paperfiles::RemoveJournalLeftovers();
   DeletePlainFiles(paperFolder, std::string("*") + paperfiles::kReplacementSuffix, [](const std::string& name) {
     return name.size() > sizeof paperfiles::kReplacementSuffix - 1;
   });

@@ -13,6 +13,8 @@
 namespace update {
 
 inline constexpr char kRunRecordName[] = "QPLRUN.DAT";
+// Where a record that could not be recovered is kept for a person to look at.
+inline constexpr char kSetAsideRunRecordName[] = "QPLRUN.BAD";
 
 std::string RunRecordPath(const std::string& paperFolder);
 
@@ -23,6 +25,9 @@ std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFo
 // Writes the record whole and flushed: true when it is on disk.
 bool WriteRunRecord(const std::string& paperFolder, const std::vector<std::string>& makerFiles);
 void DeleteRunRecord(const std::string& paperFolder);
+// Moves the record to QPLRUN.BAD in one step, replacing an older one: true
+// when it is there.
+bool SetRunRecordAside(const std::string& paperFolder);
 
 // Removes what a killed run can leave behind: replacements that were never
 // put in place, in the paper folder, and temporary copies ("qplTemp" + number)

@@ -276,18 +276,41 @@ TEST_F(MakerFileTest, NamesSortInShiftJisCodeOrder) {
                                         {"z", 1, 0, 0}, {"ｱ", 1, 0, 0}, {"ｲ", 1, 0, 0}, {"Ａ", 1, 0, 0}, {"ア", 1, 0, 0}}));
 }
 
-TEST_F(MakerFileTest, WrongOffsetTableDoesNotDisturbLoadingAndIsRewritten) {
-  std::string bytes = paperfiles::BuildMakerFile({RecordOf({"A"}), RecordOf({"B"})});
-  PutU32(bytes, 148, 3);  // wrong, but inside the file (past its end is a torn file)
-  PutU32(bytes, 152, 7);
-  testsupport::WriteFileBytes(MakerPath(), ToBytes(bytes));
+// The loader never reads the offset table: a host-written file whose table
+// does not match its records, even one that points past the file's end,
+// loads and summarises as its records say, and the next save writes a
+// correct table.
+struct StaleTableCase {
+  const char* what;
+  uint32_t second;  // offset table entries 1 and 2 (entry 0 stays 0)
+  uint32_t last;
+};
+
+class StaleOffsetTable : public MakerFileTest, public testing::WithParamInterface<StaleTableCase> {};
+
+TEST_P(StaleOffsetTable, LoadsAsTheRecordsSayAndTheNextSaveRewritesIt) {
+  const std::string whole = paperfiles::BuildMakerFile({RecordOf({"A"}), RecordOf({"B"})});
+  std::string stale = whole;
+  PutU32(stale, 148, GetParam().second);
+  PutU32(stale, 152, GetParam().last);
+  testsupport::WriteFileBytes(MakerPath(), ToBytes(stale));
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), 0);
   EXPECT_EQ(maker.GetRecordCount(), 2u);
+  paperfiles::CMakerFileEntry entry;
+  ASSERT_EQ(maker.FillFileEntry(entry), 0);
+  ASSERT_EQ(entry.paperEntries.size(), 2u);
+  EXPECT_EQ(entry.paperEntries[1]->name, "B");
   EXPECT_EQ(maker.Save(), 1);
   maker.Close();
-  EXPECT_EQ(MakerBytes(), ToBytes(paperfiles::BuildMakerFile({RecordOf({"A"}), RecordOf({"B"})})));
+  EXPECT_EQ(MakerBytes(), ToBytes(whole));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleOffsetTable,
+                         testing::Values(StaleTableCase{"inside_the_file", 3, 7},
+                                         StaleTableCase{"last_entry_past_the_end", 0, 0xFFFFFFF0},
+                                         StaleTableCase{"every_entry_past_the_end", 0x7FFFFFFF, 0xFFFFFFFF}),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(MakerFileTest, SaveThatShrinksTheFileCutsItToTheTotalSize) {
   WriteMakerFile({{"A", 1, 0, 0, 5000}, {"B"}});

@@ -3,7 +3,8 @@
 // change to the disk, for every N of the run. After each kill, every maker
 // file and the index are whole and hold every paper they held before; then
 // the same papers applied again give exactly the paper folder of a run that
-// was never interrupted, with nothing temporary left behind.
+// was never interrupted, with nothing temporary left behind. The same holds
+// where the paper folder refuses new files and files are rewritten in place.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "paperfiles/replacement_file.h"
+#include "paperfiles/rewrite_journal.h"
 #include "platform/fault_injector.h"
+#include "platform/win_constants.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
 #include "support/test_folder.h"
@@ -23,22 +27,45 @@ using platform::FaultInjector;
 // Two maker files of 150 papers each: a few hundred papers in all.
 constexpr int kPapersPerFile = 150;
 
-TEST(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
+// How the paper folder treats new files: allowed, or refused while its
+// files may be changed (the platform's create of a replacement is refused,
+// as an access rule refuses it), so that files are rewritten in place under
+// a journal.
+struct CrashCase {
+  const char* name;
+  bool refusesNewFiles;
+  int papersPerFile;  // fewer where every rewrite is journaled: many more steps
+};
+
+class UpdateCrash : public testing::TestWithParam<CrashCase> {
+ protected:
+  void ArmFolderRules() {
+    if (GetParam().refusesNewFiles)
+      FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
+                              std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
+  }
+};
+
+TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
   testsupport::FixedClock clock(2024, 5, 17);
   testsupport::TestFolder root;
-  testsupport::CrashScenario scenario(root.Path(), kPapersPerFile);
+  testsupport::CrashScenario scenario(root.Path(), GetParam().papersPerFile);
+  const std::string paperFolder = root / "Paper";
 
   platform::ScopedFaultReset reset;
   ASSERT_TRUE(scenario.Prepare());
   const testsupport::Snapshot before = scenario.PaperFolder();
   FaultInjector::KillAtChange(0, root.Path());  // count only
-  ASSERT_EQ(scenario.Run(), 1);
+  ArmFolderRules();
+  const int answer = scenario.Run();
   const int changes = FaultInjector::ChangeCount();
   const testsupport::Snapshot expected = scenario.PaperFolder();
   EXPECT_TRUE(scenario.TempFiles().empty());
   ASSERT_GT(changes, 20);
   ASSERT_NE(expected, before);
-  ASSERT_TRUE(expected.count("QMPLNEW.QPL"));
+  // A new maker file needs a new file in the folder: only where it may be made.
+  ASSERT_EQ(answer, GetParam().refusesNewFiles ? 0 : 1);
+  ASSERT_EQ(expected.count("QMPLNEW.QPL"), GetParam().refusesNewFiles ? 0u : 1u);
 
   for (int n = 1; n <= changes; ++n) {
     SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
@@ -48,6 +75,7 @@ TEST(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       FaultInjector::KillAtChange(n, root.Path());
+      ArmFolderRules();
       scenario.Run();
       std::_Exit(0);  // not killed: the run has fewer changes than counted
     }
@@ -56,13 +84,22 @@ TEST(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), FaultInjector::kKilledExitCode);
 
+    // A rewrite in place can be cut off half-way: its journal puts the old
+    // bytes back before anything else reads the folder.
+    if (GetParam().refusesNewFiles) paperfiles::RestoreInterruptedRewrites(paperFolder);
     EXPECT_EQ(scenario.CheckNothingLost(), "");
     // The same papers again: the uninterrupted result, byte for byte.
-    EXPECT_EQ(scenario.Run(), 1);
+    ArmFolderRules();
+    EXPECT_EQ(scenario.Run(), answer);
     EXPECT_TRUE(scenario.PaperFolder() == expected);
     EXPECT_TRUE(scenario.TempFiles().empty());
     if (HasFailure()) break;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, UpdateCrash,
+                         testing::Values(CrashCase{"NewFilesAllowed", false, kPapersPerFile},
+                                         CrashCase{"NewFilesRefused", true, kPapersPerFile / 3}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/fault_injector.h"
 #include "platform/file.h"
+#include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "update/paper_updater.h"
 #include "update/run_record.h"
@@ -270,6 +271,87 @@ TEST(UpdateRecovery, NextRunClearsLeftoversAndListsTheReplacedFile) {
   held.Close();
   EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
   EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLEC.QPL"), (Names{"E-0", "E-5"}));
+}
+
+// A record that names a file which cannot be read is reported once and set
+// aside as QPLRUN.BAD; what could be read is listed, and later runs go on as
+// if there had been no record.
+TEST(UpdateRecovery, ARecordNamingADamagedFileCostsOneReport) {
+  PaperFolder folder;
+  Prepare(folder);
+  folder.WriteMakerFile("QMPLA1.QPL", {Named("A-1", "エーワン", 3), Named("A-9", "エーワン", 3)});
+  testsupport::WriteFileText(folder.PaperPath("QMPLEC.QPL"), "torn");
+  ASSERT_TRUE(update::WriteRunRecord(folder.paper_, {"QMPLEC.QPL", "QMPLA1.QPL"}));
+  const Bytes record = testsupport::ReadFileBytes(update::RunRecordPath(folder.paper_));
+
+  update::CPaperUpdater first;
+  ASSERT_EQ(first.Begin(folder.paper_), 0);
+  EXPECT_EQ(first.Finish(), 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(1002, folder.PaperPath("QMPLEC.QPL")));
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.PaperPath(update::kSetAsideRunRecordName)), record);
+  EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
+  EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-1", "A-9"}));
+
+  platform::DeleteFile(folder.LogPath());
+  update::CPaperUpdater next;
+  ASSERT_EQ(next.Begin(folder.paper_), 0);
+  EXPECT_EQ(next.Finish(), 1);
+  EXPECT_FALSE(testsupport::FileExists(folder.LogPath()));
+}
+
+TEST(UpdateRecovery, AnUnreadableRecordIsSetAsideAndTheRunGoesOn) {
+  PaperFolder folder;
+  const auto papers = Prepare(folder);
+  testsupport::WriteFileText(update::RunRecordPath(folder.paper_), "not a run record");
+  const Outcome outcome = RunThreePapers(folder, papers);
+  EXPECT_EQ(outcome.finish, 1);
+  EXPECT_EQ(outcome.results, (std::vector<int>{2, 2, 2}));
+  EXPECT_TRUE(testsupport::FileExists(folder.PaperPath(update::kSetAsideRunRecordName)));
+  EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
+}
+
+// The record names a file before the file is replaced, even when an earlier
+// write of the record failed: here maker file A cannot be saved the first
+// time (its record write fails), is made current again after a file that
+// cannot be opened, and is saved; the index commit then fails, so only the
+// record can tell the next run about A.
+TEST(UpdateRecovery, AFileIsReplacedOnlyOnceARecordNamingItIsOnDisk) {
+  platform::ScopedFaultReset faults;
+  PaperFolder folder;
+  const auto papers = Prepare(folder);
+  testsupport::WriteFileText(folder.PaperPath("QMPLZZ.QPL"), "torn");
+  FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, update::kRunRecordName);
+  FaultInjector::FailNth(FileOp::kReplace, 1, platform::kErrorSharingViolation, "QMPLHEAD.QPL");
+  update::CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(folder.paper_), 0);
+  updater.SetSourceSubfolders(std::string(), std::string());
+  EXPECT_EQ(updater.Apply(papers[0].definition, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Apply(papers[2].definition, "QMPLZZ.QPL"), 0);
+  EXPECT_EQ(updater.Apply(papers[1].definition, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(updater.Finish(), 0);
+  FaultInjector::Reset();
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-3"}));
+  EXPECT_EQ(update::ReadRunRecord(folder.paper_), std::optional<Names>(Names{"QMPLA1.QPL"}));
+
+  update::CPaperUpdater next;
+  ASSERT_EQ(next.Begin(folder.paper_), 0);
+  EXPECT_EQ(next.Finish(), 1);
+  EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-3"}));
+}
+
+// An auxiliary folder name in the index that is not a plain name gets no
+// copies, and the log says so; the papers themselves are applied.
+TEST(UpdateAuxFolders, ANameThatIsNotPlainIsReported) {
+  PaperFolder folder;
+  const auto papers = Prepare(folder);
+  folder.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}, {"エレコム", 5, {"QMPLEC.QPL"}}}, "..\\emf");
+  const Outcome outcome = RunThreePapers(folder, papers);
+  EXPECT_EQ(outcome.results, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(outcome.finish, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(2015, folder.PaperPath("..\\emf")));
+  EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
+  EXPECT_FALSE(testsupport::FileExists(folder.root_ / "emf"));
+  EXPECT_FALSE(testsupport::FileExists(folder.PaperPath("jpg")));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 # another program holding a file). Each run checks what the user sees and
 # what the paper folder holds afterwards.
 #
-#   early exits: library missing, library version 1.2, Cancel while the host
-#     runs: the exact message, no main dialog, the paper folder untouched;
+#   early exits: library missing, library only in the current folder,
+#     library version 1.2, Cancel while the host runs: the exact message, no
+#     main dialog, the paper folder untouched;
 #   a close request (WM_CLOSE) on the dialog, and "キャンセル" pressed while
 #     the in-use box of an execute press is up: the program ends, untouched;
 #   the main run: centred dialog, a read-only maker file made writable before
@@ -53,9 +54,10 @@ install() {
 # Every file and folder of the paper folder with its mode, size and time.
 snapshot() { (cd "$paper" && find . -printf '%p %m %s %Ts\n' | sort); }
 # Starts the program on the package as the shell does; extra arguments are
-# environment settings for it.
+# environment settings for it. start_folder, when set, is the current folder
+# it starts in, as a double click in a download folder makes it.
 start() {
-  env "$@" "$wine" "$shared\\VURIDEDE.EXE" "$package" >>"$work/program.log" 2>&1 &
+  (cd "${start_folder:-.}" && exec env "$@" "$wine" "$shared\\VURIDEDE.EXE" "$package") >>"$work/program.log" 2>&1 &
   app_pid=$!
 }
 ended() {
@@ -120,6 +122,11 @@ early_exit() {  # name expected-box-output box-key [environment...]
 
 mv "$work/Common/ZIZIDUR.DLL" "$work/ZIZIDUR.DLL.away"
 early_exit "library missing" "エラー: この環境では使用できません。" error
+# A library planted in the current folder (the download folder) is not the
+# host's: it is never loaded.
+mkdir -p "$work/download"
+cp "$work/ZIZIDUR.DLL.away" "$work/download/ZIZIDUR.DLL"
+start_folder=$work/download early_exit "library only in the current folder" "エラー: この環境では使用できません。" error
 mv "$work/ZIZIDUR.DLL.away" "$work/Common/ZIZIDUR.DLL"
 
 early_exit "library version 1.2" "エラー: この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。

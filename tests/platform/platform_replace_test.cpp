@@ -5,6 +5,13 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/native_path.h"
+#endif
+
 #include "platform/fault_injector.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -60,6 +67,25 @@ INSTANTIATE_TEST_SUITE_P(Platform, ReplaceFileAttributes,
                                          KeptAttributes{"Archive", platform::kAttrArchive},
                                          KeptAttributes{"HiddenSystemArchive", kKeptBits}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+#ifndef _WIN32
+// The new content keeps the old file's owner and group where the process may
+// give them (root may, as in CI; others keep their own and skip this).
+TEST(ReplaceFile, NewContentKeepsTheOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a privileged process may give a file to another owner";
+  TestFolder folder;
+  WriteFileText(folder / "a", "old");
+  const std::string native = platform::posix::ToNativePath(folder / "a");
+  ASSERT_EQ(chown(native.c_str(), 4321, 8765), 0);
+  WriteFlushed(folder / "a.new", "new");
+  ASSERT_EQ(platform::ReplaceFile(folder / "a.new", folder / "a"), 0u);
+  struct stat st {};
+  ASSERT_EQ(stat(native.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(Text(ReadFileBytes(folder / "a")), "new");
+}
+#endif
 
 TEST(ReplaceFile, WithoutTargetTheReplacementTakesTheName) {
   TestFolder folder;

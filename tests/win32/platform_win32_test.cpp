@@ -1,15 +1,52 @@
 // Windows-only checks of the backend against the system itself: the calendar
-// arithmetic, the message pump, libraries and local time.
+// arithmetic, the message pump, libraries, local time and what a replaced
+// file keeps.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/file.h"
 #include "platform/file_time.h"
+#include "platform/filesystem.h"
 #include "platform/library.h"
 #include "platform/message_pump.h"
+#include "platform/win_constants.h"
 #include "platform/win32/windows_api.h"
+#include "support/test_folder.h"
 
 namespace {
+
+// A replaced maker file stays the same file to the system: the new content
+// keeps the old one's attributes and, where the file system keeps a creation
+// time (NTFS does; Wine on Linux files does not), its creation time
+// (ReplaceFileA), as a move would not.
+TEST(Win32ReplaceFile, NewContentKeepsTheReplacedFilesAttributesAndCreationTime) {
+  testsupport::TestFolder folder;
+  const std::string target = folder / "QMPLA1.QPL";
+  testsupport::WriteFileText(target, "old");
+  platform::FileTimes set;
+  ASSERT_EQ(platform::GetFileTimes(target, set), 0u);
+  set.creation -= 10'000'000ull * 86'400 * 400;  // some 400 days earlier
+  ASSERT_EQ(platform::SetFileTimes(target, set), 0u);
+  ASSERT_EQ(platform::SetFileAttributes(target, platform::kAttrHidden | platform::kAttrSystem), 0u);
+  platform::FileTimes before;
+  ASSERT_EQ(platform::GetFileTimes(target, before), 0u);
+  const bool keepsCreationTimes = before.creation == set.creation;
+  ::Sleep(20);
+  testsupport::WriteFileText(folder / "QMPLA1.QPL.new", "new content");
+
+  ASSERT_EQ(platform::ReplaceFile(folder / "QMPLA1.QPL.new", target), 0u);
+  const uint32_t hiddenSystem = platform::kAttrHidden | platform::kAttrSystem;
+  EXPECT_EQ(*platform::GetFileAttributes(target) & hiddenSystem, hiddenSystem);
+  if (keepsCreationTimes) {
+    platform::FileTimes after;
+    ASSERT_EQ(platform::GetFileTimes(target, after), 0u);
+    EXPECT_EQ(after.creation, before.creation);
+  }
+  const testsupport::Bytes bytes = testsupport::ReadFileBytes(target);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new content");
+  EXPECT_FALSE(testsupport::FileExists(folder / "QMPLA1.QPL.new"));
+}
 
 TEST(Win32Calendar, MatchesTheSystemsConversion) {
   const platform::SystemTime samples[] = {

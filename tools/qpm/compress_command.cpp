@@ -47,8 +47,7 @@ void DefineCompressCommand(CLI::App& command, int& exitCode) {
       exitCode = 1;
       return;
     }
-    const size_t slash = text::FindLastBackslash(inputPath);
-    std::string name = slash == std::string::npos ? inputPath : inputPath.substr(slash + 1);
+    std::string name = text::SplitPath(inputPath).name;
     const size_t forward = name.rfind('/');
     if (forward != std::string::npos) name = name.substr(forward + 1);
     const std::vector<uint8_t> archiveBytes =

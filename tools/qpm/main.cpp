@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "platform/library.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -28,6 +29,8 @@ constexpr Subcommand kSubcommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // On Windows, apply loads the host's library, as the program does.
+  platform::ExcludeCurrentFolderFromLibrarySearch();
   platform::SetApplicationName("qpm");
   qpm::InstallConsoleMessageBoxes();
 

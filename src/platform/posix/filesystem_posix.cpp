@@ -199,7 +199,12 @@ uint32_t ReplaceFile(const std::string& replacement, const std::string& target) 
   struct stat old;
   if (stat(to.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) return kErrorAccessDenied;
-    // The replacement takes the old file's permissions and DOS attributes.
+    // The replacement takes the old file's owner and group where this
+    // process may give them (an unprivileged one keeps its own), then its
+    // permissions and DOS attributes. What a new file cannot take over: the
+    // old inode (hard links to it keep the old content), access control lists
+    // and other extended attributes, and the birth time.
+    if (chown(from.c_str(), old.st_uid, old.st_gid) != 0 && errno != EPERM) return LastError();
     if (chmod(from.c_str(), old.st_mode & 07777) != 0) return LastError();
     unsigned char stored = 0;
     if (getxattr(to.c_str(), kDosAttributeName, &stored, 1) == 1)
@@ -255,7 +260,9 @@ uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
   return utimensat(AT_FDCWD, native.c_str(), both, 0) == 0 ? kErrorSuccess : LastError();
 }
 
-std::string GetTempPath() {
+namespace {
+
+std::string TempPath(bool makeOurOwn) {
   std::string folder = TempOverride();
   const bool own = folder.empty();
   if (own) {
@@ -266,10 +273,16 @@ std::string GetTempPath() {
     folder = posix::FromNativePath(native);
   }
   // A folder set for testing is checked as found; our own is made when missing.
-  const FolderProblem problem = PreparePrivateFolder(folder, own);
+  const FolderProblem problem = PreparePrivateFolder(folder, own && makeOurOwn);
   TempProblem() = FolderProblemText(problem, folder);
   return problem == FolderProblem::kNone ? folder : std::string();
 }
+
+}  // namespace
+
+std::string GetTempPath() { return TempPath(true); }
+
+std::string GetTempPathIfPresent() { return TempPath(false); }
 
 std::string TempPathProblem() { return TempProblem(); }
 

@@ -7,10 +7,13 @@
 
 #include "platform/backend.h"
 #include "platform/file_time.h"
+#include "platform/library.h"
 #include "platform/registry_memory.h"
 #include "platform/win_constants.h"
 
 namespace platform {
+
+void ExcludeCurrentFolderFromLibrarySearch() {}
 
 SystemTime SystemClockNow() {
   timespec ts{};

@@ -102,20 +102,51 @@ uint32_t RemoveDirectory(const std::string& path) {
   return ::RemoveDirectoryA(path.c_str()) ? kErrorSuccess : ::GetLastError();
 }
 
+namespace {
+
+// The placed file flushed with its metadata: the replacement's content was
+// flushed before, and this puts the name change on the disk as well.
+uint32_t FlushPlacedFile(const std::string& target) {
+  const HANDLE file = ::CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
+  const uint32_t error = ::FlushFileBuffers(file) ? kErrorSuccess : ::GetLastError();
+  ::CloseHandle(file);
+  return error;
+}
+
+}  // namespace
+
 uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
   FaultInjector::ChangePoint(target);
   if (const uint32_t error = FaultInjector::Check(FileOp::kReplace, target)) return error;
-  // The replacement takes the old file's hidden, system and archive
-  // attributes before the move, so the name never shows a file without them.
   const DWORD old = ::GetFileAttributesA(target.c_str());
-  if (old != INVALID_FILE_ATTRIBUTES) {
-    const DWORD kept = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    if (!::SetFileAttributesA(replacement.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
+  if (old == INVALID_FILE_ATTRIBUTES) {
+    // Nothing to replace: a move, on the disk when the call returns.
+    if (!::MoveFileExA(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return ::GetLastError();
+    return kErrorSuccess;
   }
-  // Write-through: the move is on the disk when the call returns.
-  if (!::MoveFileExA(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return ::GetLastError();
-  return kErrorSuccess;
+  if (old & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+  // The replacement takes the old file's hidden, system and archive
+  // attributes first, so the name never shows a file without them.
+  const DWORD kept = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  if (!::SetFileAttributesA(replacement.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
+  // ReplaceFileA keeps the replaced file's identity, which a move would give
+  // up for the new file's: its security descriptor, short name, creation
+  // time and streams. Where one of them cannot be merged (a file system
+  // without them) the content is replaced all the same.
+  if (::ReplaceFileA(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
+    return FlushPlacedFile(target);
+  const DWORD error = ::GetLastError();
+  // With no backup named, this error means the old file is gone and the
+  // replacement still has its own name: it is put in place, never left
+  // where the next run would take it for a leftover.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT && ::GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      ::MoveFileExA(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    return kErrorSuccess;
+  return error;
 }
 
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {
@@ -163,6 +194,8 @@ std::string GetTempPath() {
   }
   return std::string(buffer.data(), length);
 }
+
+std::string GetTempPathIfPresent() { return GetTempPath(); }  // the user's own, always there
 
 std::string TempPathProblem() { return std::string(); }
 

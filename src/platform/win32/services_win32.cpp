@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/file_time.h"
+#include "platform/library.h"
 #include "platform/win32/registry_win32.h"
 #include "text/sjis.h"
 
@@ -43,6 +44,20 @@ class NativeLibraries : public LibraryService {
 };
 
 }  // namespace
+
+void ExcludeCurrentFolderFromLibrarySearch() {
+  ::SetDllDirectoryA("");
+  // Where the system offers it (Windows 8 on, Windows 7 with its loader
+  // update), the default search is also narrowed to the program's folder and
+  // the system folder, which keeps the current folder out even where a loader
+  // ignores the empty directory above (Wine does).
+  constexpr DWORD kSearchDefaultDirs = 0x00001000;  // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+  using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
+  if (const HMODULE kernel = ::GetModuleHandleA("kernel32.dll")) {
+    if (const FARPROC found = ::GetProcAddress(kernel, "SetDefaultDllDirectories"))
+      reinterpret_cast<SetDefaultDirectories>(reinterpret_cast<void*>(found))(kSearchDefaultDirs);
+  }
+}
 
 SystemTime SystemClockNow() {
   SYSTEMTIME now;
@@ -111,9 +126,7 @@ std::string DefaultApplicationName() {
     }
     buffer.resize(buffer.size() * 2);  // the path was cut short
   }
-  std::string name(buffer.begin(), buffer.end());
-  const size_t slash = text::FindLastBackslash(name);
-  if (slash != std::string::npos) name.erase(0, slash + 1);
+  std::string name = text::SplitPath(std::string_view(buffer.data(), buffer.size())).name;
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
