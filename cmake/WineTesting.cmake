@@ -4,9 +4,11 @@ add_test(NAME wine_session_start
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh start ${PAPERHELPER_WINEPREFIX})
 add_test(NAME wine_session_stop
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-session.sh stop ${PAPERHELPER_WINEPREFIX})
-set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine
+# Bounded like every Wine test: a new prefix takes about 30 s, also when
+# 32-bit Wine runs through user-mode emulation.
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300
   ENVIRONMENT "PAPERHELPER_WINE=${PAPERHELPER_WINE}")
-set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120
   ENVIRONMENT "PAPERHELPER_WINE=${PAPERHELPER_WINE}")
 
 # add_wine_script_test(name timeout command...): a script that runs the
