@@ -1,8 +1,8 @@
 #pragma once
 // Reading a maker file (layout in maker_file_layout.h) without changing it:
 // the prologue and the record count are checked against the file's length,
-// the offset table is skipped, and the records are read one by one. The change engine (CMakerFile) loads
-// through it, and the read-only summary serves tools that must work on a
+// the offset table is skipped, and the records are read one by one. The
+// change engine (CMakerFile) loads through it, and the read-only summary serves tools that must work on a
 // folder they may not write: it takes a file already opened for reading and
 // makes no copy.
 #include <cstdint>

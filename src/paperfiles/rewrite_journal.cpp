@@ -37,7 +37,7 @@ void CopyBytes(File& from, File& to, uint64_t count) {
 }
 
 std::string WithoutTrailingBackslash(std::string folder) {
-  if (!folder.empty() && text::FindLastBackslash(folder) == folder.size() - 1) folder.pop_back();
+  if (text::EndsWithBackslash(folder)) folder.pop_back();
   return folder;
 }
 

@@ -18,12 +18,13 @@ class LibraryService {
 };
 
 LibraryService& Libraries();
+void SetLibraryService(LibraryService* service);  // nullptr restores the backend's own
+
 // Takes the current folder out of the library search for the rest of the
 // process: opening a package from a download folder makes that the current
 // folder, and a library planted there must not be loaded in place of the
 // host's. The search still begins with the program's own folder, then the
 // system folder. Nothing to do on POSIX.
 void ExcludeCurrentFolderFromLibrarySearch();
-void SetLibraryService(LibraryService* service);  // nullptr restores the backend's own
 
 }  // namespace platform

@@ -198,13 +198,15 @@ int CPaperUpdater::OpenMakerFile(const std::string& fileName) {
   // The auxiliary folders come from the index: a name that would lead out of
   // the paper folder (or to a device) gets no attachment files at all, and
   // the log says why, once a run.
-  if (sourceSubfolder1_ && sourceSubfolder2_ && !(IsAuxFolderName(auxName1_) && IsAuxFolderName(auxName2_))) {
+  const bool copying = sourceSubfolder1_ && sourceSubfolder2_;
+  const bool plainNames = IsAuxFolderName(auxName1_) && IsAuxFolderName(auxName2_);
+  if (copying && !plainNames) {
     if (!auxNamesReported_) {
       auxNamesReported_ = true;
       const bool first = !IsAuxFolderName(auxName1_);
       Report(first ? kErrAuxPath1 : kErrAuxPath2, JoinUpdatePath(*folder_, *(first ? auxName1_ : auxName2_)));
     }
-  } else if (sourceSubfolder1_ && sourceSubfolder2_) {
+  } else if (copying) {
     std::optional<std::string> auxPath1;
     std::optional<std::string> auxPath2;
     try {

@@ -5,7 +5,10 @@
 // the paper folder (written whole and flushed), and the record is deleted once
 // an index that lists the file has been committed. A record found at the
 // start of a run means that an earlier run stopped in between: the next run
-// first merges the files it names into the index.
+// first merges the files it names into the index. A paper folder that
+// refuses new files keeps no record of its own: the record then lies in the
+// user's private journal folder (paperfiles/rewrite_journal.h), named after
+// the paper folder.
 #include <optional>
 #include <string>
 #include <vector>

@@ -7,7 +7,6 @@
 
 #include "platform/backend.h"
 #include "platform/file_time.h"
-#include "platform/library.h"
 #include "platform/registry_memory.h"
 #include "platform/win_constants.h"
 

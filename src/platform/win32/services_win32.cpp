@@ -6,7 +6,6 @@
 
 #include "platform/backend.h"
 #include "platform/file_time.h"
-#include "platform/library.h"
 #include "platform/win32/registry_win32.h"
 #include "text/sjis.h"
 
