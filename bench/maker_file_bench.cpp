@@ -153,7 +153,7 @@ void BM_MakerFileStay(benchmark::State& state) {
     for (const std::string& path : setup.definitions) {
       paperfiles::CPaperDefinition definition(path);
       definition.Open();
-      if (maker.AddPaper(definition) != paperfiles::CMakerFile::kAdded) state.SkipWithError("paper not added");
+      if (maker.AddPaper(definition) != paperfiles::CMakerFile::AddResult::kAdded) state.SkipWithError("paper not added");
       definition.Close();
     }
     if (maker.Save() != 1) state.SkipWithError("save failed");

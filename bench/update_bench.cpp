@@ -151,11 +151,11 @@ void BM_UpdateRun(benchmark::State& state) {
     workload.Reset();
     state.ResumeTiming();
     update::CPaperUpdater updater;
-    if (updater.Begin(workload.paper) != update::CPaperUpdater::kReady) {
+    if (updater.Begin(workload.paper) != update::BeginResult::kReady) {
       state.SkipWithError("Begin failed");
       break;
     }
-    updater.SetSourceSubfolders(std::string(), std::string());
+    (void)updater.SetSourceSubfolders(std::string(), std::string());
     int added = 0;
     for (const std::string& definition : workload.definitions) added += updater.Apply(definition, "") == 2 ? 1 : 0;
     if (updater.Finish() != 1 || added != kPapersApplied) {

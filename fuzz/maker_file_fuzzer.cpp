@@ -14,18 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = platform::GetTempPath() + "maker_file_fuzz.qpl";
   fuzzsupport::WriteFuzzInput(path, data, size);
   paperfiles::CMakerFile maker(path, 0);
-  const int opened = maker.Open();
+  const paperfiles::MakerFileCode opened = maker.Open();
   paperfiles::CMakerFileEntry entry;
-  const int summarised = maker.FillFileEntry(entry);
-  if (opened == 0 && summarised != 0) __builtin_trap();  // both read the same way
-  if (opened == 0) {
+  const paperfiles::MakerFileCode summarised = maker.FillFileEntry(entry);
+  if (opened == paperfiles::MakerFileCode::kOk && summarised != paperfiles::MakerFileCode::kOk) __builtin_trap();  // both read the same way
+  if (opened == paperfiles::MakerFileCode::kOk) {
     const size_t records = maker.GetRecordCount();
-    const int saved = maker.Save();
-    if ((saved == 1) != (records > 0)) __builtin_trap();
+    const bool saved = maker.Save() == paperfiles::CMakerFile::SaveResult::kSaved;
+    if (saved != (records > 0)) __builtin_trap();
     maker.Close();
-    if (maker.Open() != 0) __builtin_trap();
+    if (maker.Open() != paperfiles::MakerFileCode::kOk) __builtin_trap();
     paperfiles::CMakerFileEntry again;
-    if (maker.FillFileEntry(again) != 0 || again.paperEntries.size() != records) __builtin_trap();
+    if (maker.FillFileEntry(again) != paperfiles::MakerFileCode::kOk || again.paperEntries.size() != records) __builtin_trap();
   }
   maker.Close();
   return 0;

@@ -80,13 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   package::PaperList entries;
   package::CPaperPackage package(scratch.InputPath());
-  if (!package.Open(package::CPaperPackage::kModeRead)) __builtin_trap();
-  package.ReadContents(entries);
+  if (package.Open(package::CPaperPackage::kModeRead) != package::PackageResult::kDone) __builtin_trap();
+  (void)package.ReadContents(entries);  // what was read before a failure is extracted all the same
   if (entries.size() != package.Items().size()) __builtin_trap();
 
   std::vector<std::string> names;
   for (const auto& entry : entries) names.push_back(entry->memberPath);
-  package.ExtractMembers(&entries);
+  const package::ExtractionResult extraction = package.ExtractMembers(&entries);
+  const std::vector<bool> pointed = extraction.ExtractedEntries(entries.size());
 
   // What extraction wrote: plain files right in the work folder, nothing else.
   std::vector<std::string> tree;
@@ -105,11 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An entry keeps its bare member name or names a file extracted for it.
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& path = entries[i]->memberPath;
-    if (path == names[i]) continue;
-    if (path != scratch.WorkFolder() + names[i] || !Holds(extracted, names[i])) __builtin_trap();
+    if (path == names[i]) {
+      if (pointed[i]) __builtin_trap();  // the extraction says it pointed an entry it left alone
+      continue;
+    }
+    if (!pointed[i] || path != scratch.WorkFolder() + names[i] || !Holds(extracted, names[i])) __builtin_trap();
   }
 
-  if (package.Close() != 1) __builtin_trap();
+  if (package.Close() != package::PackageResult::kDone) __builtin_trap();
   tree.clear();
   ListTree(scratch.Path(), "", tree);
   if (tree.size() != 3 || !Holds(tree, "a\\") || !Holds(tree, "a\\b\\") || !Holds(tree, "input.qpm")) __builtin_trap();

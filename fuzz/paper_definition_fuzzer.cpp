@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = platform::GetTempPath() + "paper_definition_fuzz.qps";
   fuzzsupport::WriteFuzzInput(path, data, size);
   paperfiles::CPaperDefinition definition(path);
-  if (definition.Open() == 1) {
+  if (definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded) {
     const std::string& body = *definition.GetBody();
     // Every text lies inside the body (attachment entries may share one).
     const auto check = [&body](const std::string& text) {

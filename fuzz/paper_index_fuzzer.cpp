@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::WriteFuzzInput(scratch.Path(), data, size);
 
   paperfiles::CPaperIndex index(scratch.Path());
-  if (index.Open() != paperfiles::CPaperIndex::kOpened) {
+  if (index.Open() != paperfiles::CPaperIndex::OpenResult::kOpened) {
     // A refused file is never written.
-    if (index.Commit() != paperfiles::CPaperIndex::kCommitted) __builtin_trap();
+    if (index.Commit() != paperfiles::CPaperIndex::CommitResult::kCommitted) __builtin_trap();
     return 0;
   }
-  if (index.Commit() != paperfiles::CPaperIndex::kCommitted) __builtin_trap();
+  if (index.Commit() != paperfiles::CPaperIndex::CommitResult::kCommitted) __builtin_trap();
   paperfiles::CPaperIndex again(scratch.Path());
-  if (again.Open() != paperfiles::CPaperIndex::kOpened) __builtin_trap();
-  again.Commit();
+  if (again.Open() != paperfiles::CPaperIndex::OpenResult::kOpened) __builtin_trap();
+  (void)again.Commit();
   return 0;
 }

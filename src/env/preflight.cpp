@@ -28,14 +28,20 @@ constexpr const char* kVersionRefusedText =
     "この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。\n"
     "新しい用紙情報追加ツールを取得してください。";
 
-// Keeps asking while folder\name is locked: true once it is free, false when
-// the user chose Cancel.
-bool WaitUntilFree(const std::string& folder, const std::string& name, const char* text) {
+// Keeps asking while folder\name is locked: go on once it is free, stop
+// when the user chose Cancel.
+CheckOutcome WaitUntilFree(const std::string& folder, const std::string& name, const char* text) {
   while (IsProgramFileInUse(folder, name)) {
     if (platform::ShowMessageBox(text, kWarningCaption, platform::kMbRetryCancel) != platform::kIdRetry)
-      return false;
+      return CheckOutcome::Stop(text);
   }
-  return true;
+  return {};
+}
+
+// Shows the error and stops.
+CheckOutcome StopWithError(const char* text) {
+  platform::ShowMessageBox(text, kErrorCaption, platform::kMbOk);
+  return CheckOutcome::Stop(text);
 }
 
 // Version 0.x, 1.0 and 1.1 are the paper data this program understands.
@@ -51,47 +57,45 @@ int IsProgramFileInUse(const std::string& folder, const std::string& name) {
   return IsPlainFile(*path) == 1 && (IsFileLocked(folder, name) & 2) ? 1 : 0;
 }
 
-int CheckHostNotRunning() {
+CheckOutcome CheckHostNotRunning() {
   try {
     uint32_t byteCount = 0;
     ReadHostFolder(nullptr, byteCount);
-    if (byteCount == 0) return 1;  // no host installed: nothing to wait for
+    if (byteCount == 0) return {};  // no host installed: nothing to wait for
     std::vector<char> buffer(static_cast<size_t>(byteCount) + 1, '\0');
-    if (!ReadHostFolder(buffer.data(), byteCount)) return 1;
+    if (!ReadHostFolder(buffer.data(), byteCount)) return {};
     const std::string hostFolder(buffer.data());
-    return WaitUntilFree(hostFolder, kHostProgramName, kHostRunningText) ? 1 : 0;
+    return WaitUntilFree(hostFolder, kHostProgramName, kHostRunningText);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return CheckOutcome::Stop();
   }
 }
 
-int CheckPaperDllNotInUse() {
+CheckOutcome CheckPaperDllNotInUse() {
   try {
     std::string folder;
-    if (!GetSharedLibraryFolder(folder)) return 0;
-    return WaitUntilFree(folder, kPaperDllFileName, kPaperDllInUseText) ? 1 : 0;
+    if (!GetSharedLibraryFolder(folder)) return CheckOutcome::Stop();
+    return WaitUntilFree(folder, kPaperDllFileName, kPaperDllInUseText);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return CheckOutcome::Stop();
   }
 }
 
-int CheckPaperDataVersion() {
+CheckOutcome CheckPaperDataVersion() {
   platform::LibraryService& libraries = platform::Libraries();
   const platform::LibraryHandle library = libraries.Load(kPaperDllName);
   const auto getVersion =
       library ? reinterpret_cast<GetQplVersionFunction>(libraries.GetProc(library, kGetQplVersionExport)) : nullptr;
   if (!getVersion) {
     if (library) libraries.Free(library);
-    platform::ShowMessageBox(kNoPaperDllText, kErrorCaption, platform::kMbOk);
-    return 0;
+    return StopWithError(kNoPaperDllText);
   }
   unsigned short major = 0;
   unsigned char minor = 0;
   getVersion(&major, &minor);
   libraries.Free(library);
-  if (IsAcceptedVersion(major, minor)) return 1;
-  platform::ShowMessageBox(kVersionRefusedText, kErrorCaption, platform::kMbOk);
-  return 0;
+  if (IsAcceptedVersion(major, minor)) return {};
+  return StopWithError(kVersionRefusedText);
 }
 
 }  // namespace env

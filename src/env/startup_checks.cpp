@@ -6,26 +6,27 @@
 namespace env {
 namespace {
 
-int Stop(std::string* stoppedBy, const char* step) {
-  if (stoppedBy) *stoppedBy = step;
-  return 0;
+CheckOutcome StoppedBy(CheckOutcome outcome, const char* step) {
+  outcome.stoppedBy = step;
+  return outcome;
 }
 
 }  // namespace
 
-int RunInUseChecks(std::string* stoppedBy) {
-  if (!CheckHostNotRunning()) return Stop(stoppedBy, "host_running");
-  if (!CheckPaperDllNotInUse()) return Stop(stoppedBy, "paper_dll_in_use");
-  return 1;
+CheckOutcome RunInUseChecks() {
+  if (CheckOutcome host = CheckHostNotRunning(); !host.GoOn()) return StoppedBy(std::move(host), "host_running");
+  if (CheckOutcome dll = CheckPaperDllNotInUse(); !dll.GoOn()) return StoppedBy(std::move(dll), "paper_dll_in_use");
+  return {};
 }
 
-int RunStartupChecks(std::string& paperFolder, std::string* stoppedBy) {
+CheckOutcome RunStartupChecks(std::string& paperFolder) {
   std::string folder;
-  if (!GetSharedLibraryFolder(folder)) return Stop(stoppedBy, "shared_library_folder");
-  if (!RunInUseChecks(stoppedBy)) return 0;
-  if (!CheckPaperDataVersion()) return Stop(stoppedBy, "paper_data_version");
+  if (!GetSharedLibraryFolder(folder)) return StoppedBy(CheckOutcome::Stop(), "shared_library_folder");
+  if (CheckOutcome inUse = RunInUseChecks(); !inUse.GoOn()) return inUse;
+  if (CheckOutcome version = CheckPaperDataVersion(); !version.GoOn())
+    return StoppedBy(std::move(version), "paper_data_version");
   paperFolder = folder + "\\Paper";
-  return 1;
+  return {};
 }
 
 }  // namespace env

@@ -4,18 +4,18 @@
 // form the paper folder.
 #include <string>
 
+#include "env/check_outcome.h"
+
 namespace env {
 
-// Nonzero with paperFolder set to the shared-library folder + "\Paper"
+// Go on, with paperFolder set to the shared-library folder + "\Paper"
 // (appended unchanged, so a folder ending in "\" gives a doubled one; a
-// missing folder gives "\Paper"). 0 when the look-up failed or a check
-// refused; the check has then shown its own message, and stoppedBy (when
-// given) names the step that stopped: "shared_library_folder",
-// "host_running", "paper_dll_in_use" or "paper_data_version".
-int RunStartupChecks(std::string& paperFolder, std::string* stoppedBy = nullptr);
+// missing folder gives "\Paper"). Stop when the look-up failed or a check
+// refused; the check has then shown its own message, and the outcome names
+// the step that stopped and the message.
+CheckOutcome RunStartupChecks(std::string& paperFolder);
 
-// The two in-use checks that run again before every update, in order; 0
-// when one refused, with stoppedBy (when given) naming it as above.
-int RunInUseChecks(std::string* stoppedBy = nullptr);
+// The two in-use checks that run again before every update, in order.
+CheckOutcome RunInUseChecks();
 
 }  // namespace env

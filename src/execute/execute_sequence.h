@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "package/paper_list_entry.h"
+#include "paperfiles/maker_file.h"
+#include "update/error_report.h"
+#include "update/update_result.h"
 
 namespace package {
 class CPaperPackage;
@@ -14,18 +17,23 @@ class CPaperPackage;
 
 namespace execute {
 
-// What a run reports while it goes on.
-class ExecuteObserver {
+// The updater's answer for one paper.
+using PaperResult = paperfiles::CMakerFile::AddResult;
+
+// What a run reports while it goes on. Every error the update logs reaches
+// ErrorReported as well (the dialog shows none of them: its final message
+// says that the log holds one).
+class ExecuteObserver : public update::ErrorReportSink {
  public:
-  virtual ~ExecuteObserver() = default;
+  ~ExecuteObserver() override = default;
   // A new position of the progress bar (0 to 100).
   virtual void ProgressChanged(int position) = 0;
   // The bar stands at its first position: the run's own state shows now
   // (the dialog's "実行中..." and disabled buttons), before anything is
   // extracted.
   virtual void RunStarted() {}
-  // The updater's answer for a row: 2 added, 1 not taken, 0 not applied.
-  virtual void RowResult(int row, int result) = 0;
+  // The updater's answer for a row.
+  virtual void RowResult(int row, PaperResult result) = 0;
   // A row's paper is about to be applied (rows count the listed entries
   // from 0; RowResult follows for the same row).
   virtual void PaperStarting(int row) { (void)row; }
@@ -33,6 +41,7 @@ class ExecuteObserver {
   // wait cursor meanwhile).
   virtual void UpdateStarting() {}
   virtual void UpdateEnded() {}
+  void ErrorReported(const update::ErrorReport& report) override { (void)report; }
 };
 
 // The paper updater's operations as a run uses them (CPaperUpdater's
@@ -40,33 +49,30 @@ class ExecuteObserver {
 class UpdateSteps {
  public:
   virtual ~UpdateSteps() = default;
-  virtual int Begin(const std::string& paperFolder) = 0;
-  virtual int SetSourceSubfolders(const std::string& first, const std::string& second) = 0;
-  virtual int Apply(const std::string& definitionPath, const std::string& targetFileName) = 0;
-  virtual int Finish() = 0;
+  virtual update::BeginResult Begin(const std::string& paperFolder) = 0;
+  virtual update::UpdateResult SetSourceSubfolders(const std::string& first, const std::string& second) = 0;
+  virtual PaperResult Apply(const std::string& definitionPath, const std::string& targetFileName) = 0;
+  virtual update::UpdateResult Finish() = 0;
 };
 
 // The update half of a run. extracted[i] tells whether entries[i] points at
-// an extracted definition; a listed entry that does not gets the result 0
-// without reaching the updater. Returns the updater's final answer (nonzero:
-// success), 0 when Begin stopped the run.
-int RunUpdate(UpdateSteps& updater, const package::PaperList& entries, const std::vector<bool>& extracted,
+// an extracted definition; a listed entry that does not gets kAddFailed
+// without reaching the updater. Returns the updater's final answer, kFailed
+// when Begin stopped the run.
+update::UpdateResult RunUpdate(UpdateSteps& updater, const package::PaperList& entries, const std::vector<bool>& extracted,
               const std::string& paperFolder, double progressStep, ExecuteObserver& observer);
 
-// Which entries the extraction pointed at a file of the work folder: their
-// member path changed from its stored bare name into a path below the work
-// folder. Any other entry's member path is a bare name from the package;
-// opening it would open a file of that name in the process's current folder.
-std::vector<bool> FindExtractedEntries(const std::vector<std::string>& pathsBefore,
-                                       const package::PaperList& entries, const std::string& workFolder);
-
 // The whole run with the given updater: progress 1, RunStarted, extraction
-// of every member, progress 10, then RunUpdate.
-int RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
-                       const std::string& paperFolder, UpdateSteps& updater, ExecuteObserver& observer);
+// of every member, progress 10, then RunUpdate for the entries that the
+// extraction pointed at their definitions. Any other entry's member path is
+// a bare name from the package; opening it would open a file of that name in
+// the process's current folder, so it never reaches the updater.
+update::UpdateResult RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
+                                        const std::string& paperFolder, UpdateSteps& updater,
+                                        ExecuteObserver& observer);
 
-// The whole run with a fresh paper updater.
-int RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
+// The whole run with a fresh paper updater, whose reports go to the observer.
+update::UpdateResult RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
                        const std::string& paperFolder, ExecuteObserver& observer);
 
 }  // namespace execute

@@ -49,12 +49,15 @@ void RestoreAllRows(const package::PaperList& entries) {
   for (const auto& entry : entries) entry->included = 1;
 }
 
-std::optional<std::string> RowResultText(int result) {
-  if (result == paperfiles::CMakerFile::kAdded) return std::string("更新しました");
-  if (result == paperfiles::CMakerFile::kAddFailed) return std::string("エラーが発生しました");
+std::optional<std::string> RowResultText(paperfiles::CMakerFile::AddResult result) {
+  using AddResult = paperfiles::CMakerFile::AddResult;
+  if (result == AddResult::kAdded) return std::string("更新しました");
+  if (result == AddResult::kAddFailed) return std::string("エラーが発生しました");
   return std::nullopt;
 }
 
-std::string FinalMessageText(int runResult) { return runResult ? "正常に終了しました" : "更新に失敗しました"; }
+std::string FinalMessageText(update::UpdateResult runResult) {
+  return runResult == update::UpdateResult::kSucceeded ? "正常に終了しました" : "更新に失敗しました";
+}
 
 }  // namespace execute

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "package/paper_list_entry.h"
+#include "paperfiles/maker_file.h"
+#include "update/update_result.h"
 
 namespace execute {
 
@@ -30,12 +32,11 @@ bool DeleteRow(const package::PaperList& entries, int row);
 // Puts every entry back on the list.
 void RestoreAllRows(const package::PaperList& entries);
 
-// The texts of the result column: 2 "更新しました", 0 "エラーが発生しました";
-// any other result leaves the cell as it is.
-std::optional<std::string> RowResultText(int result);
+// The texts of the result column: added "更新しました", not applied
+// "エラーが発生しました"; not taken leaves the cell as it is.
+std::optional<std::string> RowResultText(paperfiles::CMakerFile::AddResult result);
 
-// The closing message of a run: the updater's final answer, nonzero for
-// success.
-std::string FinalMessageText(int runResult);
+// The closing message of a run, from the updater's final answer.
+std::string FinalMessageText(update::UpdateResult runResult);
 
 }  // namespace execute

@@ -8,14 +8,15 @@ namespace {
 
 class PaperUpdaterSteps : public UpdateSteps {
  public:
-  int Begin(const std::string& paperFolder) override { return updater_.Begin(paperFolder); }
-  int SetSourceSubfolders(const std::string& first, const std::string& second) override {
+  explicit PaperUpdaterSteps(update::ErrorReportSink& sink) : updater_(&sink) {}
+  update::BeginResult Begin(const std::string& paperFolder) override { return updater_.Begin(paperFolder); }
+  update::UpdateResult SetSourceSubfolders(const std::string& first, const std::string& second) override {
     return updater_.SetSourceSubfolders(first, second);
   }
-  int Apply(const std::string& definitionPath, const std::string& targetFileName) override {
+  PaperResult Apply(const std::string& definitionPath, const std::string& targetFileName) override {
     return updater_.Apply(definitionPath, targetFileName);
   }
-  int Finish() override { return updater_.Finish(); }
+  update::UpdateResult Finish() override { return updater_.Finish(); }
 
  private:
   update::CPaperUpdater updater_;
@@ -23,9 +24,9 @@ class PaperUpdaterSteps : public UpdateSteps {
 
 }  // namespace
 
-int RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
-                       const std::string& paperFolder, ExecuteObserver& observer) {
-  PaperUpdaterSteps updater;
+update::UpdateResult RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
+                                        const std::string& paperFolder, ExecuteObserver& observer) {
+  PaperUpdaterSteps updater(observer);
   return RunExecuteSequence(package, entries, paperFolder, updater, observer);
 }
 

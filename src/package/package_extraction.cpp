@@ -45,32 +45,37 @@ void RefuseWorkFolder(const std::string& reason) {
 
 }  // namespace
 
-std::string CPackageMember::Extract(platform::File& package, const std::string& workFolder) const {
-  if (!text::IsPlainFileName(name)) return {};
+MemberExtraction CPackageMember::Extract(platform::File& package, const std::string& workFolder) const {
+  MemberExtraction result{name, MemberOutcome::kNoPlainName, {}};
+  if (!text::IsPlainFileName(name)) return result;
   const std::string path = workFolder + name;
 
   std::optional<uint64_t> dataStart;
-  bool extracted = false;
   try {
     dataStart = package.Position();
     // An empty member cannot expand to anything; one outside the data area
     // is never read.
-    if (storedSize == 0 || !LiesInDataArea(*this, *dataStart, package.Length())) return {};
+    if (storedSize == 0) return {name, MemberOutcome::kEmpty, {}};
+    if (!LiesInDataArea(*this, *dataStart, package.Length())) return {name, MemberOutcome::kOutsideDataArea, {}};
 
+    // A file error before the expansion or while writing its result.
+    result.outcome = MemberOutcome::kFileError;
     platform::File out;
     out.Open(path, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
     const std::optional<std::vector<uint8_t>> expanded = ReadAndExpand(*this, package, *dataStart);
-    if (expanded && !expanded->empty()) {
+    const bool written = expanded && !expanded->empty();
+    if (written) {
       out.Seek(0);
       out.Write(expanded->data(), expanded->size());
       // A file left from an earlier member of the same name must not keep
       // its longer tail.
       out.SetLength(expanded->size());
-      extracted = true;
     }
     out.Close();
+    result.outcome = written ? MemberOutcome::kExtracted : MemberOutcome::kNotExpanded;
+    if (written) result.path = path;
   } catch (const platform::FileError&) {
-    extracted = false;
+    // The outcome says where it stopped.
   }
 
   try {
@@ -78,23 +83,24 @@ std::string CPackageMember::Extract(platform::File& package, const std::string& 
   } catch (const platform::FileError&) {
     // The next member's own reads report the broken file.
   }
-  return extracted ? path : std::string();
+  return result;
 }
 
-int CPackageItem::Extract(platform::File& package, const std::string& workFolder, std::string& mainPath) const {
-  mainPath = mainMember.Extract(package, workFolder);
-  bool ok = !mainPath.empty();
-  for (const CPackageMember& member : attachedMembers) member.Extract(package, workFolder);
-  if (extraFlag != 0 && extraMember.Extract(package, workFolder).empty()) ok = false;
-  return ok ? 1 : 0;
+ItemExtraction CPackageItem::Extract(platform::File& package, const std::string& workFolder) const {
+  ItemExtraction result;
+  result.main = mainMember.Extract(package, workFolder);
+  for (const CPackageMember& member : attachedMembers) result.attached.push_back(member.Extract(package, workFolder));
+  if (extraFlag != 0) result.extra = extraMember.Extract(package, workFolder);
+  return result;
 }
 
-int CPaperPackage::ExtractMembers(PaperList* list) {
+ExtractionResult CPaperPackage::ExtractMembers(PaperList* list) {
   workFolder_.reset();
+  ExtractionResult extraction;
   const std::string temp = platform::GetTempPath();
   if (temp.empty()) {
     RefuseWorkFolder(platform::TempPathProblem());
-    return 0;
+    return extraction;
   }
   // The folder must be the user's own: through a link, or in a folder that
   // someone else controls, members and Close's deletions would land
@@ -103,27 +109,32 @@ int CPaperPackage::ExtractMembers(PaperList* list) {
   if (const platform::FolderProblem problem = platform::PreparePrivateFolder(folder, true);
       problem != platform::FolderProblem::kNone) {
     RefuseWorkFolder(platform::FolderProblemText(problem, folder));
-    return 0;
+    return extraction;
   }
   workFolder_ = folder;
 
-  int result = 1;
+  extraction.result = PackageResult::kDone;
   for (const std::unique_ptr<CPackageItem>& item : items_) {
-    std::string mainPath;
-    if (!file_ || !file_->IsOpen() || !item->Extract(*file_, *workFolder_, mainPath)) {
-      result = 0;
+    if (!file_ || !file_->IsOpen()) {
+      extraction.result = PackageResult::kFailed;
+      continue;
+    }
+    ItemExtraction& done = extraction.items.emplace_back(item->Extract(*file_, *workFolder_));
+    if (!done.Complete()) {
+      extraction.result = PackageResult::kFailed;
       continue;
     }
     if (!list) continue;
-    const std::string fileName = text::SplitPath(mainPath).name;
-    for (const std::unique_ptr<CPaperListEntry>& entry : *list) {
-      if (entry->memberPath == fileName) {
-        entry->memberPath = mainPath;
+    for (size_t i = 0; i < list->size(); ++i) {
+      CPaperListEntry& entry = *(*list)[i];
+      if (entry.memberPath == done.main.name) {
+        entry.memberPath = done.main.path;
+        done.entry = i;
         break;
       }
     }
   }
-  return result;
+  return extraction;
 }
 
 }  // namespace package

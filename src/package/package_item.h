@@ -26,11 +26,8 @@ class CPackageItem {
   // ends inside the record.
   bool Read(platform::BoundedReader& reader);
 
-  // Extracts every member into the work folder. mainPath receives the main
-  // member's extracted path (empty when it failed). Nonzero when the main
-  // member and, if present, the extra member were extracted; attached
-  // members do not count.
-  int Extract(platform::File& package, const std::string& workFolder, std::string& mainPath) const;
+  // Extracts every member into the work folder.
+  ItemExtraction Extract(platform::File& package, const std::string& workFolder) const;
 };
 
 }  // namespace package

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "package/package_result.h"
 #include "platform/bounded_reader.h"
 #include "platform/file.h"
 
@@ -20,9 +21,8 @@ class CPackageMember {
   bool Read(platform::BoundedReader& reader);
 
   // Expands the member into workFolder + name. The package file must stand at
-  // the first byte of the data area; it is left where it was found. Answers
-  // the extracted file's path, or an empty text when the member failed.
-  std::string Extract(platform::File& package, const std::string& workFolder) const;
+  // the first byte of the data area; it is left where it was found.
+  MemberExtraction Extract(platform::File& package, const std::string& workFolder) const;
 };
 
 }  // namespace package

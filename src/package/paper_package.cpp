@@ -27,10 +27,10 @@ bool IsNewerThanSupported(const paperfiles::StampFields& stamp) {
 
 CPaperPackage::CPaperPackage(std::string packagePath) : packagePath_(std::move(packagePath)) {}
 
-int CPaperPackage::Open(int mode) {
+PackageResult CPaperPackage::Open(int mode) {
   if (mode != kModeRead) {
     platform::ShowAppMessageBox(kBadModeMessage, platform::kMbOk);
-    return 0;
+    return PackageResult::kFailed;
   }
   mode_ = kModeRead;
   if (file_) file_->Abort();
@@ -39,43 +39,43 @@ int CPaperPackage::Open(int mode) {
     file->Open(packagePath_, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
     file_.reset();
-    return 0;
+    return PackageResult::kFailed;
   }
   file_ = std::move(file);
-  return 1;
+  return PackageResult::kDone;
 }
 
-int CPaperPackage::ReadContents(PaperList& list) {
-  if (mode_ != kModeRead || !file_ || !file_->IsOpen()) return 0;
+PackageResult CPaperPackage::ReadContents(PaperList& list) {
+  if (mode_ != kModeRead || !file_ || !file_->IsOpen()) return PackageResult::kFailed;
   try {
     platform::File& file = *file_;
     file.Seek(0);
-    if (file.Length() <= kMinimumRefusedLength) return 0;
+    if (file.Length() <= kMinimumRefusedLength) return PackageResult::kFailed;
 
     // Header, the skipped data-area offset and the stamp, read as one block.
     // A file just over the minimum length holds the tag and the stamp's
     // version bytes but not all of the stamp: the missing bytes read as zero
     // (they are never looked at), and the item count is then found missing.
     std::array<uint8_t, kItemCountOffset> prologue{};
-    if (file.Read(prologue.data(), prologue.size()) <= kMinimumRefusedLength) return 0;
-    if (!paperfiles::HeaderHasTag(prologue.data() + kHeaderOffset, kPackageTag)) return 0;
+    if (file.Read(prologue.data(), prologue.size()) <= kMinimumRefusedLength) return PackageResult::kFailed;
+    if (!paperfiles::HeaderHasTag(prologue.data() + kHeaderOffset, kPackageTag)) return PackageResult::kFailed;
     if (IsNewerThanSupported(paperfiles::ReadStamp(prologue.data() + kStampOffset))) {
       platform::ShowMessageBox(kVersionMessage, kVersionCaption, platform::kMbOk);
-      return 0;
+      return PackageResult::kFailed;
     }
     file.Seek(kItemCountOffset);
     return ReadItems(file, list);
   } catch (const platform::FileError&) {
-    return 0;
+    return PackageResult::kFailed;
   }
 }
 
-int CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
+PackageResult CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
   // Item records are a few dozen bytes each and read once, front to back: a
   // small window serves them as well as a large one.
   platform::BoundedReader reader(file, file.Position(), 64);
   uint32_t count = 0;
-  if (!reader.U32(count)) return 0;
+  if (!reader.U32(count)) return PackageResult::kFailed;
   itemCount_ = static_cast<int32_t>(count);
 
   // Every item takes at least a couple of dozen bytes, so a huge count runs
@@ -83,7 +83,7 @@ int CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
   for (int32_t i = 0; i < itemCount_; ++i) {
     auto item = std::make_unique<CPackageItem>();
     auto entry = std::make_unique<CPaperListEntry>();
-    if (!item->Read(reader)) return 0;
+    if (!item->Read(reader)) return PackageResult::kFailed;
     entry->memberPath = item->mainMember.name;
     entry->targetFileName = item->targetFileName;
     entry->productNumber = item->productNumber;
@@ -93,15 +93,15 @@ int CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
   // The data area starts where the records end: extraction counts from the
   // file's position.
   file.Seek(reader.Position());
-  return 1;
+  return PackageResult::kDone;
 }
 
-int CPaperPackage::Close() {
+PackageResult CPaperPackage::Close() {
   if (file_) {
     file_->Abort();  // read only: nothing to flush
     file_.reset();
   }
-  int result = 1;
+  PackageResult result = PackageResult::kDone;
   if (workFolder_) {
     try {
       // Only a folder that is still the private one is emptied: never the
@@ -111,7 +111,7 @@ int CPaperPackage::Close() {
       platform::RemoveDirectory(*workFolder_);
       workFolder_.reset();
     } catch (const platform::FileError&) {
-      result = 0;
+      result = PackageResult::kFailed;
     }
   }
   items_.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "package/package_item.h"
+#include "package/package_result.h"
 #include "package/paper_list_entry.h"
 #include "platform/file.h"
 
@@ -25,29 +26,28 @@ class CPaperPackage {
 
   // Mode 2 opens the package for reading (the mode is kept even when the
   // open fails). Any other mode shows "Modeが違います。" and changes nothing.
-  // Nonzero on success.
-  int Open(int mode);
+  PackageResult Open(int mode);
 
   // Reads the prologue and the item records, appending one entry per item to
-  // list. 1 on success; 0 for a short or foreign file, a version newer than
-  // 1.1 (after its message), a truncated record or a file error. Items and
+  // list. kFailed for a short or foreign file, a version newer than 1.1
+  // (after its message), a truncated record or a file error. Items and
   // entries read before a failure stay.
-  int ReadContents(PaperList& list);
+  PackageResult ReadContents(PaperList& list);
 
   // Extracts every item's members into the work folder and points each
-  // extracted item's entry at its definition file. list may be null. 1 when
-  // every item extracted, else 0. A work folder that is not the user's own
-  // (a link, not a folder, or on Linux someone else's or writable by others)
-  // is refused with a message, and nothing is extracted.
-  int ExtractMembers(PaperList* list);
+  // extracted item's entry at its definition file. list may be null. kDone
+  // when every item extracted, with what became of each member. A work
+  // folder that is not the user's own (a link, not a folder, or on Linux
+  // someone else's or writable by others) is refused with a message, and
+  // nothing is extracted.
+  ExtractionResult ExtractMembers(PaperList* list);
 
   // Closes the package file, deletes the work folder's plain files (not
   // links, and nothing at all once the folder is no longer the private one)
   // and the folder,
-  // and frees the items. 1 when everything was cleaned up; 0 when a file of
-  // the work folder could not be deleted (the folder is then kept, and a
-  // later Close tries again).
-  int Close();
+  // and frees the items. kFailed when a file of the work folder could not be
+  // deleted (the folder is then kept, and a later Close tries again).
+  PackageResult Close();
 
   int16_t Mode() const { return mode_; }
   const std::string& PackagePath() const { return packagePath_; }
@@ -59,7 +59,7 @@ class CPaperPackage {
   platform::File* PackageFile() { return file_.get(); }
 
  private:
-  int ReadItems(platform::File& file, PaperList& list);
+  PackageResult ReadItems(platform::File& file, PaperList& list);
 
   std::unique_ptr<platform::File> file_;
   int16_t mode_ = 0;

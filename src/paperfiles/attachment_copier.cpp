@@ -25,16 +25,17 @@ CAttachmentCopier::CAttachmentCopier(std::string auxFolder1, std::string auxFold
       auxFolder2_(std::move(auxFolder2)),
       sourceSubfolder1_(std::move(sourceSubfolder1)),
       sourceSubfolder2_(std::move(sourceSubfolder2)) {
-  EnsureFolders(1);
+  // A folder that cannot be made shows when its files are copied.
+  (void)EnsureFolders(1);
 }
 
-int CAttachmentCopier::EnsureFolders(int create) {
+CAttachmentCopier::FoldersResult CAttachmentCopier::EnsureFolders(int create) {
   for (const std::string* folder : {&auxFolder1_, &auxFolder2_}) {
     if (FolderExists(*folder)) continue;
-    if (create != 1 || !FitsPathBuffer(*folder)) return 0;
-    if (platform::CreateDirectory(*folder) != 0 && !FolderExists(*folder)) return 0;
+    if (create != 1 || !FitsPathBuffer(*folder)) return FoldersResult::kMissing;
+    if (platform::CreateDirectory(*folder) != 0 && !FolderExists(*folder)) return FoldersResult::kMissing;
   }
-  return 1;
+  return FoldersResult::kPresent;
 }
 
 void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFolder, const std::string& subfolder,
@@ -47,13 +48,12 @@ void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFo
   platform::CopyFile(source, destination);
 }
 
-int CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view sourceFolder) {
+void CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view sourceFolder) {
   for (const AttachmentNames& entry : BodyAttachments(body)) {
     CopyOne(entry.first, sourceFolder, sourceSubfolder1_, auxFolder1_);
     CopyOne(entry.second, sourceFolder, sourceSubfolder1_, auxFolder1_);
   }
   CopyOne(BodyText(body, kBodyPreviewNameOffset), sourceFolder, sourceSubfolder2_, auxFolder2_);
-  return 1;
 }
 
 }  // namespace paperfiles

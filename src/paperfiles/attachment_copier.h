@@ -16,13 +16,16 @@ class CAttachmentCopier {
   CAttachmentCopier(std::string auxFolder1, std::string auxFolder2, std::string sourceSubfolder1,
                     std::string sourceSubfolder2);
 
-  // 1 when both folders exist (after creating missing ones when create is 1);
-  // 0 at the first that is missing and is not (or cannot be) created.
-  int EnsureFolders(int create);
+  enum class [[nodiscard]] FoldersResult { kMissing = 0, kPresent = 1 };
+  // kPresent when both folders exist (after creating missing ones when create
+  // is 1); kMissing at the first that is missing and is not (or cannot be)
+  // created.
+  FoldersResult EnsureFolders(int create);
 
   // Copies the body's attachment files and preview file from sourceFolder
-  // (the definition file's folder). Answers 1.
-  int CopyAttachments(std::string_view body, std::string_view sourceFolder);
+  // (the definition file's folder). A file that cannot be copied is left
+  // out silently.
+  void CopyAttachments(std::string_view body, std::string_view sourceFolder);
 
  private:
   void CopyOne(std::string_view name, std::string_view sourceFolder, const std::string& subfolder,

@@ -13,7 +13,7 @@ uint8_t PackedBcd(unsigned value) { return static_cast<uint8_t>((value / 10 % 10
 
 }  // namespace
 
-int MakeFileHeader(FileHeader& out, uint16_t firstNumber, uint8_t secondNumber, std::string_view tag) {
+void MakeFileHeader(FileHeader& out, uint16_t firstNumber, uint8_t secondNumber, std::string_view tag) {
   out.fill(0);
   const size_t length = std::min(tag.size(), kHeaderTagSize - 1);
   std::memcpy(out.data() + kHeaderTagOffset, tag.data(), length);
@@ -25,16 +25,14 @@ int MakeFileHeader(FileHeader& out, uint16_t firstNumber, uint8_t secondNumber, 
   out[kHeaderDayOffset] = PackedBcd(now.day);
   static constexpr uint8_t kMark[] = {0x19, 0x89, 0x02, 0x22};
   std::memcpy(out.data() + kHeaderMarkOffset, kMark, sizeof kMark);
-  return 0;
 }
 
-int MakeVersionStamp(VersionStamp& out) {
+void MakeVersionStamp(VersionStamp& out) {
   out.fill(0);
   platform::WriteU16LE(out.data() + kStampMajorOffset, 1);
   out[kStampMinorOffset] = 1;
   platform::WriteU16LE(out.data() + kStampSecondMajorOffset, 1);
   out[kStampSecondMinorOffset] = 1;
-  return 0;
 }
 
 bool HeaderHasTag(const uint8_t* header, std::string_view tag) {

@@ -43,10 +43,10 @@ using FileHeader = std::array<uint8_t, kFileHeaderSize>;
 using VersionStamp = std::array<uint8_t, kVersionStampSize>;
 
 // Builds a header with the current UTC date; the size field stays 0. The tag
-// has at most 17 characters (a longer one is cut). Answers 0.
-int MakeFileHeader(FileHeader& out, uint16_t firstNumber, uint8_t secondNumber, std::string_view tag);
-// The stamp every writer stores: 1, 1, 0, 1, 1, 0. Answers 0.
-int MakeVersionStamp(VersionStamp& out);
+// has at most 17 characters (a longer one is cut).
+void MakeFileHeader(FileHeader& out, uint16_t firstNumber, uint8_t secondNumber, std::string_view tag);
+// The stamp every writer stores: 1, 1, 0, 1, 1, 0.
+void MakeVersionStamp(VersionStamp& out);
 
 // Whether the header's zero-terminated tag equals tag, byte for byte.
 bool HeaderHasTag(const uint8_t* header, std::string_view tag);

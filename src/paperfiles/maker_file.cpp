@@ -56,11 +56,11 @@ CMakerFile::~CMakerFile() {
   if (makerFile_ || tempCopy_) Close();
 }
 
-int CMakerFile::Open() {
+MakerFileCode CMakerFile::Open() {
   makerFile_ = std::make_unique<platform::File>();
   tempCopy_ = std::make_unique<platform::File>();
   replacement_.reset();
-  if (const int code = OpenTempCopy()) return code;
+  if (const MakerFileCode code = OpenTempCopy(); code != MakerFileCode::kOk) return code;
 
   byName_.clear();
   sameName_.clear();
@@ -84,48 +84,48 @@ int CMakerFile::Open() {
         makerFile_.reset();
         replacement_ = std::make_unique<ReplacementFile>(path_);
         replacement_->Create();
-        return 0;
+        return MakerFileCode::kOk;
       }
     } catch (const FileError&) {
       makerFile_.reset();
       Close();
-      return kMakerFileOpenFailed;
+      return MakerFileCode::kOpenFailed;
     }
   }
   return Load();
 }
 
-int CMakerFile::OpenTempCopy() {
+MakerFileCode CMakerFile::OpenTempCopy() {
   if (!tempPath_.empty()) {
     try {
       tempCopy_->Open(tempPath_, OpenMode::kWorkFile, ShareMode::kExclusive);
-      return 0;
+      return MakerFileCode::kOk;
     } catch (const FileError&) {
-      return kTempCopyReopenFailed;
+      return MakerFileCode::kTempCopyReopenFailed;
     }
   }
   const std::string temp = platform::GetTempPath();
-  if (temp.empty()) return kNoTempCopyName;
+  if (temp.empty()) return MakerFileCode::kNoTempCopyName;
   const std::string base = temp + kTempCopyPrefix;
   for (int n = 0; n < kTempCopyNameCount; ++n) {
     // One call both tests the name and takes it: a name in use is skipped.
     try {
       tempCopy_->Open(base + std::to_string(n), OpenMode::kCreateNew, ShareMode::kExclusive);
       tempPath_ = base + std::to_string(n);
-      return 0;
+      return MakerFileCode::kOk;
     } catch (const FileError&) {
     }
   }
-  return kNoTempCopyName;
+  return MakerFileCode::kNoTempCopyName;
 }
 
-int CMakerFile::Load() {
+MakerFileCode CMakerFile::Load() {
   try {
     MakerFileReader reader(*makerFile_);
     switch (reader.GetVerdict()) {
-      case MakerFileReader::Verdict::kTooShort: return kMakerFileTooShort;
-      case MakerFileReader::Verdict::kBadTag: return kMakerFileBadTag;
-      case MakerFileReader::Verdict::kDamaged: return kMakerFileLoadFailed;
+      case MakerFileReader::Verdict::kTooShort: return MakerFileCode::kTooShort;
+      case MakerFileReader::Verdict::kBadTag: return MakerFileCode::kBadTag;
+      case MakerFileReader::Verdict::kDamaged: return MakerFileCode::kLoadFailed;
       case MakerFileReader::Verdict::kOk: break;
     }
 
@@ -136,7 +136,7 @@ int CMakerFile::Load() {
     uint8_t head[kRecordHeadSize];
     std::string body;
     for (uint32_t i = 0; i < reader.Count(); ++i) {
-      if (!reader.Next(head, body)) return kMakerFileLoadFailed;
+      if (!reader.Next(head, body)) return MakerFileCode::kLoadFailed;
       writer.Raw(head, kRecordHeadSize);
       writer.Raw(body.data(), body.size());
 
@@ -159,11 +159,11 @@ int CMakerFile::Load() {
     tempEnd_ = writer.Position();
     loadedRecords_ = reader.Count();
     loadedBytes_ = tempEnd_;
-    return 0;
+    return MakerFileCode::kOk;
   } catch (const FileError&) {
-    return kMakerFileLoadFailed;
+    return MakerFileCode::kLoadFailed;
   } catch (const std::bad_alloc&) {
-    return kLoadBufferNotObtained;
+    return MakerFileCode::kLoadBufferNotObtained;
   }
 }
 
@@ -208,9 +208,9 @@ CPaperRecord* CMakerFile::FirstLiveNamed(std::string_view name) {
 }
 
 CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
-  if (!HoldsFile()) return kAddFailed;
+  if (!HoldsFile()) return AddResult::kAddFailed;
   const std::optional<std::string>& body = definition.GetBody();
-  if (!body || body->size() > kMaxU32) return kAddFailed;
+  if (!body || body->size() > kMaxU32) return AddResult::kAddFailed;
   try {
     auto record = std::make_unique<CPaperRecord>();
     record->name = BodyText(*body, kBodyPaperNameOffset);
@@ -222,7 +222,7 @@ CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
     if (replaced != nullptr) {
       const int order = CompareVersions(record->version, record->revision, replaced->version, replaced->revision);
       const bool take = order > 0 || (order == 0 && replaceEqual_ != 0);
-      if (!take) return kNotTaken;
+      if (!take) return AddResult::kNotTaken;
     }
 
     uint8_t head[kRecordHeadSize];
@@ -245,11 +245,11 @@ CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
     }
     tempEnd_ += length;
     ++liveCount_;
-    return kAdded;
+    return AddResult::kAdded;
   } catch (const FileError&) {
-    return kAddFailed;
+    return AddResult::kAddFailed;
   } catch (const std::bad_alloc&) {
-    return kAddFailed;
+    return AddResult::kAddFailed;
   }
 }
 
@@ -350,7 +350,7 @@ bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>&
 }
 
 CMakerFile::SaveResult CMakerFile::Save() {
-  if (!HoldsFile()) return kSaveFailed;
+  if (!HoldsFile()) return SaveResult::kSaveFailed;
   std::vector<size_t> order;
   try {
     order = OutputOrder();
@@ -360,10 +360,10 @@ CMakerFile::SaveResult CMakerFile::Save() {
     }
   } catch (const FileError&) {
     replacement_.reset();
-    return kSaveFailed;  // nothing was written
+    return SaveResult::kSaveFailed;  // nothing was written
   } catch (const std::bad_alloc&) {
     replacement_.reset();
-    return kSaveFailed;
+    return SaveResult::kSaveFailed;
   }
 
   // No paper: the file gets the empty form and the save counts as failed.
@@ -388,9 +388,9 @@ CMakerFile::SaveResult CMakerFile::Save() {
   if (!written || PutReplacementInPlace() != 0) {
     // The maker file was never touched: the new content just goes.
     replacement_.reset();
-    return kSaveFailed;
+    return SaveResult::kSaveFailed;
   }
-  return nothingToWrite ? kSaveFailed : kSaved;
+  return nothingToWrite ? SaveResult::kSaveFailed : SaveResult::kSaved;
 }
 
 uint32_t CMakerFile::PutReplacementInPlace() {
@@ -422,9 +422,9 @@ void CMakerFile::Close() {
   records_.clear();
 }
 
-int CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
+MakerFileCode CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
   entry.name = text::SplitPath(path_).name;
-  if (!makerFile_ || !makerFile_->IsOpen()) return kSummaryReadFailed;
+  if (!makerFile_ || !makerFile_->IsOpen()) return MakerFileCode::kSummaryReadFailed;
   return ReadMakerSummary(*makerFile_, entry);
 }
 

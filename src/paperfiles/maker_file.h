@@ -25,16 +25,6 @@
 
 namespace paperfiles {
 
-// Result codes of CMakerFile::Open (FillFileEntry answers the summary's,
-// maker_file_reader.h).
-inline constexpr int kMakerFileTooShort = 1002;
-inline constexpr int kMakerFileBadTag = 1003;
-inline constexpr int kMakerFileLoadFailed = 1004;
-inline constexpr int kTempCopyReopenFailed = 1008;
-inline constexpr int kNoTempCopyName = 1009;
-inline constexpr int kMakerFileOpenFailed = 1010;
-inline constexpr int kLoadBufferNotObtained = 2011;
-
 inline constexpr char kTempCopyPrefix[] = "qplTemp";
 inline constexpr int kTempCopyNameCount = 1000;
 
@@ -64,14 +54,14 @@ class CMakerFile {
   CMakerFile(const CMakerFile&) = delete;
   CMakerFile& operator=(const CMakerFile&) = delete;
 
-  // 0, or a result code (1002, 1003, 1004, 1008, 1009, 1010, 2011).
-  // After a code the only call that may follow is Close.
-  int Open();
+  // kOk, or one of the open's codes. After a code the only call that may
+  // follow is Close.
+  MakerFileCode Open();
   std::string GetPath() const { return path_; }
   const std::string& GetTempPath() const { return tempPath_; }
 
   // The answers of AddPaper (the updater passes them on for each paper).
-  enum AddResult {
+  enum class [[nodiscard]] AddResult {
     kAddFailed = 0,  // the object is as before the call
     kNotTaken = 1,   // an equal or newer paper of that name is there
     kAdded = 2,
@@ -85,15 +75,15 @@ class CMakerFile {
   // The answers of Save. A failed save leaves the maker file exactly as it
   // was, except that a file without any paper to write gets the empty form
   // (header, N = 0, one zero offset). The file stays held after the save.
-  enum SaveResult { kSaveFailed = 0, kSaved = 1 };
+  enum class [[nodiscard]] SaveResult { kSaveFailed = 0, kSaved = 1 };
   SaveResult Save();
   // Closes both files, deletes the temporary copy (and an unsaved new file),
   // forgets the records; the temporary name is kept for the next Open.
   void Close();
 
-  // Summarises the maker file on disk into an empty entry: 0, or a result
-  // code (1005, 1006, 1007, 2013).
-  int FillFileEntry(CMakerFileEntry& entry);
+  // Summarises the maker file on disk into an empty entry: kOk, or one of the
+  // summary's codes.
+  MakerFileCode FillFileEntry(CMakerFileEntry& entry);
 
   int32_t GetLiveCount() const { return liveCount_; }
   size_t GetRecordCount() const { return records_.size(); }
@@ -108,8 +98,8 @@ class CMakerFile {
   // The end of a chain of records of one name.
   static constexpr size_t kNoRecord = static_cast<size_t>(-1);
 
-  int OpenTempCopy();
-  int Load();
+  MakerFileCode OpenTempCopy();
+  MakerFileCode Load();
   void AppendRecord(std::unique_ptr<CPaperRecord> record);
   void LinkByName(size_t index);
   CPaperRecord* FirstLiveNamed(std::string_view name);

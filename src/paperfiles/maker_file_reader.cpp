@@ -49,19 +49,19 @@ bool MakerFileReader::Next(uint8_t (&head)[kRecordHeadSize], std::string& body) 
   return in_->Bytes(body.data(), size);
 }
 
-int ReadMakerSummary(platform::File& file, CMakerFileEntry& entry) {
+MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry) {
   try {
     MakerFileReader reader(file);
     switch (reader.GetVerdict()) {
-      case MakerFileReader::Verdict::kTooShort: return kSummaryFileTooShort;
-      case MakerFileReader::Verdict::kBadTag: return kSummaryBadTag;
-      case MakerFileReader::Verdict::kDamaged: return kSummaryReadFailed;
+      case MakerFileReader::Verdict::kTooShort: return MakerFileCode::kSummaryFileTooShort;
+      case MakerFileReader::Verdict::kBadTag: return MakerFileCode::kSummaryBadTag;
+      case MakerFileReader::Verdict::kDamaged: return MakerFileCode::kSummaryReadFailed;
       case MakerFileReader::Verdict::kOk: break;
     }
     uint8_t head[kRecordHeadSize];
     std::string body;
     for (uint32_t i = 0; i < reader.Count(); ++i) {
-      if (!reader.Next(head, body)) return kSummaryReadFailed;
+      if (!reader.Next(head, body)) return MakerFileCode::kSummaryReadFailed;
       auto paper = std::make_unique<CPaperEntry>();
       paper->name = BodyText(body, kBodyPaperNameOffset);
       std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, paper->version.begin());
@@ -77,11 +77,11 @@ int ReadMakerSummary(platform::File& file, CMakerFileEntry& entry) {
       if (entry.makerId == 0) entry.makerId = BodyI32(body, kBodyMakerIdOffset);
       entry.paperEntries.push_back(std::move(paper));
     }
-    return 0;
+    return MakerFileCode::kOk;
   } catch (const platform::FileError&) {
-    return kSummaryReadFailed;
+    return MakerFileCode::kSummaryReadFailed;
   } catch (const std::bad_alloc&) {
-    return kSummaryBufferNotObtained;
+    return MakerFileCode::kSummaryBufferNotObtained;
   }
 }
 

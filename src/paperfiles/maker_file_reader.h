@@ -12,15 +12,10 @@
 #include "paperfiles/index_records.h"
 #include "paperfiles/maker_file_layout.h"
 #include "platform/bounded_reader.h"
+#include "paperfiles/maker_file_code.h"
 #include "platform/file.h"
 
 namespace paperfiles {
-
-// Result codes of the summary (CMakerFile::FillFileEntry answers them too).
-inline constexpr int kSummaryFileTooShort = 1005;
-inline constexpr int kSummaryBadTag = 1006;
-inline constexpr int kSummaryReadFailed = 1007;
-inline constexpr int kSummaryBufferNotObtained = 2013;
 
 class MakerFileReader {
  public:
@@ -46,7 +41,7 @@ class MakerFileReader {
 };
 
 // Summarises the maker file open in file into an empty entry (whose name the
-// caller sets): 0, or a result code (1005, 1006, 1007, 2013).
-int ReadMakerSummary(platform::File& file, CMakerFileEntry& entry);
+// caller sets): kOk, or one of the summary's codes.
+MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry);
 
 }  // namespace paperfiles

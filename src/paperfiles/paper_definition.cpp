@@ -15,30 +15,30 @@ bool IsRefusedDefinitionVersion(const VersionStamp& version) {
   return fields.major == 1 && (fields.minor == 1 || fields.minor == 2);
 }
 
-int CPaperDefinition::Open() {
+CPaperDefinition::OpenResult CPaperDefinition::Open() {
   version_.fill(0);
   body_.reset();
   try {
     file_.Open(path_, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
-    return 0;
+    return OpenResult::kNotLoaded;
   }
   return Load();
 }
 
-int CPaperDefinition::Load() {
+CPaperDefinition::OpenResult CPaperDefinition::Load() {
   try {
-    if (file_.Length() <= kDefinitionBodyOffset) return 0;
+    if (file_.Length() <= kDefinitionBodyOffset) return OpenResult::kNotLoaded;
     uint8_t prologue[kDefinitionBodyOffset + 4] = {};
     file_.Seek(0);
     // A short read leaves the missing part of the size field zero.
     file_.Read(prologue, sizeof prologue);
-    if (!HeaderHasTag(prologue, kDefinitionTag)) return 0;
+    if (!HeaderHasTag(prologue, kDefinitionTag)) return OpenResult::kNotLoaded;
     std::copy(prologue + kDefinitionVersionOffset, prologue + kDefinitionBodyOffset, version_.begin());
-    if (IsRefusedDefinitionVersion(version_)) return 0;
+    if (IsRefusedDefinitionVersion(version_)) return OpenResult::kNotLoaded;
 
     const uint32_t size = platform::ReadU32LE(prologue + kDefinitionBodyOffset);
-    if (size > kMaxDefinitionBodySize) return 0;
+    if (size > kMaxDefinitionBodySize) return OpenResult::kNotLoaded;
     std::string body(size, '\0');
     file_.Seek(kDefinitionBodyOffset);
     // The part of a body that the file does not hold stays zero.
@@ -49,11 +49,11 @@ int CPaperDefinition::Load() {
     categoryName_ = BodyText(body, kBodyCategoryNameOffset);
     categoryId_ = BodyI32(body, kBodyCategoryIdOffset);
     body_ = std::move(body);
-    return 1;
+    return OpenResult::kLoaded;
   } catch (const platform::FileError&) {
-    return 0;
+    return OpenResult::kNotLoaded;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return OpenResult::kNotLoaded;
   }
 }
 

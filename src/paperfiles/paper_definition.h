@@ -25,9 +25,10 @@ class CPaperDefinition {
  public:
   explicit CPaperDefinition(std::string path);
 
-  // 1 opened and loaded; 0 not. The file stays open (exclusively) until
-  // Close, loaded or not.
-  int Open();
+  enum class [[nodiscard]] OpenResult { kNotLoaded = 0, kLoaded = 1 };
+  // Whether it was opened and loaded. The file stays open (exclusively)
+  // until Close, loaded or not.
+  OpenResult Open();
   void Close();
 
   const std::string& GetPath() const { return path_; }
@@ -40,7 +41,7 @@ class CPaperDefinition {
   int32_t GetCategoryId() const { return categoryId_; }
 
  private:
-  int Load();
+  OpenResult Load();
 
   platform::File file_;
   std::string path_;

@@ -192,29 +192,29 @@ CPaperIndex::OpenResult CPaperIndex::Open() {
     file->Open(path, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
     // A file that is there but cannot be opened is not a missing index.
-    if (platform::GetFileAttributes(path)) return kOpenFailed;
+    if (platform::GetFileAttributes(path)) return OpenResult::kOpenFailed;
     try {
       replacement_ = std::make_unique<ReplacementFile>(path);
       replacement_->Create();
     } catch (const platform::FileError&) {
       replacement_.reset();
-      return kOpenFailed;
+      return OpenResult::kOpenFailed;
     }
-    return kCreatedEmpty;
+    return OpenResult::kCreatedEmpty;
   }
   indexFile = std::move(file);
-  if (Load() != kLoaded) {
+  if (Load() != LoadResult::kLoaded) {
     indexFile->Abort();
     indexFile.reset();
-    return kOpenFailed;
+    return OpenResult::kOpenFailed;
   }
   readFromDisk_ = true;
-  return kOpened;
+  return OpenResult::kOpened;
 }
 
 CPaperIndex::LoadResult CPaperIndex::Load() {
-  if (!indexFile) return kLoadFailed;
-  return ReadIndex(*indexFile, *this) ? kLoaded : kLoadFailed;
+  if (!indexFile) return LoadResult::kLoadFailed;
+  return ReadIndex(*indexFile, *this) ? LoadResult::kLoaded : LoadResult::kLoadFailed;
 }
 
 uint32_t CPaperIndex::Save() {
@@ -237,7 +237,7 @@ uint32_t CPaperIndex::Save() {
 }
 
 CPaperIndex::CommitResult CPaperIndex::Commit() {
-  CommitResult result = kCommitted;
+  CommitResult result = CommitResult::kCommitted;
   if (indexFile || replacement_) {
     // An index read from disk that holds no maker entry is left as it is:
     // writing it is impossible and deleting it would lose its lists.
@@ -252,15 +252,15 @@ CPaperIndex::CommitResult CPaperIndex::Commit() {
       }
     }
     indexFile.reset();
-    if (written && replacement_->Replace() != 0) result = kCommitFailed;
-    if (!written && !leaveUnchanged) result = kCommitFailed;
+    if (written && replacement_->Replace() != 0) result = CommitResult::kCommitFailed;
+    if (!written && !leaveUnchanged) result = CommitResult::kCommitFailed;
     replacement_.reset();  // a replacement not put in place goes
   }
   FreeModel();
   return result;
 }
 
-int CPaperIndex::SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2) {
+CPaperIndex::AuxNamesResult CPaperIndex::SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2) {
   try {
     if (name1) {
       auxName1.reset();
@@ -271,9 +271,9 @@ int CPaperIndex::SetAuxNames(const std::optional<std::string>& name1, const std:
       auxName2 = *name2;
     }
   } catch (const std::bad_alloc&) {
-    return 0;
+    return AuxNamesResult::kNotCopied;
   }
-  return 1;
+  return AuxNamesResult::kCopied;
 }
 
 AuxNameLengths CPaperIndex::GetAuxNames(std::string* name1, std::string* name2) const {

@@ -70,16 +70,17 @@ bool ReadIndex(platform::File& file, IndexContents& contents);
 
 class CPaperIndex : public IndexContents {
  public:
-  enum OpenResult {
+  enum class [[nodiscard]] OpenResult {
     kOpened = 0,        // the file was opened and read
     kCreatedEmpty = 1,  // there was none: the index is empty and the name is held
     kOpenFailed = -1,   // it could be neither opened nor held, or not read (the file is then closed)
   };
-  enum CommitResult {
+  enum class [[nodiscard]] CommitResult {
     kCommitFailed = 0,  // the index on disk is the one that was there before (none, for a new one)
     kCommitted = 1,     // written, or nothing to write
   };
-  enum LoadResult { kLoaded = 0, kLoadFailed = 1 };
+  enum class [[nodiscard]] LoadResult { kLoaded = 0, kLoadFailed = 1 };
+  enum class [[nodiscard]] AuxNamesResult { kNotCopied = 0, kCopied = 1 };
 
   explicit CPaperIndex(std::string indexPath);
   virtual ~CPaperIndex();  // frees everything, never writes
@@ -90,8 +91,8 @@ class CPaperIndex : public IndexContents {
   // Writes the index back (when one is open), closes it and frees the model.
   CommitResult Commit();
 
-  // Each name given replaces the stored one. 1; 0 when a copy fails.
-  int SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2);
+  // Each name given replaces the stored one; kNotCopied when a copy fails.
+  AuxNamesResult SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2);
   // The lengths of both names (without their zero); each name is copied into
   // the buffer given for it. A name the index does not hold counts as empty.
   AuxNameLengths GetAuxNames(std::string* name1, std::string* name2) const;

@@ -59,7 +59,7 @@ platform::File OpenForReading(const std::string& path) {
 bool ReadSummary(const std::string& path, paperfiles::CMakerFileEntry& entry) {
   try {
     platform::File file = OpenForReading(path);
-    return paperfiles::ReadMakerSummary(file, entry) == 0;
+    return paperfiles::ReadMakerSummary(file, entry) == paperfiles::MakerFileCode::kOk;
   } catch (const platform::FileError&) {
     return false;
   }
@@ -74,7 +74,8 @@ bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<Sa
     platform::CreateDirectory(JoinName(paperFolder, "jpg"));
 
     paperfiles::CPaperIndex index(JoinName(paperFolder, update::kPaperIndexName));
-    index.SetAuxNames(std::string("emf"), std::string("jpg"));
+    if (index.SetAuxNames(std::string("emf"), std::string("jpg")) != paperfiles::CPaperIndex::AuxNamesResult::kCopied)
+      return false;
     index.makers = std::make_unique<paperfiles::CIdNameList>();
     index.categories = std::make_unique<paperfiles::CIdNameList>();
     for (const SampleMakerFile& makerFile : makerFiles) {

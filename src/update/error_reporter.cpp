@@ -27,7 +27,7 @@ void AppendLineBreak(std::vector<uint8_t>& out) {
 
 }  // namespace
 
-CErrorReporter::CErrorReporter(std::string folder) : folder_(std::move(folder)) {}
+CErrorReporter::CErrorReporter(std::string folder, ErrorReportSink* sink) : folder_(std::move(folder)), sink_(sink) {}
 
 std::string ErrorLogPath(const std::string& folder) { return folder + "\\" + kErrorLogName; }
 
@@ -49,11 +49,11 @@ std::optional<std::vector<uint8_t>> BuildErrorLogRecord(int code, const std::opt
   return record;
 }
 
-void CErrorReporter::Report(int code, const std::optional<std::string>& filePath) {
+void CErrorReporter::Report(ErrorCode code, const std::optional<std::string>& filePath) {
   std::string logPath;
   std::optional<std::vector<uint8_t>> record;
   try {
-    record = BuildErrorLogRecord(code, filePath);
+    record = BuildErrorLogRecord(CodeNumber(code), filePath);
     if (!record) return;
     logPath = ErrorLogPath(folder_);
   } catch (const std::bad_alloc&) {
@@ -61,10 +61,15 @@ void CErrorReporter::Report(int code, const std::optional<std::string>& filePath
   }
   // The new record replaces the old log in one step, so the log on disk is
   // always one whole record.
+  WriteLog(logPath, *record);
+  if (sink_) sink_->ErrorReported(ErrorReport{code, filePath, std::move(*record)});
+}
+
+void CErrorReporter::WriteLog(const std::string& logPath, const std::vector<uint8_t>& record) {
   paperfiles::ReplacementFile log(logPath);
   try {
     platform::File& out = log.Create();
-    out.Write(record->data(), record->size());
+    out.Write(record.data(), record.size());
     log.Finish();
     if (log.Replace() == 0) return;
   } catch (const platform::FileError&) {

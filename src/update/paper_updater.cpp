@@ -36,14 +36,14 @@ bool IsAuxFolderName(const std::optional<std::string>& name) {
 
 }  // namespace
 
-CPaperUpdater::~CPaperUpdater() { Finish(); }
+CPaperUpdater::~CPaperUpdater() { (void)Finish(); }
 
-CPaperUpdater::BeginResult CPaperUpdater::Begin(const std::string& folder) {
+BeginResult CPaperUpdater::Begin(const std::string& folder) {
   try {
     folder_ = folder;
   } catch (const std::bad_alloc&) {
-    Report(kErrCopyFolder);
-    return kBeginFailed;
+    Report(ErrorCode::kCopyFolder);
+    return BeginResult::kFailed;
   }
   // A file that an interrupted in-place rewrite left torn gets its old bytes
   // back before anything is read.
@@ -51,34 +51,34 @@ CPaperUpdater::BeginResult CPaperUpdater::Begin(const std::string& folder) {
   try {
     index_ = std::make_unique<CPaperIndex>(JoinUpdatePath(*folder_, kPaperIndexName));
   } catch (const std::bad_alloc&) {
-    Report(kErrIndexPath);
-    return kBeginFailed;
+    Report(ErrorCode::kIndexPath);
+    return BeginResult::kFailed;
   }
   const CPaperIndex::OpenResult opened = index_->Open();
-  if (opened == CPaperIndex::kOpenFailed) {
-    Report(kErrIndexOpen);
+  if (opened == CPaperIndex::OpenResult::kOpenFailed) {
+    Report(ErrorCode::kIndexOpen);
     index_.reset();
-    return kBeginFailed;
+    return BeginResult::kFailed;
   }
-  if (opened == CPaperIndex::kCreatedEmpty) return kNoIndex;  // the empty index is deleted again by Finish
+  if (opened == CPaperIndex::OpenResult::kCreatedEmpty) return BeginResult::kNoIndex;  // the empty index is deleted again by Finish
 
-  const auto giveUp = [this](int code) {
+  const auto giveUp = [this](ErrorCode code) {
     Report(code);
-    index_->Commit();
+    (void)index_->Commit();  // the run has failed already, whatever the commit answers
     index_.reset();
-    return kBeginFailed;
+    return BeginResult::kFailed;
   };
   try {
     auxName1_.emplace();
     index_->GetAuxNames(&*auxName1_, nullptr);
   } catch (const std::bad_alloc&) {
-    return giveUp(kErrCopyAuxName1);
+    return giveUp(ErrorCode::kCopyAuxName1);
   }
   try {
     auxName2_.emplace();
     index_->GetAuxNames(nullptr, &*auxName2_);
   } catch (const std::bad_alloc&) {
-    return giveUp(kErrCopyAuxName2);
+    return giveUp(ErrorCode::kCopyAuxName2);
   }
   sourceSubfolder1_.reset();
   sourceSubfolder2_.reset();
@@ -86,7 +86,7 @@ CPaperUpdater::BeginResult CPaperUpdater::Begin(const std::string& folder) {
   RemoveRunLeftovers(*folder_);
   RecoverInterruptedRun();
   ready_ = true;
-  return kReady;
+  return BeginResult::kReady;
 }
 
 void CPaperUpdater::RecoverInterruptedRun() {
@@ -101,11 +101,11 @@ void CPaperUpdater::RecoverInterruptedRun() {
     const std::string path = JoinUpdatePath(*folder_, name);
     if (platform::GetFileAttributes(path)) {  // else killed before it first appeared
       CMakerFile makerFile(path, 0);
-      int code = makerFile.Open();
+      paperfiles::MakerFileCode code = makerFile.Open();
       auto entry = std::make_unique<CMakerFileEntry>();
-      if (code == 0) code = makerFile.FillFileEntry(*entry);
+      if (code == paperfiles::MakerFileCode::kOk) code = makerFile.FillFileEntry(*entry);
       makerFile.Close();
-      if (code != 0) {
+      if (code != paperfiles::MakerFileCode::kOk) {
         if (!failed) Report(code, path);
         failed = true;
         continue;
@@ -137,63 +137,63 @@ bool CPaperUpdater::RecordReplace(const std::string& fileName) {
   return true;
 }
 
-int CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfolder1,
+UpdateResult CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfolder1,
                                        const std::optional<std::string>& subfolder2) {
   try {
     sourceSubfolder1_.reset();
     if (subfolder1) sourceSubfolder1_ = *subfolder1;
   } catch (const std::bad_alloc&) {
-    Report(kErrCopySubfolder1);
-    return 0;
+    Report(ErrorCode::kCopySubfolder1);
+    return UpdateResult::kFailed;
   }
   try {
     sourceSubfolder2_.reset();
     if (subfolder2) sourceSubfolder2_ = *subfolder2;
   } catch (const std::bad_alloc&) {
-    Report(kErrCopySubfolder2);
-    return 0;
+    Report(ErrorCode::kCopySubfolder2);
+    return UpdateResult::kFailed;
   }
-  return 1;
+  return UpdateResult::kSucceeded;
 }
 
 CMakerFile::AddResult CPaperUpdater::Apply(const std::string& definitionPath, const std::string& target) {
-  if (!ready_) return CMakerFile::kAddFailed;
-  if (!HasDefinitionSuffix(definitionPath)) return CMakerFile::kAddFailed;
+  if (!ready_) return CMakerFile::AddResult::kAddFailed;
+  if (!HasDefinitionSuffix(definitionPath)) return CMakerFile::AddResult::kAddFailed;
   CPaperDefinition definition(definitionPath);
-  if (definition.Open() != 1) {
+  if (definition.Open() != CPaperDefinition::OpenResult::kLoaded) {
     definition.Close();
-    return CMakerFile::kAddFailed;
+    return CMakerFile::AddResult::kAddFailed;
   }
   // A package's target must name a file in the paper folder itself; anything
   // else (a folder part, a drive, "..", a device) is refused without a report.
   // The index's answer is checked the same way: it is a file too.
   std::string fileName = target.empty() ? FindMakerFile(*index_, definition.GetMakerName()) : target;
   if (!text::IsPlainFileName(fileName)) fileName.clear();
-  CMakerFile::AddResult result = CMakerFile::kAddFailed;
-  if (!fileName.empty() && OpenMakerFile(fileName) == 1) result = makerFile_->AddPaper(definition);
+  CMakerFile::AddResult result = CMakerFile::AddResult::kAddFailed;
+  if (!fileName.empty() && OpenMakerFile(fileName) == MakerFileState::kUsable) result = makerFile_->AddPaper(definition);
   definition.Close();
   return result;
 }
 
-int CPaperUpdater::OpenMakerFile(const std::string& fileName) {
+CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fileName) {
   std::string path;
   try {
     path = JoinUpdatePath(folder_.value_or(std::string()), fileName);
   } catch (const std::bad_alloc&) {
-    Report(kErrMakerPath);
-    return 0;
+    Report(ErrorCode::kMakerPath);
+    return MakerFileState::kUnusable;
   }
-  if (makerFile_ && text::EqualsNoCase(makerFile_->GetPath(), path)) return makerFileFailed_ ? 0 : 1;
+  if (makerFile_ && text::EqualsNoCase(makerFile_->GetPath(), path)) return makerFileFailed_ ? MakerFileState::kUnusable : MakerFileState::kUsable;
   LeaveMakerFile();
 
   makerFile_ = std::make_unique<CMakerFile>(path, 0);
   makerFileFailed_ = false;
-  if (const int code = makerFile_->Open(); code != 0) {
+  if (const paperfiles::MakerFileCode code = makerFile_->Open(); code != paperfiles::MakerFileCode::kOk) {
     // Kept current so that the next papers for this file fail at once and
     // the failure is reported once.
     Report(code, path);
     makerFileFailed_ = true;
-    return 0;
+    return MakerFileState::kUnusable;
   }
   // The auxiliary folders come from the index: a name that would lead out of
   // the paper folder (or to a device) gets no attachment files at all, and
@@ -204,7 +204,7 @@ int CPaperUpdater::OpenMakerFile(const std::string& fileName) {
     if (!auxNamesReported_) {
       auxNamesReported_ = true;
       const bool first = !IsAuxFolderName(auxName1_);
-      Report(first ? kErrAuxPath1 : kErrAuxPath2, JoinUpdatePath(*folder_, *(first ? auxName1_ : auxName2_)));
+      Report(first ? ErrorCode::kAuxPath1 : ErrorCode::kAuxPath2, JoinUpdatePath(*folder_, *(first ? auxName1_ : auxName2_)));
     }
   } else if (copying) {
     std::optional<std::string> auxPath1;
@@ -212,58 +212,58 @@ int CPaperUpdater::OpenMakerFile(const std::string& fileName) {
     try {
       auxPath1 = JoinUpdatePath(*folder_, auxName1_.value_or(std::string()));
     } catch (const std::bad_alloc&) {
-      return DropNewMakerFile(kErrAuxPath1);
+      return DropNewMakerFile(ErrorCode::kAuxPath1);
     }
     try {
       auxPath2 = JoinUpdatePath(*folder_, auxName2_.value_or(std::string()));
     } catch (const std::bad_alloc&) {
-      return DropNewMakerFile(kErrAuxPath2);
+      return DropNewMakerFile(ErrorCode::kAuxPath2);
     }
     makerFile_->SetAttachmentPaths(*auxPath1, *auxPath2, *sourceSubfolder1_, *sourceSubfolder2_);
   }
-  return 1;
+  return MakerFileState::kUsable;
 }
 
-int CPaperUpdater::DropNewMakerFile(int code) {
+CPaperUpdater::MakerFileState CPaperUpdater::DropNewMakerFile(ErrorCode code) {
   Report(code);
   makerFile_->Close();
   makerFile_.reset();
-  return 0;
+  return MakerFileState::kUnusable;
 }
 
-int CPaperUpdater::CloseMakerFile() {
+CPaperUpdater::CloseResult CPaperUpdater::CloseMakerFile() {
   CMakerFile& makerFile = *makerFile_;
   const std::string path = makerFile.GetPath();
   const std::string fileName = text::SplitPath(path).name;
-  if (!RecordReplace(fileName) || makerFile.Save() != CMakerFile::kSaved) {
+  if (!RecordReplace(fileName) || makerFile.Save() != CMakerFile::SaveResult::kSaved) {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
-    Report(kErrMakerSave, path);
-    return 0;
+    Report(ErrorCode::kMakerSave, path);
+    return CloseResult::kFailed;
   }
   makerFile.ReleaseAttachmentPaths();
   makerFile.Close();
 
   // The index is brought up to date from what was really written. Until it
   // is, the run record keeps the file for the next run.
-  if (const int code = makerFile.Open(); code != 0) {
+  if (const paperfiles::MakerFileCode code = makerFile.Open(); code != paperfiles::MakerFileCode::kOk) {
     makerFile.Close();  // like the other failure paths: no open file, no temporary copy left
     Report(code, path);
     keepRunRecord_ = true;
-    return 0;
+    return CloseResult::kFailed;
   }
   auto entry = std::make_unique<CMakerFileEntry>();
-  if (const int code = makerFile.FillFileEntry(*entry); code != 0) {
+  if (const paperfiles::MakerFileCode code = makerFile.FillFileEntry(*entry); code != paperfiles::MakerFileCode::kOk) {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
     Report(code, path);
     keepRunRecord_ = true;
-    return 0;
+    return CloseResult::kFailed;
   }
   MergeFileEntry(*index_, std::move(entry));
   makerFile.ReleaseAttachmentPaths();
   makerFile.Close();
-  return 1;
+  return CloseResult::kMerged;
 }
 
 void CPaperUpdater::LeaveMakerFile() {
@@ -271,20 +271,20 @@ void CPaperUpdater::LeaveMakerFile() {
   if (makerFileFailed_) {
     makerFile_->Close();
   } else {
-    CloseMakerFile();
+    (void)CloseMakerFile();  // a failure is reported, and Finish answers it
   }
   makerFile_.reset();
   makerFileFailed_ = false;
 }
 
-int CPaperUpdater::Finish() {
+UpdateResult CPaperUpdater::Finish() {
   LeaveMakerFile();
   ready_ = false;
-  int result = 1;
+  UpdateResult result = UpdateResult::kSucceeded;
   if (index_) {
-    if (index_->Commit() == CPaperIndex::kCommitFailed) {
-      Report(kErrIndexWrite);
-      result = 0;
+    if (index_->Commit() == CPaperIndex::CommitResult::kCommitFailed) {
+      Report(ErrorCode::kIndexWrite);
+      result = UpdateResult::kFailed;
     } else if (!replacedFiles_.empty() && !keepRunRecord_) {
       // The committed index lists every file the record names.
       DeleteRunRecord(*folder_);
@@ -296,7 +296,7 @@ int CPaperUpdater::Finish() {
   auxNamesReported_ = false;
   if (reporter_) {
     reporter_.reset();
-    result = 0;
+    result = UpdateResult::kFailed;
   }
   folder_.reset();
   auxName1_.reset();
@@ -306,9 +306,13 @@ int CPaperUpdater::Finish() {
   return result;
 }
 
-void CPaperUpdater::Report(int code, const std::optional<std::string>& filePath) {
-  if (!reporter_) reporter_ = std::make_unique<CErrorReporter>(folder_.value_or(std::string()));
+void CPaperUpdater::Report(ErrorCode code, const std::optional<std::string>& filePath) {
+  if (!reporter_) reporter_ = std::make_unique<CErrorReporter>(folder_.value_or(std::string()), sink_);
   reporter_->Report(code, filePath);
+}
+
+void CPaperUpdater::Report(paperfiles::MakerFileCode code, const std::string& filePath) {
+  Report(LoggedCode(code), filePath);
 }
 
 }  // namespace update

@@ -17,7 +17,9 @@
 
 #include "paperfiles/maker_file.h"
 #include "paperfiles/paper_index.h"
+#include "update/error_codes.h"
 #include "update/error_reporter.h"
+#include "update/update_result.h"
 
 namespace update {
 
@@ -25,35 +27,36 @@ inline constexpr char kPaperIndexName[] = "QMPLHEAD.QPL";
 
 class CPaperUpdater {
  public:
-  CPaperUpdater() = default;
+  // sink, when given, gets every report of the run as the log gets it.
+  explicit CPaperUpdater(ErrorReportSink* sink = nullptr) : sink_(sink) {}
   ~CPaperUpdater();  // runs Finish
   CPaperUpdater(const CPaperUpdater&) = delete;
   CPaperUpdater& operator=(const CPaperUpdater&) = delete;
 
-  enum BeginResult {
-    kReady = 0,         // the index was read and the updater is ready
-    kNoIndex = 1,       // there was none: an empty one was created and the caller must not go on
-    kBeginFailed = -1,  // already reported
-  };
   BeginResult Begin(const std::string& folder);
   // Subfolders of each definition's folder that hold its attachment and
   // preview files; an empty text is the definition's folder itself, an absent
-  // one turns attachment copying off. 1; 0 when a copy fails (reported).
-  int SetSourceSubfolders(const std::optional<std::string>& subfolder1,
+  // one turns attachment copying off. kFailed when a copy fails (reported).
+  UpdateResult SetSourceSubfolders(const std::optional<std::string>& subfolder1,
                           const std::optional<std::string>& subfolder2);
   // The maker file's answer (kAdded; kNotTaken: it already holds an equal or
   // newer paper of that name), or kAddFailed: not applied.
   paperfiles::CMakerFile::AddResult Apply(const std::string& definitionPath, const std::string& target);
   // Saves the current maker file, commits the index and frees everything.
-  // 1: success; 0: failure (something was reported during the run).
-  int Finish();
+  // kFailed when something was reported during the run.
+  UpdateResult Finish();
 
  private:
-  // Makes the maker file of this name current: 1 usable, 0 not.
-  int OpenMakerFile(const std::string& fileName);
+  // Whether a maker file could be made current.
+  enum class [[nodiscard]] MakerFileState { kUnusable = 0, kUsable = 1 };
+  // Whether the current maker file's summary went into the index.
+  enum class [[nodiscard]] CloseResult { kFailed = 0, kMerged = 1 };
+
+  // Makes the maker file of this name current.
+  MakerFileState OpenMakerFile(const std::string& fileName);
   // Saves the current maker file, re-reads it and merges its summary into
-  // the index: 1 merged, 0 failed (reported). The file is closed either way.
-  int CloseMakerFile();
+  // the index (failures reported). The file is closed either way.
+  CloseResult CloseMakerFile();
   // After a killed run: merges the maker files it replaced into the index. A
   // record that cannot be read, or that names a file that cannot be, is
   // reported once and set aside (QPLRUN.BAD).
@@ -61,16 +64,18 @@ class CPaperUpdater {
   // Adds the file to the run record before it is replaced: false when the
   // record cannot be written (the file is then not saved).
   bool RecordReplace(const std::string& fileName);
-  // Reports the code and closes the just-opened maker file unsaved: 0.
-  int DropNewMakerFile(int code);
+  // Reports the code and closes the just-opened maker file unsaved.
+  MakerFileState DropNewMakerFile(ErrorCode code);
   // Drops the current maker file: saved when it opened, else only closed.
   void LeaveMakerFile();
-  void Report(int code, const std::optional<std::string>& filePath = std::nullopt);
+  void Report(ErrorCode code, const std::optional<std::string>& filePath = std::nullopt);
+  void Report(paperfiles::MakerFileCode code, const std::string& filePath);
 
   std::unique_ptr<paperfiles::CPaperIndex> index_;
-  bool ready_ = false;  // Begin answered 0 and Finish has not run
+  bool ready_ = false;  // Begin answered kReady and Finish has not run
   std::unique_ptr<paperfiles::CMakerFile> makerFile_;
   bool makerFileFailed_ = false;  // its open failed: kept only to refuse its papers
+  ErrorReportSink* sink_ = nullptr;
   std::unique_ptr<CErrorReporter> reporter_;
   std::optional<std::string> folder_;
   std::optional<std::string> auxName1_;

@@ -40,7 +40,7 @@ TEST_F(AttachmentCopierTest, CopiesAttachmentsAndPreviewFromTheDefinitionFolder)
   WriteFileText(work_ / "b.emf", "B");
   WriteFileText(work_ / "x.jpg", "X");
   CAttachmentCopier copier(emf_, jpg_, "", "");
-  EXPECT_EQ(copier.CopyAttachments(Body({{"a.emf", "b.emf"}}, "x.jpg"), work_.Path()), 1);
+  copier.CopyAttachments(Body({{"a.emf", "b.emf"}}, "x.jpg"), work_.Path());
   EXPECT_EQ(ListFolder(emf_), (std::vector<std::string>{"a.emf", "b.emf"}));
   EXPECT_EQ(ListFolder(jpg_), (std::vector<std::string>{"x.jpg"}));
   EXPECT_EQ(Text(emf_ + "\\b.emf"), "B");
@@ -65,7 +65,7 @@ TEST_F(AttachmentCopierTest, TakesFilesFromTheNamedSubfoldersAndOverwrites) {
 TEST_F(AttachmentCopierTest, EmptyNamesCopyNothingAndMissingSourcesAreIgnored) {
   WriteFileText(work_ / "a.emf", "A");
   CAttachmentCopier copier(emf_, jpg_, "", "");
-  EXPECT_EQ(copier.CopyAttachments(Body({{"a.emf", ""}, {"missing.emf", ""}}, "missing.jpg"), work_.Path()), 1);
+  copier.CopyAttachments(Body({{"a.emf", ""}, {"missing.emf", ""}}, "missing.jpg"), work_.Path());
   EXPECT_EQ(ListFolder(emf_), (std::vector<std::string>{"a.emf"}));
   EXPECT_TRUE(ListFolder(jpg_).empty());
 }
@@ -104,16 +104,16 @@ TEST_F(AttachmentCopierTest, EnsureFoldersCreatesOneLevelOnly) {
   CAttachmentCopier copier(emf_, deep, "", "");
   EXPECT_TRUE(testsupport::FileExists(emf_));
   EXPECT_FALSE(testsupport::FileExists(deep));
-  EXPECT_EQ(copier.EnsureFolders(1), 0);
+  EXPECT_EQ(copier.EnsureFolders(1), paperfiles::CAttachmentCopier::FoldersResult::kMissing);
 
   CAttachmentCopier existing(emf_, emf_, "", "");
-  EXPECT_EQ(existing.EnsureFolders(0), 1);
+  EXPECT_EQ(existing.EnsureFolders(0), paperfiles::CAttachmentCopier::FoldersResult::kPresent);
 
   CAttachmentCopier lookOnly(emf_, jpg_, "", "");
   testsupport::RemoveTree(jpg_);
-  EXPECT_EQ(lookOnly.EnsureFolders(0), 0);
+  EXPECT_EQ(lookOnly.EnsureFolders(0), paperfiles::CAttachmentCopier::FoldersResult::kMissing);
   EXPECT_FALSE(testsupport::FileExists(jpg_));
-  EXPECT_EQ(lookOnly.EnsureFolders(1), 1);
+  EXPECT_EQ(lookOnly.EnsureFolders(1), paperfiles::CAttachmentCopier::FoldersResult::kPresent);
   EXPECT_TRUE(testsupport::FileExists(jpg_));
 }
 
@@ -122,7 +122,7 @@ TEST_F(AttachmentCopierTest, FolderPathsTooLongForThePathBufferAreNotCreated) {
   const std::string tooLong = paper_ / longName;
   ASSERT_GE(tooLong.size(), 260u);
   CAttachmentCopier copier(emf_, tooLong, "", "");
-  EXPECT_EQ(copier.EnsureFolders(1), 0);
+  EXPECT_EQ(copier.EnsureFolders(1), paperfiles::CAttachmentCopier::FoldersResult::kMissing);
   EXPECT_FALSE(testsupport::FileExists(tooLong));
 }
 

@@ -103,7 +103,7 @@ class ErrorLog : public testing::Test {
 
 TEST_F(ErrorLog, RecordWithFileIsWrittenByteForByte) {
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(1014, std::string("C:\\Lib\\Paper\\QMPLA1.QPL"));
+  reporter.Report(update::ErrorCode{1014}, std::string("C:\\Lib\\Paper\\QMPLA1.QPL"));
   // Labels in hex so that a half-width colon or a missing "ID" cannot slip by:
   // エ 83 47, ラ 83 89, ー 81 5B, ： 81 46.
   const std::string expected = Raw("\x83\x47\x83\x89\x81\x5B" "ID\x81\x46\0") + Raw("1014\0") + "\r\n" +
@@ -116,7 +116,7 @@ TEST_F(ErrorLog, RecordWithFileIsWrittenByteForByte) {
 
 TEST_F(ErrorLog, RecordWithoutFileHasNoFileItem) {
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(1015, std::nullopt);
+  reporter.Report(update::ErrorCode{1015}, std::nullopt);
   const std::string expected = Raw("エラーID：\0") + Raw("1015\0") + "\r\n" + Raw("エラー：\0") +
                                Raw("QMPLHEAD.QPLがオープンできません。\0") + "\r\n" + Raw("対処方法：\0") +
                                Raw("QMPLHEAD.QPLが読込専用に設定，または不正にアクセスされてないか確認してください。\0");
@@ -125,7 +125,7 @@ TEST_F(ErrorLog, RecordWithoutFileHasNoFileItem) {
 
 TEST_F(ErrorLog, SharedRowIsLoggedWithItsOwnCode) {
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(1009, std::string("x"));
+  reporter.Report(update::ErrorCode{1009}, std::string("x"));
   const std::string expected = Raw("エラーID：\0") + Raw("1009\0") + "\r\n" + Raw("対象ファイル：\0x\0") + "\r\n" +
                                Raw("エラー：\0") + Raw("テンポラリファイルがオープンできません。\0") + "\r\n" +
                                Raw("対処方法：\0") +
@@ -135,8 +135,8 @@ TEST_F(ErrorLog, SharedRowIsLoggedWithItsOwnCode) {
 
 TEST_F(ErrorLog, SecondReportReplacesTheFirstWhole) {
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(1014, std::string("C:\\a very long path that makes the first record longer\\QMPLA1.QPL"));
-  reporter.Report(2001, std::nullopt);
+  reporter.Report(update::ErrorCode{1014}, std::string("C:\\a very long path that makes the first record longer\\QMPLA1.QPL"));
+  reporter.Report(update::ErrorCode{2001}, std::nullopt);
   EXPECT_EQ(testsupport::ReadFileBytes(LogPath()), *update::BuildErrorLogRecord(2001, std::nullopt));
   const Bytes log = testsupport::ReadFileBytes(LogPath());
   EXPECT_EQ(std::string(log.begin(), log.end()).find("QMPLA1"), std::string::npos);
@@ -145,14 +145,14 @@ TEST_F(ErrorLog, SecondReportReplacesTheFirstWhole) {
 TEST_F(ErrorLog, UnknownCodeWritesAndDeletesNothing) {
   testsupport::WriteFileText(LogPath(), "older log");
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(1016, std::string("C:\\x.qpl"));
-  reporter.Report(0, std::nullopt);
+  reporter.Report(update::ErrorCode{1016}, std::string("C:\\x.qpl"));
+  reporter.Report(update::ErrorCode{0}, std::nullopt);
   EXPECT_EQ(testsupport::ReadFileBytes(LogPath()), ToBytes("older log"));
 }
 
 TEST_F(ErrorLog, UnknownCodeCreatesNoLog) {
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(2017, std::nullopt);
+  reporter.Report(update::ErrorCode{2017}, std::nullopt);
   EXPECT_FALSE(testsupport::FileExists(LogPath()));
 }
 
@@ -169,7 +169,7 @@ TEST_P(ErrorLogFault, LogThatCannotBeWrittenWholeIsDeleted) {
   testsupport::WriteFileText(LogPath(), "older log");
   platform::FaultInjector::FailNth(GetParam().op, 1, platform::kErrorDiskFull, "QMPLERR");
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(1014, std::string("C:\\Paper\\QMPLA1.QPL"));
+  reporter.Report(update::ErrorCode{1014}, std::string("C:\\Paper\\QMPLA1.QPL"));
   EXPECT_EQ(platform::FaultInjector::Count(GetParam().op), 1);
   EXPECT_FALSE(testsupport::FileExists(LogPath()));
 }
@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Ops, ErrorLogFault,
 TEST_F(ErrorLog, LaterReportAfterAFailedOneWritesNormally) {
   CErrorReporter reporter(folder_.Path());
   platform::FaultInjector::FailNth(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "QMPLERR");
-  reporter.Report(1010, std::string("a"));
-  reporter.Report(1010, std::string("a"));
+  reporter.Report(update::ErrorCode{1010}, std::string("a"));
+  reporter.Report(update::ErrorCode{1010}, std::string("a"));
   EXPECT_EQ(testsupport::ReadFileBytes(LogPath()), *update::BuildErrorLogRecord(1010, std::string("a")));
 }
 

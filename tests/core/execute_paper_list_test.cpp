@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "execute/dialog_state.h"
+#include "execute/execute_sequence.h"
 #include "execute/paper_list.h"
 
 namespace {
@@ -97,10 +98,9 @@ TEST(ExecutePaperList, RowToSelectKeepsARowInsideTheList) {
 }
 
 TEST(ExecutePaperList, ResultTextsForTheUpdatersAnswers) {
-  EXPECT_EQ(execute::RowResultText(2), std::optional<std::string>("更新しました"));
-  EXPECT_EQ(execute::RowResultText(0), std::optional<std::string>("エラーが発生しました"));
-  EXPECT_EQ(execute::RowResultText(1), std::nullopt);
-  EXPECT_EQ(execute::RowResultText(-1), std::nullopt);
+  EXPECT_EQ(execute::RowResultText(execute::PaperResult::kAdded), std::optional<std::string>("更新しました"));
+  EXPECT_EQ(execute::RowResultText(execute::PaperResult::kAddFailed), std::optional<std::string>("エラーが発生しました"));
+  EXPECT_EQ(execute::RowResultText(execute::PaperResult::kNotTaken), std::nullopt);
 }
 
 struct StateCase {

@@ -31,9 +31,14 @@ using samples::SamplePaper;
 class RecordingObserver : public execute::ExecuteObserver {
  public:
   void ProgressChanged(int position) override { positions.push_back(position); }
-  void RowResult(int row, int result) override { rowResults.emplace_back(row, result); }
+  // Rows and answers as the numbers the list and qpm show.
+  void RowResult(int row, execute::PaperResult result) override {
+    rowResults.emplace_back(row, static_cast<int>(result));
+  }
+  void ErrorReported(const update::ErrorReport& report) override { reports.push_back(report); }
   std::vector<int> positions;
   std::vector<std::pair<int, int>> rowResults;
+  std::vector<update::ErrorReport> reports;
 };
 
 package::PackageItemSpec Item(const SamplePaper& paper, const std::string& memberName,
@@ -53,13 +58,13 @@ class ExecuteRun : public testing::Test {
   }
 
   // Opens the package, reads it and runs the sequence on it.
-  int Run(const std::vector<package::PackageItemSpec>& items) {
+  update::UpdateResult Run(const std::vector<package::PackageItemSpec>& items) {
     testsupport::WriteFileBytes(packagePath_, package::BuildPackage(items));
     package::CPaperPackage package(packagePath_);
-    EXPECT_NE(package.Open(package::CPaperPackage::kModeRead), 0);
-    EXPECT_EQ(package.ReadContents(entries_), 1);
-    const int result = execute::RunExecuteSequence(package, entries_, paperFolder_, observer_);
-    package.Close();
+    EXPECT_EQ(package.Open(package::CPaperPackage::kModeRead), package::PackageResult::kDone);
+    EXPECT_EQ(package.ReadContents(entries_), package::PackageResult::kDone);
+    const update::UpdateResult result = execute::RunExecuteSequence(package, entries_, paperFolder_, observer_);
+    (void)package.Close();
     return result;
   }
 
@@ -81,13 +86,13 @@ TEST_F(ExecuteRun, EachOutcomeReachesItsRowAndTheFiles) {
   added.attachedMembers.push_back(package::CompressMember("a-new.emf", {'E', 'M', 'F'}));
   added.attachedMembers.push_back(package::CompressMember("a-new.jpg", {'J', 'P', 'G'}));
 
-  const int result = Run({
+  const update::UpdateResult result = Run({
       added,                                                         // added
       Item(MakeSamplePaper("A-SAME", 1, 5), "A-SAME.qps", "A-SAME"),            // an equal or newer one is there
       Item(MakeSamplePaper("K-1", 1, 0, "コクヨ", 7), "K-1.qps", "K-1"),        // a maker file of its own, new
   });
 
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, update::UpdateResult::kSucceeded);
   EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 1}, {2, 2}}));
   EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10, 36, 62, 88, 100}));
   EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
@@ -107,12 +112,12 @@ TEST_F(ExecuteRun, OnlyTheListedPapersAreApplied) {
                                                  Item(MakeSamplePaper("A-3", 1, 0), "A-3.qps", "A-3")};
   testsupport::WriteFileBytes(packagePath_, package::BuildPackage(items));
   package::CPaperPackage package(packagePath_);
-  ASSERT_NE(package.Open(package::CPaperPackage::kModeRead), 0);
-  ASSERT_EQ(package.ReadContents(entries_), 1);
+  ASSERT_EQ(package.Open(package::CPaperPackage::kModeRead), package::PackageResult::kDone);
+  ASSERT_EQ(package.ReadContents(entries_), package::PackageResult::kDone);
   entries_[1]->included = 0;
 
-  EXPECT_EQ(execute::RunExecuteSequence(package, entries_, paperFolder_, observer_), 1);
-  package.Close();
+  EXPECT_EQ(execute::RunExecuteSequence(package, entries_, paperFolder_, observer_), update::UpdateResult::kSucceeded);
+  (void)package.Close();
 
   EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
   EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10, 50, 90, 100}));
@@ -131,22 +136,46 @@ TEST_F(ExecuteRun, AMemberThatFailedToExtractIsNeverLookedForInTheCurrentFolder)
   package::PackageItemSpec broken;
   broken.mainMember = {bareName, {'n', 'o', 't', ' ', 'l', 'h', 'a'}};
   broken.productNumber = "GHOST";
-  const int result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1"), broken});
+  const update::UpdateResult result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1"), broken});
   platform::DeleteFile(bareName);
 
   EXPECT_EQ(entries_[1]->memberPath, bareName);
   EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}}));
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, update::UpdateResult::kSucceeded);
   EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),
             (std::vector<InstalledPaper>{{"A-1", "1.0"}, {"A-OLD", "1.0"}, {"A-SAME", "2.0"}}));
   EXPECT_FALSE(boxes_.Calls().empty()) << "the extraction tells about the broken member";
 }
 
+// Every error the run logs reaches the observer too, as the log holds it:
+// the caller learns what happened without reading the log.
+TEST_F(ExecuteRun, TheObserverGetsEachLoggedErrorAsTheLogHoldsIt) {
+  const std::string damaged = paperFolder_ + "\\QMPLBAD.QPL";
+  testsupport::WriteFileBytes(damaged, testsupport::Bytes(300, 'x'));
+  package::PackageItemSpec item = Item(MakeSamplePaper("B-1", 1, 0), "B-1.qps", "B-1");
+  item.targetFileName = "QMPLBAD.QPL";
+
+  const update::UpdateResult result = Run({item});
+
+  EXPECT_EQ(result, update::UpdateResult::kFailed);
+  EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 0}}));
+  ASSERT_EQ(observer_.reports.size(), 1u);
+  const update::ErrorReport& report = observer_.reports[0];
+  EXPECT_EQ(report.code, update::LoggedCode(paperfiles::MakerFileCode::kBadTag));
+  EXPECT_EQ(report.filePath, std::optional<std::string>(damaged));
+  EXPECT_EQ(report.logRecord, testsupport::ReadFileBytes(paperFolder_ + "\\QMPLERR.LOG"));
+}
+
+TEST_F(ExecuteRun, ARunWithoutErrorsReportsNone) {
+  EXPECT_EQ(Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1")}), update::UpdateResult::kSucceeded);
+  EXPECT_TRUE(observer_.reports.empty());
+}
+
 TEST_F(ExecuteRun, WithoutAnIndexNothingIsAppliedAndTheRunFails) {
   platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
-  const int result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1")});
+  const update::UpdateResult result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1")});
 
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, update::UpdateResult::kFailed);
   EXPECT_TRUE(observer_.rowResults.empty());
   EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10}));
   EXPECT_EQ(samples::ReadInstalledPapers(paperFolder_ + "\\QMPLA1.QPL"),

@@ -13,30 +13,35 @@
 
 namespace {
 
-// Records every updater call; Apply answers from a script (2 when it runs out).
+using execute::PaperResult;
+using update::BeginResult;
+using update::UpdateResult;
+
+// Records every updater call; Apply answers from a script (kAdded when it
+// runs out).
 class RecordingUpdater : public execute::UpdateSteps {
  public:
-  int beginAnswer = 0;
-  int finishAnswer = 1;
-  std::deque<int> applyAnswers;
+  BeginResult beginAnswer = BeginResult::kReady;
+  UpdateResult finishAnswer = UpdateResult::kSucceeded;
+  std::deque<PaperResult> applyAnswers;
   std::vector<std::string> calls;
 
-  int Begin(const std::string& folder) override {
+  BeginResult Begin(const std::string& folder) override {
     calls.push_back("Begin " + folder);
     return beginAnswer;
   }
-  int SetSourceSubfolders(const std::string& first, const std::string& second) override {
+  UpdateResult SetSourceSubfolders(const std::string& first, const std::string& second) override {
     calls.push_back("SetSourceSubfolders '" + first + "' '" + second + "'");
-    return 1;
+    return UpdateResult::kSucceeded;
   }
-  int Apply(const std::string& path, const std::string& target) override {
+  PaperResult Apply(const std::string& path, const std::string& target) override {
     calls.push_back("Apply " + path + " " + target);
-    if (applyAnswers.empty()) return 2;
-    const int answer = applyAnswers.front();
+    if (applyAnswers.empty()) return PaperResult::kAdded;
+    const PaperResult answer = applyAnswers.front();
     applyAnswers.pop_front();
     return answer;
   }
-  int Finish() override {
+  UpdateResult Finish() override {
     calls.push_back("Finish");
     return finishAnswer;
   }
@@ -52,9 +57,10 @@ class RecordingObserver : public execute::ExecuteObserver {
     positions.push_back(position);
     events.push_back("progress " + std::to_string(position));
   }
-  void RowResult(int row, int result) override {
-    rowResults.emplace_back(row, result);
-    events.push_back("row " + std::to_string(row) + "=" + std::to_string(result));
+  // Rows and answers as the numbers the list and qpm show.
+  void RowResult(int row, PaperResult result) override {
+    rowResults.emplace_back(row, static_cast<int>(result));
+    events.push_back("row " + std::to_string(row) + "=" + std::to_string(static_cast<int>(result)));
   }
   void RunStarted() override { events.push_back("run started"); }
   void UpdateStarting() override { events.push_back("starting"); }
@@ -80,7 +86,7 @@ std::vector<int> PositionsOverPapers(int papers) {
   const std::vector<bool> extracted(entries.size(), true);
   RecordingUpdater updater;
   RecordingObserver observer;
-  execute::RunUpdate(updater, entries, extracted, "\\paper", execute::ProgressStep(papers), observer);
+  (void)execute::RunUpdate(updater, entries, extracted, "\\paper", execute::ProgressStep(papers), observer);
   return observer.positions;
 }
 
@@ -115,12 +121,12 @@ TEST(ExecuteRunUpdate, AppliesTheListedEntriesInOrderWithTheirTargets) {
   entries[1]->included = 0;
   const std::vector<bool> extracted(entries.size(), true);
   RecordingUpdater updater;
-  updater.applyAnswers = {2, 1, 0};
+  updater.applyAnswers = {PaperResult::kAdded, PaperResult::kNotTaken, PaperResult::kAddFailed};
   RecordingObserver observer;
 
-  const int result = execute::RunUpdate(updater, entries, extracted, "\\inst\\Paper", 26.0, observer);
+  const UpdateResult result = execute::RunUpdate(updater, entries, extracted, "\\inst\\Paper", 26.0, observer);
 
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, UpdateResult::kSucceeded);
   EXPECT_EQ(updater.calls, (std::vector<std::string>{
                                "Begin \\inst\\Paper",
                                "SetSourceSubfolders '' ''",
@@ -137,75 +143,40 @@ TEST(ExecuteRunUpdate, AppliesTheListedEntriesInOrderWithTheirTargets) {
 TEST(ExecuteRunUpdate, TheFinalAnswerIsFinishs) {
   package::PaperList entries = MakeEntries(2);
   RecordingUpdater updater;
-  updater.finishAnswer = 0;
+  updater.finishAnswer = UpdateResult::kFailed;
   RecordingObserver observer;
-  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, true}, "\\p", 40.0, observer), 0);
+  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, true}, "\\p", 40.0, observer), UpdateResult::kFailed);
   EXPECT_EQ(observer.positions.back(), 100);
 }
 
-class ExecuteBeginStops : public testing::TestWithParam<int> {};
+class ExecuteBeginStops : public testing::TestWithParam<BeginResult> {};
 
-// No index (1) or an unusable one (-1): no paper is applied, no row gets a
+// No index or an unusable one: no paper is applied, no row gets a
 // result, the bar stays where it was, and the run fails.
 TEST_P(ExecuteBeginStops, NothingIsAppliedAndTheRunFails) {
   package::PaperList entries = MakeEntries(3);
   RecordingUpdater updater;
   updater.beginAnswer = GetParam();
   RecordingObserver observer;
-  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, true, true}, "\\p", 26.0, observer), 0);
+  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, true, true}, "\\p", 26.0, observer), UpdateResult::kFailed);
   EXPECT_EQ(updater.calls, (std::vector<std::string>{"Begin \\p"}));
   EXPECT_TRUE(observer.rowResults.empty());
   EXPECT_TRUE(observer.positions.empty());
   EXPECT_EQ(observer.events, (std::vector<std::string>{"starting", "ended"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ExecuteBeginStops, testing::Values(1, -1));
+INSTANTIATE_TEST_SUITE_P(Answers, ExecuteBeginStops, testing::Values(BeginResult::kNoIndex, BeginResult::kFailed));
 
 TEST(ExecuteRunUpdate, AnEntryThatWasNotExtractedFailsWithoutReachingTheUpdater) {
   package::PaperList entries = MakeEntries(3);
   entries[1]->memberPath = "P1.qps";  // the bare member name from the package
   RecordingUpdater updater;
   RecordingObserver observer;
-  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, false, true}, "\\p", 26.0, observer), 1);
+  EXPECT_EQ(execute::RunUpdate(updater, entries, {true, false, true}, "\\p", 26.0, observer),
+            UpdateResult::kSucceeded);
   for (const std::string& call : updater.calls) EXPECT_EQ(call.find("P1.qps"), std::string::npos) << call;
   EXPECT_EQ(observer.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}, {2, 2}}));
   EXPECT_EQ(observer.positions, (std::vector<int>{36, 62, 88, 100}));
-}
-
-// Which entries the extraction re-pointed into the work folder.
-struct ExtractedCase {
-  const char* name;
-  std::string before;
-  std::string after;
-  bool extracted;
-};
-
-class ExecuteFindExtracted : public testing::TestWithParam<ExtractedCase> {};
-
-TEST_P(ExecuteFindExtracted, OnlyAPathNewlyPointedIntoTheWorkFolderCounts) {
-  const ExtractedCase& c = GetParam();
-  package::PaperList entries;
-  entries.push_back(std::make_unique<package::CPaperListEntry>());
-  entries[0]->memberPath = c.after;
-  EXPECT_EQ(execute::FindExtractedEntries({c.before}, entries, "\\tmp\\QPMTEMP\\")[0], c.extracted);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ExecuteFindExtracted,
-    testing::Values(ExtractedCase{"Extracted", "A.qps", "\\tmp\\QPMTEMP\\A.qps", true},
-                    ExtractedCase{"KeptItsBareName", "A.qps", "A.qps", false},
-                    ExtractedCase{"StoredNameWasAlreadyAWorkPath", "\\tmp\\QPMTEMP\\A.qps", "\\tmp\\QPMTEMP\\A.qps",
-                                  false},
-                    ExtractedCase{"OutsideTheWorkFolder", "A.qps", "\\elsewhere\\A.qps", false},
-                    ExtractedCase{"BelowASubfolder", "A.qps", "\\tmp\\QPMTEMP\\sub\\A.qps", false},
-                    ExtractedCase{"TheWorkFolderItself", "A.qps", "\\tmp\\QPMTEMP\\", false}),
-    [](const testing::TestParamInfo<ExtractedCase>& p) { return std::string(p.param.name); });
-
-TEST(ExecuteFindExtracted, NothingCountsWithoutAWorkFolder) {
-  package::PaperList entries;
-  entries.push_back(std::make_unique<package::CPaperListEntry>());
-  entries[0]->memberPath = "\\x\\A.qps";
-  EXPECT_FALSE(execute::FindExtractedEntries({"A.qps"}, entries, "")[0]);
 }
 
 // The whole sequence on a package that holds none of the listed papers (it
@@ -221,10 +192,10 @@ TEST(ExecuteSequence, EntriesThePackageDidNotExtractFailWithoutApply) {
   RecordingUpdater updater;
   RecordingObserver observer;
 
-  const int result = execute::RunExecuteSequence(package, entries, "\\paper", updater, observer);
-  package.Close();
+  const UpdateResult result = execute::RunExecuteSequence(package, entries, "\\paper", updater, observer);
+  (void)package.Close();
 
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, UpdateResult::kSucceeded);
   EXPECT_EQ(updater.calls, (std::vector<std::string>{"Begin \\paper", "SetSourceSubfolders '' ''", "Finish"}));
   EXPECT_EQ(observer.positions, (std::vector<int>{1, 10, 36, 62, 88, 100}));
   // The bar is at 1 before the run shows its state; both come before the

@@ -18,7 +18,7 @@ TEST_P(HeaderDate, StoresPackedBcdOfTheUtcDate) {
   const DateCase c = GetParam();
   FixedClock clock(c.year, c.month, c.day);
   paperfiles::FileHeader header;
-  EXPECT_EQ(paperfiles::MakeFileHeader(header, 1, 1, "qpl"), 0);
+  paperfiles::MakeFileHeader(header, 1, 1, "qpl");
   EXPECT_EQ(header[21], c.bcd[0]);
   EXPECT_EQ(header[22], c.bcd[1]);
   EXPECT_EQ(header[23], c.bcd[2]);
@@ -72,7 +72,7 @@ TEST(FileHeader, TagTestIsExactAndCaseSensitive) {
 TEST(VersionStamp, EveryWriterStoresOneOneZeroOneOneZero) {
   paperfiles::VersionStamp stamp;
   stamp.fill(0xEE);
-  EXPECT_EQ(paperfiles::MakeVersionStamp(stamp), 0);
+  paperfiles::MakeVersionStamp(stamp);
   const paperfiles::VersionStamp expected = {1, 0, 1, 0, 1, 0, 1, 0};
   EXPECT_EQ(stamp, expected);
   const paperfiles::StampFields fields = paperfiles::ReadStamp(stamp.data());

@@ -75,16 +75,16 @@ class Escape : public testing::Test {
 
   // Opens, reads, extracts and closes the package; answers ExtractMembers.
   // beforeClose runs between the extraction and Close.
-  int ExtractAndClose(const Bytes& bytes, const std::function<void()>& beforeClose = {}) {
+  package::PackageResult ExtractAndClose(const Bytes& bytes, const std::function<void()>& beforeClose = {}) {
     const std::string path = root_ / "paper.qpm";
     testsupport::WriteFileBytes(path, bytes);
     package::CPaperPackage package(path);
     package::PaperList entries;
-    EXPECT_EQ(package.Open(package::CPaperPackage::kModeRead), 1);
-    EXPECT_EQ(package.ReadContents(entries), 1);
-    const int result = package.ExtractMembers(&entries);
+    EXPECT_EQ(package.Open(package::CPaperPackage::kModeRead), package::PackageResult::kDone);
+    EXPECT_EQ(package.ReadContents(entries), package::PackageResult::kDone);
+    const package::PackageResult result = package.ExtractMembers(&entries).result;
     if (beforeClose) beforeClose();
-    package.Close();
+    (void)package.Close();
     return result;
   }
 
@@ -109,10 +109,10 @@ TEST_P(PlantedLink, NoWorkFileIsOpenedThroughIt) {
   if (c.viaPackage) platform::CreateDirectory(WorkFolder());
   Link(c.dangling ? Outside() + "\\planted.txt" : Victim(), Temp() + "\\" + c.plantedAs);
   if (c.viaPackage) {
-    EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), 0);
+    EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), package::PackageResult::kFailed);
   } else {
     paperfiles::CMakerFile maker(root_ / "QMPLA1.QPL", 0);
-    EXPECT_EQ(maker.Open(), 0);
+    EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
     EXPECT_NE(maker.GetTempPath(), Temp() + "\\" + c.plantedAs);
     maker.Close();
   }
@@ -160,7 +160,7 @@ TEST_P(ForeignFolder, IsRefusedWithAMessageAndNothingIsWrittenOrDeleted) {
   c.prepare(folder, Outside());
   if (c.temporaryFolder) tempPath_.Point(folder);
 
-  EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), 0);
+  EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), package::PackageResult::kFailed);
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_NE(boxes_.Calls()[0].text.find(platform::DisplayPath(folder)), std::string::npos) << boxes_.Calls()[0].text;
   ExpectOutsideUntouched();
@@ -191,12 +191,12 @@ TEST_F(Escape, CloseEmptiesNoFolderThatTheWorkFolderWasSwappedFor) {
                               testsupport::RemoveTree(WorkFolder());
                               Link(Outside(), WorkFolder());
                             }),
-            1);
+            package::PackageResult::kDone);
   ExpectOutsideUntouched();
 }
 
 TEST_F(Escape, CloseLeavesALinkInTheWorkFolderAndWhatItPointsTo) {
-  ASSERT_EQ(ExtractAndClose(PackageWithMember("one.qps"), [&] { Link(Victim(), WorkFolder() + "\\victim.txt"); }), 1);
+  ASSERT_EQ(ExtractAndClose(PackageWithMember("one.qps"), [&] { Link(Victim(), WorkFolder() + "\\victim.txt"); }), package::PackageResult::kDone);
   ExpectOutsideUntouched();
   EXPECT_EQ(testsupport::ListFolder(WorkFolder()), Names({"victim.txt"}));  // the link, left alone
 }
@@ -247,7 +247,7 @@ TEST_F(OwnTemporaryFolder, PreparedBySomeoneElseItIsRefused) {
     prepare(Own(), Outside());
     EXPECT_EQ(platform::GetTempPath(), "");
     EXPECT_NE(platform::TempPathProblem().find(platform::DisplayPath(Own())), std::string::npos);
-    EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), 0);
+    EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), package::PackageResult::kFailed);
     ExpectOutsideUntouched();
   }
 }
@@ -264,12 +264,12 @@ TEST_F(Escape, ALeadByteNeverTakesASlashIntoAMemberName) {
     testsupport::WriteFileBytes(path, PackageWithMember(name));
     package::CPaperPackage package(path);
     package::PaperList entries;
-    ASSERT_EQ(package.Open(package::CPaperPackage::kModeRead), 1);
-    ASSERT_EQ(package.ReadContents(entries), 1);
+    ASSERT_EQ(package.Open(package::CPaperPackage::kModeRead), package::PackageResult::kDone);
+    ASSERT_EQ(package.ReadContents(entries), package::PackageResult::kDone);
     // As "qpm extract" does: the member straight into a folder of the user's choice.
-    EXPECT_EQ(package.Items()[0]->mainMember.Extract(*package.PackageFile(), folder + "\\"), "");
-    EXPECT_EQ(package.ExtractMembers(&entries), 0);
-    package.Close();
+    EXPECT_FALSE(package.Items()[0]->mainMember.Extract(*package.PackageFile(), folder + "\\").Extracted());
+    EXPECT_EQ(package.ExtractMembers(&entries).result, package::PackageResult::kFailed);
+    (void)package.Close();
     ExpectOutsideUntouched();
   }
 }
@@ -285,7 +285,7 @@ TEST(NativeNames, AConvertedNameNeverHoldsASeparator) {
 class DeviceName : public Escape, public testing::WithParamInterface<std::string> {};
 
 TEST_P(DeviceName, IsNoMemberName) {
-  EXPECT_EQ(ExtractAndClose(PackageWithMember(GetParam())), 0);
+  EXPECT_EQ(ExtractAndClose(PackageWithMember(GetParam())), package::PackageResult::kFailed);
   ExpectOutsideUntouched();
   EXPECT_FALSE(testsupport::FileExists(WorkFolder() + "\\" + GetParam()));
 }
@@ -305,17 +305,17 @@ class UpdateEscape : public testing::Test, public updatetest::PaperFolder {
     for (const char* name : {"evil", "evil.QPL"}) EXPECT_FALSE(testsupport::FileExists(root_ / "..\\" + name));
   }
   // Applies one paper with attachment files; answers Apply.
-  int ApplyPaper(const updatetest::Paper& paper, const std::string& target) {
+  paperfiles::CMakerFile::AddResult ApplyPaper(const updatetest::Paper& paper, const std::string& target) {
     const std::string definition = WriteDefinition("d.qps", paper);
     for (const auto& [first, second] : paper.attachments)
       for (const std::string& name : {first, second})
         if (!name.empty()) testsupport::WriteFileText(work_ + "\\" + name, "attachment");
     if (!paper.preview.empty()) testsupport::WriteFileText(work_ + "\\" + paper.preview, "preview");
     update::CPaperUpdater updater;
-    EXPECT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-    EXPECT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), 1);
-    const int result = updater.Apply(definition, target);
-    updater.Finish();
+    EXPECT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+    EXPECT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), update::UpdateResult::kSucceeded);
+    const paperfiles::CMakerFile::AddResult result = updater.Apply(definition, target);
+    (void)updater.Finish();
     return result;
   }
   static updatetest::Paper NewPaper() {
@@ -329,7 +329,7 @@ class DeviceTarget : public UpdateEscape, public testing::WithParamInterface<std
 
 TEST_P(DeviceTarget, IsNoMakerFile) {
   WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
-  EXPECT_EQ(ApplyPaper(NewPaper(), GetParam()), 0);
+  EXPECT_EQ(ApplyPaper(NewPaper(), GetParam()), paperfiles::CMakerFile::AddResult::kAddFailed);
   EXPECT_FALSE(testsupport::FileExists(PaperPath(GetParam())));
   ExpectOutsideUntouched();
 }
@@ -341,7 +341,7 @@ TEST_P(DeviceAttachment, IsNotCopied) {
   updatetest::Paper paper = NewPaper();
   paper.attachments = {{GetParam(), "b.emf"}};
   paper.preview = GetParam();
-  EXPECT_EQ(ApplyPaper(paper, "QMPLA1.QPL"), 2);
+  EXPECT_EQ(ApplyPaper(paper, "QMPLA1.QPL"), paperfiles::CMakerFile::AddResult::kAdded);
   EXPECT_EQ(testsupport::ListFolder(PaperPath("emf")), Names({"b.emf"}));
   EXPECT_TRUE(testsupport::ListFolder(PaperPath("jpg")).empty());
   ExpectOutsideUntouched();
@@ -359,11 +359,14 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceAttachment, kDeviceNames, DeviceCaseName);
 
 // ---- names the index gives: maker files and auxiliary folders ----
 
+constexpr auto kApplied = paperfiles::CMakerFile::AddResult::kAdded;
+constexpr auto kNotApplied = paperfiles::CMakerFile::AddResult::kAddFailed;
+
 struct IndexNameCase {
   const char* name;
   std::string makerFile;
   std::string aux1, aux2;
-  int result;  // of Apply
+  paperfiles::CMakerFile::AddResult result;  // of Apply
 };
 
 class IndexName : public UpdateEscape, public testing::WithParamInterface<IndexNameCase> {};
@@ -380,14 +383,14 @@ TEST_P(IndexName, StaysInsideThePaperFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IndexName,
-    testing::Values(IndexNameCase{"MakerFileUpTwoFolders", "..\\..\\evil.QPL", "emf", "jpg", 0},
-                    IndexNameCase{"MakerFileUpOneFolder", "..\\evil.QPL", "emf", "jpg", 0},
-                    IndexNameCase{"MakerFileIntoOutside", "..\\outside\\victim.txt", "emf", "jpg", 0},
-                    IndexNameCase{"MakerFileWithASlash", "../evil.QPL", "emf", "jpg", 0},
-                    IndexNameCase{"MakerFileADevice", "CON", "emf", "jpg", 0},
-                    IndexNameCase{"AuxFolderUpOneFolder", "QMPLA1.QPL", "..\\outside", "jpg", 2},
-                    IndexNameCase{"AuxFolderUpTwoFolders", "QMPLA1.QPL", "emf", "..\\..\\evil", 2},
-                    IndexNameCase{"AuxFolderADevice", "QMPLA1.QPL", "emf", "NUL", 2}),
+    testing::Values(IndexNameCase{"MakerFileUpTwoFolders", "..\\..\\evil.QPL", "emf", "jpg", kNotApplied},
+                    IndexNameCase{"MakerFileUpOneFolder", "..\\evil.QPL", "emf", "jpg", kNotApplied},
+                    IndexNameCase{"MakerFileIntoOutside", "..\\outside\\victim.txt", "emf", "jpg", kNotApplied},
+                    IndexNameCase{"MakerFileWithASlash", "../evil.QPL", "emf", "jpg", kNotApplied},
+                    IndexNameCase{"MakerFileADevice", "CON", "emf", "jpg", kNotApplied},
+                    IndexNameCase{"AuxFolderUpOneFolder", "QMPLA1.QPL", "..\\outside", "jpg", kApplied},
+                    IndexNameCase{"AuxFolderUpTwoFolders", "QMPLA1.QPL", "emf", "..\\..\\evil", kApplied},
+                    IndexNameCase{"AuxFolderADevice", "QMPLA1.QPL", "emf", "NUL", kApplied}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -37,10 +37,12 @@ class MakerFileFaults : public MakerFileTest, public testing::WithParamInterface
 
   // Opens the file and adds both papers; answers false when that failed.
   bool OpenAndAdd(CMakerFile& maker) {
-    if (maker.Open() != 0) return false;
+    if (maker.Open() != paperfiles::MakerFileCode::kOk) return false;
     for (const std::string& path : {newer_, added_}) {
       paperfiles::CPaperDefinition definition(path);
-      if (definition.Open() != 1 || maker.AddPaper(definition) != 2) return false;
+      if (definition.Open() != paperfiles::CPaperDefinition::OpenResult::kLoaded ||
+          maker.AddPaper(definition) != paperfiles::CMakerFile::AddResult::kAdded)
+        return false;
       definition.Close();
     }
     return true;
@@ -60,7 +62,7 @@ TEST_P(MakerFileFaults, EveryFailedSaveLeavesTheMakerFileAsItWas) {
     CMakerFile maker(MakerPath(), 0);
     ASSERT_TRUE(OpenAndAdd(maker));
     FaultInjector::Reset();
-    ASSERT_EQ(maker.Save(), 1);
+    ASSERT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
     total = FaultInjector::Count(op);
     maker.Close();
   }
@@ -76,7 +78,7 @@ TEST_P(MakerFileFaults, EveryFailedSaveLeavesTheMakerFileAsItWas) {
     ASSERT_TRUE(OpenAndAdd(maker));
     FaultInjector::Reset();
     FaultInjector::FailNth(op, n, platform::kErrorDiskFull);
-    EXPECT_EQ(maker.Save(), 0);
+    EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
     maker.Close();
     EXPECT_EQ(MakerBytes(), before_);
     EXPECT_TRUE(TempFiles().empty());
@@ -91,7 +93,7 @@ TEST_P(MakerFileFaults, EveryFailedLoadAnswers1004AndChangesNothing) {
   {
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
-    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
     total = FaultInjector::Count(op);
     maker.Close();
   }
@@ -101,7 +103,7 @@ TEST_P(MakerFileFaults, EveryFailedLoadAnswers1004AndChangesNothing) {
     platform::ScopedFaultReset reset;
     FaultInjector::FailNth(op, n, platform::kErrorReadFault);
     CMakerFile maker(MakerPath(), 0);
-    EXPECT_EQ(maker.Open(), paperfiles::kMakerFileLoadFailed);
+    EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kLoadFailed);
     maker.Close();
     EXPECT_EQ(MakerBytes(), before_);
     EXPECT_TRUE(TempFiles().empty());
@@ -115,10 +117,10 @@ TEST_P(MakerFileFaults, EveryFailedSummaryReadAnswers1007) {
   int total = 0;
   {
     CMakerFile maker(MakerPath(), 0);
-    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
     platform::ScopedFaultReset reset;
     paperfiles::CMakerFileEntry entry;
-    ASSERT_EQ(maker.FillFileEntry(entry), 0);
+    ASSERT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kOk);
     EXPECT_EQ(entry.paperEntries.size(), 3u);
     total = FaultInjector::Count(op);
     maker.Close();
@@ -127,11 +129,11 @@ TEST_P(MakerFileFaults, EveryFailedSummaryReadAnswers1007) {
   for (int n = 1; n <= total; ++n) {
     SCOPED_TRACE(n);
     CMakerFile maker(MakerPath(), 0);
-    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
     platform::ScopedFaultReset reset;
     FaultInjector::FailNth(op, n, platform::kErrorReadFault);
     paperfiles::CMakerFileEntry entry;
-    EXPECT_EQ(maker.FillFileEntry(entry), paperfiles::kSummaryReadFailed);
+    EXPECT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kSummaryReadFailed);
     maker.Close();
     EXPECT_EQ(MakerBytes(), before_);
     EXPECT_TRUE(TempFiles().empty());
@@ -147,10 +149,10 @@ TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesNoFile) {
   {
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
-    ASSERT_EQ(maker.Open(), 0);
-    ASSERT_EQ(Add(maker, {"A"}), CMakerFile::kAdded);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+    ASSERT_EQ(Add(maker, {"A"}), CMakerFile::AddResult::kAdded);
     FaultInjector::Reset();
-    ASSERT_EQ(maker.Save(), 1);
+    ASSERT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
     total = FaultInjector::Count(FileOp::kWrite);
     maker.Close();
   }
@@ -160,10 +162,10 @@ TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesNoFile) {
     platform::DeleteFile(MakerPath());
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
-    ASSERT_EQ(maker.Open(), 0);
-    ASSERT_EQ(Add(maker, {"A"}), CMakerFile::kAdded);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+    ASSERT_EQ(Add(maker, {"A"}), CMakerFile::AddResult::kAdded);
     FaultInjector::FailNth(FileOp::kWrite, n, platform::kErrorDiskFull, "QMPLA1");
-    EXPECT_EQ(maker.Save(), 0);
+    EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
     maker.Close();
     EXPECT_TRUE(testsupport::ListFolder(paperFolder_.Path()).empty());
     EXPECT_TRUE(TempFiles().empty());
@@ -173,16 +175,16 @@ TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesNoFile) {
 TEST_F(MakerFileTest, FailedSecondSaveRestoresTheFirstSave) {
   WriteMakerFile({{"A"}, {"C"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  ASSERT_EQ(Add(maker, {"B", 1, 0, 0, 5000}), CMakerFile::kAdded);
-  ASSERT_EQ(maker.Save(), 1);
-  ASSERT_EQ(Add(maker, {"B", 1, 3}), CMakerFile::kAdded);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  ASSERT_EQ(Add(maker, {"B", 1, 0, 0, 5000}), CMakerFile::AddResult::kAdded);
+  ASSERT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
+  ASSERT_EQ(Add(maker, {"B", 1, 3}), CMakerFile::AddResult::kAdded);
   {
     platform::ScopedFaultReset reset;
     // The second save makes the file shorter: cutting it is its last step,
     // so every new byte is written by then.
     FaultInjector::FailNth(FileOp::kSetLength, 1, platform::kErrorDiskFull, "QMPLA1");
-    EXPECT_EQ(maker.Save(), 0);
+    EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
   }
   maker.Close();
   const Bytes file = MakerBytes();
@@ -197,9 +199,9 @@ TEST_F(MakerFileTest, FailedWriteOfTheEmptyFormRestoresTheFile) {
   testsupport::WriteFileBytes(MakerPath(), ToBytes(bytes));
   platform::ScopedFaultReset reset;
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, "QMPLA1");
-  EXPECT_EQ(maker.Save(), 0);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
   maker.Close();
   EXPECT_EQ(MakerBytes(), ToBytes(bytes));
 }
@@ -207,16 +209,16 @@ TEST_F(MakerFileTest, FailedWriteOfTheEmptyFormRestoresTheFile) {
 TEST_F(MakerFileTest, FailedAddLeavesTheReplacedPaperLive) {
   WriteMakerFile({{"P", 1, 0}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   {
     platform::ScopedFaultReset reset;
     FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, "qplTemp");
-    EXPECT_EQ(Add(maker, {"P", 1, 3}), CMakerFile::kAddFailed);
+    EXPECT_EQ(Add(maker, {"P", 1, 3}), CMakerFile::AddResult::kAddFailed);
   }
   EXPECT_EQ(maker.GetRecordCount(), 1u);
   EXPECT_EQ(maker.GetLiveCount(), 1);
-  EXPECT_EQ(Add(maker, {"Q"}), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  EXPECT_EQ(Add(maker, {"Q"}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"P", 1, 0, 0}, {"Q", 1, 0, 0}}));
 }
@@ -239,7 +241,7 @@ TEST_P(MakerFileOpenFaults, AnswersItsCodeAndLeavesNoTemporaryCopy) {
   const Bytes before = MakerBytes();
   CMakerFile maker(MakerPath(), 0);
   if (c.openBefore) {
-    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
     maker.Close();
   }
   {
@@ -248,7 +250,7 @@ TEST_P(MakerFileOpenFaults, AnswersItsCodeAndLeavesNoTemporaryCopy) {
       FaultInjector::FailFrom(c.op, c.n, platform::kErrorAccessDenied, c.pathFilter);
     else
       FaultInjector::FailNth(c.op, c.n, platform::kErrorAccessDenied, c.pathFilter);
-    EXPECT_EQ(maker.Open(), c.code);
+    EXPECT_EQ(static_cast<int>(maker.Open()), c.code);  // the number the log shows
     maker.Close();
   }
   EXPECT_EQ(MakerBytes(), before);
@@ -272,20 +274,20 @@ TEST_F(MakerFileTest, DoubleFaultLeavesTheOldFileWholeForTheNextRun) {
   {
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
-    ASSERT_EQ(maker.Open(), 0);
-    ASSERT_EQ(Add(maker, {"C"}), CMakerFile::kAdded);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+    ASSERT_EQ(Add(maker, {"C"}), CMakerFile::AddResult::kAdded);
     FaultInjector::FailFrom(FileOp::kWrite, 2, platform::kErrorWriteFault);
     FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied);
-    EXPECT_EQ(maker.Save(), 0);
+    EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
     maker.Close();
     EXPECT_EQ(FaultInjector::Count(FileOp::kWrite), 2);
   }
   EXPECT_EQ(MakerBytes(), before);
   CMakerFile next(MakerPath(), 0);
-  ASSERT_EQ(next.Open(), 0);
+  ASSERT_EQ(next.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(next.GetRecordCount(), 3u);
-  EXPECT_EQ(Add(next, {"C"}), CMakerFile::kAdded);
-  EXPECT_EQ(next.Save(), 1);
+  EXPECT_EQ(Add(next, {"C"}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(next.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   next.Close();
   EXPECT_EQ(PapersIn(MakerBytes()).size(), 4u);
 }
@@ -294,9 +296,9 @@ TEST_F(MakerFileTest, DoubleFaultLeavesTheOldFileWholeForTheNextRun) {
 // nothing under its name, and closing it unsaved leaves no file at all.
 TEST_F(MakerFileTest, NewMakerFileIsNeverBornEmpty) {
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_FALSE(testsupport::FileExists(MakerPath()));
-  ASSERT_EQ(Add(maker, {"A"}), CMakerFile::kAdded);
+  ASSERT_EQ(Add(maker, {"A"}), CMakerFile::AddResult::kAdded);
   maker.Close();
   EXPECT_FALSE(testsupport::FileExists(MakerPath()));
   EXPECT_TRUE(testsupport::ListFolder(paperFolder_.Path()).empty());
@@ -328,7 +330,7 @@ class TornMakerFile : public MakerFileTest, public testing::WithParamInterface<T
 TEST_P(TornMakerFile, OpenAnswers1004) {
   testsupport::WriteFileBytes(MakerPath(), Torn());
   CMakerFile maker(MakerPath(), 0);
-  EXPECT_EQ(maker.Open(), paperfiles::kMakerFileLoadFailed);
+  EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kLoadFailed);
   maker.Close();
   EXPECT_EQ(MakerBytes(), Torn());
 }
@@ -336,7 +338,7 @@ TEST_P(TornMakerFile, OpenAnswers1004) {
 TEST_P(TornMakerFile, SummaryAnswers1007) {
   testsupport::WriteFileBytes(MakerPath(), Whole());
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   // Another writer tears the file while it is open here.
   const Bytes torn = Torn();
   const std::string native = platform::posix::ToNativePath(MakerPath());
@@ -346,7 +348,7 @@ TEST_P(TornMakerFile, SummaryAnswers1007) {
   std::fclose(out);
   ASSERT_EQ(truncate(native.c_str(), static_cast<off_t>(torn.size())), 0);
   paperfiles::CMakerFileEntry entry;
-  EXPECT_EQ(maker.FillFileEntry(entry), paperfiles::kSummaryReadFailed);
+  EXPECT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kSummaryReadFailed);
   maker.Close();
 }
 

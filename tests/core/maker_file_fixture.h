@@ -114,10 +114,10 @@ class MakerFileTest : public testing::Test {
   }
 
   // Loads the definition of a paper and adds it; answers AddPaper's result.
-  int Add(paperfiles::CMakerFile& maker, const Paper& paper) {
+  paperfiles::CMakerFile::AddResult Add(paperfiles::CMakerFile& maker, const Paper& paper) {
     paperfiles::CPaperDefinition definition(WriteDefinition(paper));
-    EXPECT_EQ(definition.Open(), 1);
-    const int result = maker.AddPaper(definition);
+    EXPECT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kLoaded);
+    const paperfiles::CMakerFile::AddResult result = maker.AddPaper(definition);
     definition.Close();
     return result;
   }

@@ -16,9 +16,9 @@ TEST_F(MakerFileTest, NewFileWithOnePaperIsWrittenByteForByte) {
   const Paper paper{"A-1", 1, 4, 5};
   const uint32_t bodySize = static_cast<uint32_t>(RecordOf(paper).body.size());
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, paper), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, paper), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
 
   const Bytes file = MakerBytes();
@@ -34,8 +34,8 @@ TEST_F(MakerFileTest, NewFileWithOnePaperIsWrittenByteForByte) {
 
 TEST_F(MakerFileTest, SavingAnEmptyNewFileWritesTheEmptyFormAndFails) {
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(maker.Save(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
   maker.Close();
 
   const Bytes file = MakerBytes();
@@ -48,7 +48,7 @@ TEST_F(MakerFileTest, SavingAnEmptyNewFileWritesTheEmptyFormAndFails) {
   EXPECT_EQ(U32At(file, 144), 0u);
   // The empty form opens again as a file without papers.
   CMakerFile again(MakerPath(), 0);
-  EXPECT_EQ(again.Open(), 0);
+  EXPECT_EQ(again.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(again.GetRecordCount(), 0u);
   again.Close();
 }
@@ -93,11 +93,12 @@ TEST_P(MakerFileBadInput, OpenAndSummaryAnswerTheirCodesAndLeaveTheFileAlone) {
   const BadFileCase& c = GetParam();
   testsupport::WriteFileBytes(MakerPath(), ToBytes(c.bytes));
   CMakerFile maker(MakerPath(), 0);
-  EXPECT_EQ(maker.Open(), c.openCode);
+  // The numbers the log shows.
+  EXPECT_EQ(static_cast<int>(maker.Open()), c.openCode);
   // The failed open keeps the maker file open; the summary reads the same
   // bytes and meets the same fault.
   paperfiles::CMakerFileEntry entry;
-  EXPECT_EQ(maker.FillFileEntry(entry), c.summaryCode);
+  EXPECT_EQ(static_cast<int>(maker.FillFileEntry(entry)), c.summaryCode);
   EXPECT_EQ(entry.name, "QMPLA1.QPL");
   maker.Close();
   EXPECT_EQ(MakerBytes(), ToBytes(c.bytes));
@@ -116,7 +117,7 @@ TEST_F(MakerFileTest, TemporaryNameSkipsTakenNamesAndIsReused) {
   testsupport::WriteFileText(tempFolder_ / "qplTemp1", "y");
   WriteMakerFile({{"A"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(maker.GetTempPath(), tempFolder_.Path() + "\\qplTemp2");
   EXPECT_TRUE(testsupport::FileExists(tempFolder_ / "qplTemp2"));
   maker.Close();
@@ -124,7 +125,7 @@ TEST_F(MakerFileTest, TemporaryNameSkipsTakenNamesAndIsReused) {
 
   // Freed names are not looked at again: the object keeps its own.
   platform::DeleteFile(tempFolder_ / "qplTemp0");
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(maker.GetTempPath(), tempFolder_.Path() + "\\qplTemp2");
   EXPECT_TRUE(testsupport::FileExists(tempFolder_ / "qplTemp2"));
   maker.Close();
@@ -135,9 +136,9 @@ TEST_F(MakerFileTest, ResavingAnUnchangedFileGivesTheSameBytes) {
   WriteMakerFile({{"A", 1, 0, 1, 300}, {"B", 2, 3, 4, 10}});
   const Bytes original = MakerBytes();
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(maker.GetRecordCount(), 2u);
-  EXPECT_EQ(maker.Save(), 1);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(MakerBytes(), original);
 }
@@ -145,9 +146,9 @@ TEST_F(MakerFileTest, ResavingAnUnchangedFileGivesTheSameBytes) {
 TEST_F(MakerFileTest, AddedPaperGoesInNameOrder) {
   WriteMakerFile({{"A"}, {"C"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   const Bytes file = MakerBytes();
   EXPECT_EQ(PapersIn(file), (std::vector<StoredPaper>{{"A", 1, 0, 0}, {"B", 1, 0, 0}, {"C", 1, 0, 0}}));
@@ -166,9 +167,9 @@ TEST_P(MakerFileTaking, ComparesMajorMinorThenRevisionUnsigned) {
   const TakingCase& c = GetParam();
   WriteMakerFile({{"A"}, {"P-1", 1, 4, 5}, {"Z"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, c.added), c.result);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(static_cast<int>(Add(maker, c.added)), c.result);  // 2 added, 1 not taken
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   const StoredPaper kept = c.result == 2 ? StoredPaper{"P-1", c.added.major, c.added.minor, c.added.revision}
                                          : StoredPaper{"P-1", 1, 4, 5};
@@ -187,22 +188,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakerFileTaking,
 TEST_F(MakerFileTest, StoredMajor0x8000IsNotReplacedByMajor1) {
   WriteMakerFile({{"P", 0x8000, 0, 0}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"P", 1, 9, 9}), CMakerFile::kNotTaken);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"P", 1, 9, 9}), CMakerFile::AddResult::kNotTaken);
   maker.Close();
 }
 
 TEST_F(MakerFileTest, SeveralVersionsInOneStayKeepOnlyTheNewest) {
   WriteMakerFile({{"A"}, {"Z"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"M", 1, 3}), CMakerFile::kAdded);
-  EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::kAdded);
-  EXPECT_EQ(Add(maker, {"M", 1, 5}), CMakerFile::kAdded);
-  EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::kNotTaken);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"M", 1, 3}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(Add(maker, {"M", 1, 5}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::AddResult::kNotTaken);
   EXPECT_EQ(maker.GetRecordCount(), 5u);
   EXPECT_EQ(maker.GetLiveCount(), 3);
-  EXPECT_EQ(maker.Save(), 1);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   const Bytes file = MakerBytes();
   EXPECT_EQ(PapersIn(file), (std::vector<StoredPaper>{{"A", 1, 0, 0}, {"M", 1, 5, 0}, {"Z", 1, 0, 0}}));
@@ -212,14 +213,14 @@ TEST_F(MakerFileTest, SeveralVersionsInOneStayKeepOnlyTheNewest) {
 TEST_F(MakerFileTest, ANameStoredTwiceIsComparedWithItsFirstLiveCopy) {
   WriteMakerFile({{"P", 1, 3}, {"P", 1, 3}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::kAdded);  // replaces the first stored copy
-  EXPECT_EQ(Add(maker, {"P", 1, 3}), CMakerFile::kNotTaken);  // equal to the second
-  EXPECT_EQ(Add(maker, {"P", 1, 5}), CMakerFile::kAdded);  // replaces the second
-  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::kNotTaken);  // equal to the first added one
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::AddResult::kAdded);  // replaces the first stored copy
+  EXPECT_EQ(Add(maker, {"P", 1, 3}), CMakerFile::AddResult::kNotTaken);  // equal to the second
+  EXPECT_EQ(Add(maker, {"P", 1, 5}), CMakerFile::AddResult::kAdded);  // replaces the second
+  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::AddResult::kNotTaken);  // equal to the first added one
   EXPECT_EQ(maker.GetRecordCount(), 4u);
   EXPECT_EQ(maker.GetLiveCount(), 2);
-  EXPECT_EQ(maker.Save(), 1);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"P", 1, 4, 0}, {"P", 1, 5, 0}}));
 }
@@ -229,9 +230,9 @@ TEST_F(MakerFileTest, InAnUnsortedFileANewerPaperGoesBeforeTheFirstGreaterName) 
   // into the replaced paper's place.
   WriteMakerFile({{"C"}, {"M", 1, 0}, {"A"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"M", 1, 3}), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"M", 1, 3}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"C", 1, 0, 0}, {"A", 1, 0, 0}, {"M", 1, 3, 0}}));
 }
@@ -239,10 +240,10 @@ TEST_F(MakerFileTest, InAnUnsortedFileANewerPaperGoesBeforeTheFirstGreaterName) 
 TEST_F(MakerFileTest, ReplaceEqualOptionTakesAnEqualPaper) {
   WriteMakerFile({{"P", 1, 4, 5, 0}});
   CMakerFile maker(MakerPath(), 1);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"P", 1, 4, 5, 7}), CMakerFile::kAdded);  // same version, longer body
-  EXPECT_EQ(Add(maker, {"P", 1, 4, 4}), CMakerFile::kNotTaken);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"P", 1, 4, 5, 7}), CMakerFile::AddResult::kAdded);  // same version, longer body
+  EXPECT_EQ(Add(maker, {"P", 1, 4, 4}), CMakerFile::AddResult::kNotTaken);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   const Bytes file = MakerBytes();
   ASSERT_EQ(U32At(file, 140), 1u);
@@ -252,9 +253,9 @@ TEST_F(MakerFileTest, ReplaceEqualOptionTakesAnEqualPaper) {
 TEST_F(MakerFileTest, NamesAreCaseSensitive) {
   WriteMakerFile({{"ab-10", 1, 0}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"AB-10", 1, 0}), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"AB-10", 1, 0}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   // "A" (0x41) sorts before "a" (0x61).
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"AB-10", 1, 0, 0}, {"ab-10", 1, 0, 0}}));
@@ -267,10 +268,10 @@ TEST_F(MakerFileTest, NamesSortInShiftJisCodeOrder) {
   // wrong; "z" before "ア" is what a comparison of signed bytes gets wrong.
   WriteMakerFile({{"z"}, {"ｱ"}, {"ア"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"Ａ"}), CMakerFile::kAdded);
-  EXPECT_EQ(Add(maker, {"ｲ"}), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"Ａ"}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(Add(maker, {"ｲ"}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{
                                         {"z", 1, 0, 0}, {"ｱ", 1, 0, 0}, {"ｲ", 1, 0, 0}, {"Ａ", 1, 0, 0}, {"ア", 1, 0, 0}}));
@@ -295,13 +296,13 @@ TEST_P(StaleOffsetTable, LoadsAsTheRecordsSayAndTheNextSaveRewritesIt) {
   PutU32(stale, 152, GetParam().last);
   testsupport::WriteFileBytes(MakerPath(), ToBytes(stale));
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(maker.GetRecordCount(), 2u);
   paperfiles::CMakerFileEntry entry;
-  ASSERT_EQ(maker.FillFileEntry(entry), 0);
+  ASSERT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kOk);
   ASSERT_EQ(entry.paperEntries.size(), 2u);
   EXPECT_EQ(entry.paperEntries[1]->name, "B");
-  EXPECT_EQ(maker.Save(), 1);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(MakerBytes(), ToBytes(whole));
 }
@@ -315,9 +316,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaleOffsetTable,
 TEST_F(MakerFileTest, SaveThatShrinksTheFileCutsItToTheTotalSize) {
   WriteMakerFile({{"A", 1, 0, 0, 5000}, {"B"}});
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"A", 1, 3, 0, 0}), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"A", 1, 3, 0, 0}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   const Bytes file = MakerBytes();
   ExpectConsistentLayout(file);
@@ -328,8 +329,8 @@ TEST_F(MakerFileTest, CloseWithoutSaveDiscardsAddedPapers) {
   WriteMakerFile({{"A"}});
   const Bytes before = MakerBytes();
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
-  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::kAdded);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
+  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::AddResult::kAdded);
   maker.Close();
   EXPECT_EQ(MakerBytes(), before);
   EXPECT_TRUE(TempFiles().empty());
@@ -338,16 +339,16 @@ TEST_F(MakerFileTest, CloseWithoutSaveDiscardsAddedPapers) {
 TEST_F(MakerFileTest, AddAndSaveNeedAnOpenFileAndAddNeedsABody) {
   CMakerFile maker(MakerPath(), 0);
   paperfiles::CPaperDefinition definition(WriteDefinition({"A"}));
-  ASSERT_EQ(definition.Open(), 1);
-  EXPECT_EQ(maker.AddPaper(definition), CMakerFile::kAddFailed);
-  EXPECT_EQ(maker.Save(), 0);
+  ASSERT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kLoaded);
+  EXPECT_EQ(maker.AddPaper(definition), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
   definition.Close();
   EXPECT_FALSE(testsupport::FileExists(MakerPath()));
 
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   paperfiles::CPaperDefinition unloaded(workFolder_ / "missing.qps");
-  EXPECT_EQ(unloaded.Open(), 0);
-  EXPECT_EQ(maker.AddPaper(unloaded), CMakerFile::kAddFailed);
+  EXPECT_EQ(unloaded.Open(), paperfiles::CPaperDefinition::OpenResult::kNotLoaded);
+  EXPECT_EQ(maker.AddPaper(unloaded), CMakerFile::AddResult::kAddFailed);
   EXPECT_EQ(maker.GetRecordCount(), 0u);
   maker.Close();
 }
@@ -357,7 +358,7 @@ TEST_F(MakerFileTest, MakerFileLockedByAnotherOpenerAnswers1010) {
   platform::File holder;
   holder.Open(MakerPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
   CMakerFile maker(MakerPath(), 0);
-  EXPECT_EQ(maker.Open(), 1010);
+  EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kOpenFailed);
   maker.Close();
   holder.Close();
   EXPECT_TRUE(TempFiles().empty());
@@ -386,9 +387,9 @@ TEST_F(MakerFileTest, FillFileEntrySummarisesTheFileOnDisk) {
   testsupport::WriteFileBytes(MakerPath(), ToBytes(paperfiles::BuildMakerFile(records)));
 
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   paperfiles::CMakerFileEntry entry;
-  ASSERT_EQ(maker.FillFileEntry(entry), 0);
+  ASSERT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kOk);
   maker.Close();
 
   EXPECT_EQ(entry.name, "QMPLA1.QPL");
@@ -437,15 +438,15 @@ TEST_F(MakerFileTest, OrderMatchesThePositionRuleForUnsortedFilesToo) {
     }
     WriteMakerFile(loaded);
     CMakerFile maker(MakerPath(), 0);
-    ASSERT_EQ(maker.Open(), 0);
+    ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
     std::vector<std::string> addedNames;
     for (int i = 0; i < 6; ++i) {
       const std::string name = alphabet[random() % alphabet.size()] + std::to_string(10 + i % 3);
       if (std::find(addedNames.begin(), addedNames.end(), name) != addedNames.end()) continue;
       addedNames.push_back(name);
-      ASSERT_EQ(Add(maker, {name}), CMakerFile::kAdded);
+      ASSERT_EQ(Add(maker, {name}), CMakerFile::AddResult::kAdded);
     }
-    ASSERT_EQ(maker.Save(), 1);
+    ASSERT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
     maker.Close();
     std::vector<std::string> written;
     for (const StoredPaper& paper : PapersIn(MakerBytes())) written.push_back(paper.name);
@@ -458,10 +459,10 @@ TEST_F(MakerFileTest, AFirstOpenThatFailsForAMomentStillLoadsTheFile) {
   platform::ScopedFaultReset reset;
   platform::FaultInjector::FailNth(platform::FileOp::kOpen, 1, platform::kErrorSharingViolation, "QMPLA1");
   CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), 0);
+  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(maker.GetRecordCount(), 2u);
-  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::kAdded);
-  EXPECT_EQ(maker.Save(), 1);
+  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(PapersIn(MakerBytes()).size(), 3u);
 }

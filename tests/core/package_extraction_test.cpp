@@ -44,8 +44,8 @@ class PackageExtraction : public PackageTest {
   std::string Extracted(const std::string& name) const { return WorkFolder() + name; }
 
   // Reads the package, then extracts it into entries_ (or with no list).
-  int ReadAndExtract(const Bytes& bytes, bool withList = true) {
-    EXPECT_EQ(OpenAndRead(bytes), 1);
+  package::ExtractionResult ReadAndExtract(const Bytes& bytes, bool withList = true) {
+    EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
     return package_->ExtractMembers(withList ? &entries_ : nullptr);
   }
 };
@@ -65,9 +65,9 @@ TEST_P(PackageExtractionMethod, EveryMemberIsExpandedIntoTheWorkFolder) {
   b.targetFileName = "MAKER.QPL";
   const Bytes bytes = package::BuildPackage({a, b});
 
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   const uint64_t before = package_->PackageFile()->Position();
-  EXPECT_EQ(package_->ExtractMembers(&entries_), 1);
+  EXPECT_EQ(package_->ExtractMembers(&entries_).result, package::PackageResult::kDone);
   EXPECT_EQ(package_->PackageFile()->Position(), before);
   EXPECT_TRUE(boxes_.Calls().empty());
 
@@ -96,7 +96,7 @@ TEST_F(PackageExtraction, ItemsSharingAMainMemberShareOneFileWithTheLaterData) {
   const Bytes second = SampleFile("second", 2);
   const Bytes bytes = package::BuildPackage({CompressedItem("same.qps", first, "1"),
                                              CompressedItem("same.qps", second, "2")});
-  EXPECT_EQ(ReadAndExtract(bytes), 1);
+  EXPECT_EQ(ReadAndExtract(bytes).result, package::PackageResult::kDone);
   // Exactly the later data: nothing of the longer earlier file is left.
   EXPECT_EQ(testsupport::ReadFileBytes(Extracted("same.qps")), second);
   ASSERT_EQ(entries_.size(), 2u);
@@ -109,7 +109,16 @@ TEST_F(PackageExtraction, FailedExtraMemberFailsItsItemOnly) {
   package::PackageItemSpec a = CompressedItem("a.qps", definition, "A");
   a.extraMember = BrokenMember("a.dat");
   const Bytes bytes = package::BuildPackage({a, CompressedItem("b.qps", SampleFile("b", 3), "B")});
-  EXPECT_EQ(ReadAndExtract(bytes), 0);
+  const package::ExtractionResult extraction = ReadAndExtract(bytes);
+  EXPECT_EQ(extraction.result, package::PackageResult::kFailed);
+  // Each item says what became of its members and which entry it pointed.
+  ASSERT_EQ(extraction.items.size(), 2u);
+  EXPECT_EQ(extraction.items[0].main.outcome, package::MemberOutcome::kExtracted);
+  ASSERT_TRUE(extraction.items[0].extra.has_value());
+  EXPECT_EQ(extraction.items[0].extra->outcome, package::MemberOutcome::kNotExpanded);
+  EXPECT_EQ(extraction.items[0].entry, std::nullopt);
+  EXPECT_EQ(extraction.items[1].entry, std::optional<size_t>(1));
+  EXPECT_EQ(extraction.ExtractedEntries(2), (std::vector<bool>{false, true}));
   // The main member was written; the entry still names it bare.
   EXPECT_EQ(testsupport::ReadFileBytes(Extracted("a.qps")), definition);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
@@ -122,7 +131,13 @@ TEST_F(PackageExtraction, FailedExtraMemberFailsItsItemOnly) {
 TEST_F(PackageExtraction, FailedAttachedMemberDoesNotCount) {
   package::PackageItemSpec a = CompressedItem("a.qps", SampleFile("main", 10), "A");
   a.attachedMembers = {BrokenMember("a.emf"), package::CompressMember("a.jpg", SampleFile("jpg", 2))};
-  EXPECT_EQ(ReadAndExtract(package::BuildPackage({a})), 1);
+  const package::ExtractionResult extraction = ReadAndExtract(package::BuildPackage({a}));
+  EXPECT_EQ(extraction.result, package::PackageResult::kDone);
+  ASSERT_EQ(extraction.items.size(), 1u);
+  ASSERT_EQ(extraction.items[0].attached.size(), 2u);
+  EXPECT_EQ(extraction.items[0].attached[0].outcome, package::MemberOutcome::kNotExpanded);
+  EXPECT_EQ(extraction.items[0].attached[1].path, Extracted("a.jpg"));
+  EXPECT_EQ(extraction.items[0].entry, std::optional<size_t>(0));
   EXPECT_EQ(entries_[0]->memberPath, Extracted("a.qps"));
   EXPECT_TRUE(testsupport::FileExists(Extracted("a.jpg")));
 }
@@ -130,7 +145,10 @@ TEST_F(PackageExtraction, FailedAttachedMemberDoesNotCount) {
 TEST_F(PackageExtraction, EmptyMemberFailsSilently) {
   package::PackageItemSpec a = CompressedItem("a.qps", SampleFile("x", 1), "A");
   a.mainMember.stored.clear();
-  EXPECT_EQ(ReadAndExtract(package::BuildPackage({a})), 0);
+  const package::ExtractionResult extraction = ReadAndExtract(package::BuildPackage({a}));
+  EXPECT_EQ(extraction.result, package::PackageResult::kFailed);
+  ASSERT_EQ(extraction.items.size(), 1u);
+  EXPECT_EQ(extraction.items[0].main.outcome, package::MemberOutcome::kEmpty);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_TRUE(boxes_.Calls().empty());
   EXPECT_FALSE(testsupport::FileExists(Extracted("a.qps")));
@@ -138,7 +156,10 @@ TEST_F(PackageExtraction, EmptyMemberFailsSilently) {
 
 TEST_F(PackageExtraction, ArchiveThatExpandsToNothingFails) {
   package::PackageItemSpec a = CompressedItem("a.qps", Bytes{}, "A");
-  EXPECT_EQ(ReadAndExtract(package::BuildPackage({a})), 0);
+  const package::ExtractionResult extraction = ReadAndExtract(package::BuildPackage({a}));
+  EXPECT_EQ(extraction.result, package::PackageResult::kFailed);
+  ASSERT_EQ(extraction.items.size(), 1u);
+  EXPECT_EQ(extraction.items[0].main.outcome, package::MemberOutcome::kNotExpanded);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_TRUE(boxes_.Calls().empty());
 }
@@ -152,7 +173,7 @@ TEST_F(PackageExtraction, ExpansionGetsAZeroByteAfterTheStoredBytes) {
   ASSERT_EQ(a.mainMember.stored.back(), 0);
   a.mainMember.stored.pop_back();
   a.attachedMembers = {Member("junk.bin", Bytes(64, 0xFF))};  // stored right after
-  EXPECT_EQ(ReadAndExtract(package::BuildPackage({a})), 1);
+  EXPECT_EQ(ReadAndExtract(package::BuildPackage({a})).result, package::PackageResult::kDone);
   EXPECT_EQ(testsupport::ReadFileBytes(Extracted("a.qps")), definition);
 }
 
@@ -167,7 +188,12 @@ class PackageMemberName : public PackageExtraction, public testing::WithParamInt
 TEST_P(PackageMemberName, OnlyPlainFileNamesAreWritten) {
   const NameCase c = GetParam();
   const Bytes definition = SampleFile("name test", 5);
-  EXPECT_EQ(ReadAndExtract(package::BuildPackage({CompressedItem(c.name, definition, "N")})), c.extracted ? 1 : 0);
+  const package::ExtractionResult extraction =
+      ReadAndExtract(package::BuildPackage({CompressedItem(c.name, definition, "N")}));
+  EXPECT_EQ(extraction.result, c.extracted ? package::PackageResult::kDone : package::PackageResult::kFailed);
+  ASSERT_EQ(extraction.items.size(), 1u);
+  EXPECT_EQ(extraction.items[0].main.outcome,
+            c.extracted ? package::MemberOutcome::kExtracted : package::MemberOutcome::kNoPlainName);
   EXPECT_TRUE(boxes_.Calls().empty());
   // Nothing lands beside the package; the work folder holds the one file or none.
   EXPECT_EQ(testsupport::ListFolder(folder_.Path()), (std::vector<std::string>{"QPMTEMP", "paper.qpm"}));
@@ -208,7 +234,11 @@ TEST_P(PackageMemberBounds, StoredBytesMustLieInsideTheDataArea) {
   const auto resolve = [&](int64_t v) { return static_cast<uint32_t>(v >= 0 ? v : area + (-1 - v)); };
   PatchU32(bytes, 154, resolve(c.storedSize));
   PatchU32(bytes, 158, resolve(c.dataOffset));
-  EXPECT_EQ(ReadAndExtract(bytes), c.extracted ? 1 : 0);
+  const package::ExtractionResult extraction = ReadAndExtract(bytes);
+  EXPECT_EQ(extraction.result, c.extracted ? package::PackageResult::kDone : package::PackageResult::kFailed);
+  ASSERT_EQ(extraction.items.size(), 1u);
+  EXPECT_EQ(extraction.items[0].main.outcome,
+            c.extracted ? package::MemberOutcome::kExtracted : package::MemberOutcome::kOutsideDataArea);
   EXPECT_EQ(testsupport::FileExists(Extracted("a.qps")), c.extracted);
   EXPECT_TRUE(boxes_.Calls().empty());
 }
@@ -224,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PackageExtraction, NullListExtractsEverything) {
   const Bytes bytes = package::BuildPackage(
       {CompressedItem("a.qps", SampleFile("a", 2), "A"), CompressedItem("b.qps", SampleFile("b", 2), "B")});
-  EXPECT_EQ(ReadAndExtract(bytes, false), 1);
+  EXPECT_EQ(ReadAndExtract(bytes, false).result, package::PackageResult::kDone);
   EXPECT_TRUE(testsupport::FileExists(Extracted("a.qps")));
   EXPECT_TRUE(testsupport::FileExists(Extracted("b.qps")));
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
@@ -233,11 +263,11 @@ TEST_F(PackageExtraction, NullListExtractsEverything) {
 TEST_F(PackageExtraction, ReadFailureInThePackageFailsThatItemOnly) {
   const Bytes bytes = package::BuildPackage(
       {CompressedItem("a.qps", SampleFile("a", 2), "A"), CompressedItem("b.qps", SampleFile("b", 2), "B")});
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   platform::FaultInjector::Reset();
   platform::FaultInjector::FailNth(platform::FileOp::kRead, 1, platform::kErrorReadFault, "paper.qpm");
   const uint64_t before = package_->PackageFile()->Position();
-  EXPECT_EQ(package_->ExtractMembers(&entries_), 0);
+  EXPECT_EQ(package_->ExtractMembers(&entries_).result, package::PackageResult::kFailed);
   EXPECT_EQ(package_->PackageFile()->Position(), before);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_EQ(entries_[1]->memberPath, Extracted("b.qps"));
@@ -248,7 +278,7 @@ TEST_F(PackageExtraction, MemberThatCannotBeOpenedFailsSilently) {
   ASSERT_EQ(platform::CreateDirectory(Extracted("a.qps")), 0u);
   const Bytes bytes = package::BuildPackage(
       {CompressedItem("a.qps", SampleFile("a", 2), "A"), CompressedItem("b.qps", SampleFile("b", 2), "B")});
-  EXPECT_EQ(ReadAndExtract(bytes), 0);
+  EXPECT_EQ(ReadAndExtract(bytes).result, package::PackageResult::kFailed);
   EXPECT_TRUE(boxes_.Calls().empty());
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_EQ(entries_[1]->memberPath, Extracted("b.qps"));
@@ -256,10 +286,10 @@ TEST_F(PackageExtraction, MemberThatCannotBeOpenedFailsSilently) {
 
 TEST_F(PackageExtraction, WriteFailureFailsTheMember) {
   const Bytes bytes = package::BuildPackage({CompressedItem("a.qps", SampleFile("a", 2), "A")});
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   platform::FaultInjector::Reset();
   platform::FaultInjector::FailNth(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "QPMTEMP");
-  EXPECT_EQ(package_->ExtractMembers(&entries_), 0);
+  EXPECT_EQ(package_->ExtractMembers(&entries_).result, package::PackageResult::kFailed);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
 }
 
@@ -267,29 +297,29 @@ TEST_F(PackageExtraction, CloseRemovesTheWorkFolder) {
   // A folder left over from an earlier run is used as it is, and cleared.
   ASSERT_EQ(platform::CreateDirectory(folder_ / "QPMTEMP"), 0u);
   testsupport::WriteFileText(Extracted("stale.txt"), "old");
-  EXPECT_EQ(ReadAndExtract(package::BuildPackage({CompressedItem("a.qps", SampleFile("a", 2), "A")})), 1);
+  EXPECT_EQ(ReadAndExtract(package::BuildPackage({CompressedItem("a.qps", SampleFile("a", 2), "A")})).result, package::PackageResult::kDone);
   ASSERT_TRUE(testsupport::FileExists(Extracted("a.qps")));
-  EXPECT_EQ(package_->Close(), 1);
+  EXPECT_EQ(package_->Close(), package::PackageResult::kDone);
   EXPECT_FALSE(testsupport::FileExists(folder_ / "QPMTEMP"));
   EXPECT_FALSE(package_->WorkFolder().has_value());
   EXPECT_EQ(testsupport::ListFolder(folder_.Path()), (std::vector<std::string>{"paper.qpm"}));
 }
 
 TEST_F(PackageExtraction, CloseThatCannotDeleteAFileSaysSoAndCanBeRepeated) {
-  EXPECT_EQ(ReadAndExtract(package::BuildPackage({CompressedItem("a.qps", SampleFile("a", 2), "A")})), 1);
+  EXPECT_EQ(ReadAndExtract(package::BuildPackage({CompressedItem("a.qps", SampleFile("a", 2), "A")})).result, package::PackageResult::kDone);
   platform::FaultInjector::FailNth(platform::FileOp::kDelete, 1, platform::kErrorAccessDenied, "QPMTEMP");
-  EXPECT_EQ(package_->Close(), 0);
+  EXPECT_EQ(package_->Close(), package::PackageResult::kFailed);
   EXPECT_TRUE(package_->Items().empty());
   EXPECT_EQ(package_->PackageFile(), nullptr);
   EXPECT_TRUE(testsupport::FileExists(Extracted("a.qps")));
-  EXPECT_EQ(package_->Close(), 1);
+  EXPECT_EQ(package_->Close(), package::PackageResult::kDone);
   EXPECT_FALSE(testsupport::FileExists(folder_ / "QPMTEMP"));
 }
 
 TEST_F(PackageExtraction, NoWorkFilesOfTheExpansionRemain) {
   package::PackageItemSpec a = CompressedItem("a.qps", SampleFile("a", 30), "A");
   a.attachedMembers = {BrokenMember("a.emf")};
-  ReadAndExtract(package::BuildPackage({a}));
+  (void)ReadAndExtract(package::BuildPackage({a}));
   const std::vector<std::string> names = testsupport::ListFolder(folder_.Path());
   EXPECT_EQ(names, (std::vector<std::string>{"QPMTEMP", "paper.qpm"}));
 }

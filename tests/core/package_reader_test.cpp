@@ -72,30 +72,30 @@ class PackageOpenBadMode : public PackageTest, public testing::WithParamInterfac
 TEST_P(PackageOpenBadMode, ShowsTheModeMessageAndChangesNothing) {
   const AppNameForTest name("VURIDEDE");
   package::CPaperPackage package(WritePackage(package::BuildPackage({Item("a.qps", "P")})));
-  EXPECT_EQ(package.Open(GetParam()), 0);
+  EXPECT_EQ(package.Open(GetParam()), package::PackageResult::kFailed);
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_EQ(boxes_.Calls()[0].text, "Modeが違います。");
   EXPECT_EQ(boxes_.Calls()[0].caption, "VURIDEDE");
   EXPECT_EQ(boxes_.Calls()[0].type, platform::kMbOk);
   EXPECT_EQ(package.Mode(), 0);
   EXPECT_EQ(package.PackageFile(), nullptr);
-  EXPECT_EQ(package.ReadContents(entries_), 0);
+  EXPECT_EQ(package.ReadContents(entries_), package::PackageResult::kFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PackageOpenBadMode, testing::Values(0, 1, 3, -2));
 
 TEST_F(PackageTest, OpenOfAMissingFileFailsSilentlyButKeepsTheMode) {
   package::CPaperPackage package(folder_ / "missing.qpm");
-  EXPECT_EQ(package.Open(package::CPaperPackage::kModeRead), 0);
+  EXPECT_EQ(package.Open(package::CPaperPackage::kModeRead), package::PackageResult::kFailed);
   EXPECT_EQ(package.Mode(), package::CPaperPackage::kModeRead);
   EXPECT_TRUE(boxes_.Calls().empty());
-  EXPECT_EQ(package.ReadContents(entries_), 0);
-  EXPECT_EQ(package.Close(), 1);
+  EXPECT_EQ(package.ReadContents(entries_), package::PackageResult::kFailed);
+  EXPECT_EQ(package.Close(), package::PackageResult::kDone);
 }
 
 TEST_F(PackageTest, ReadBeforeOpenFails) {
   package::CPaperPackage package(WritePackage(package::BuildPackage({Item("a.qps", "P")})));
-  EXPECT_EQ(package.ReadContents(entries_), 0);
+  EXPECT_EQ(package.ReadContents(entries_), package::PackageResult::kFailed);
   EXPECT_TRUE(entries_.empty());
 }
 
@@ -115,7 +115,7 @@ TEST_P(PackageLength, ShortFilesAreRefusedBeforeTheTagAndVersionTests) {
   const LengthCase c = GetParam();
   Bytes bytes = PackageWithStamp(2, 0);
   bytes.resize(c.length);
-  EXPECT_EQ(OpenAndRead(bytes), c.result);
+  EXPECT_EQ(static_cast<int>(OpenAndRead(bytes)), c.result);
   EXPECT_EQ(boxes_.Calls().size(), c.versionMessage ? 1u : 0u);
   EXPECT_TRUE(entries_.empty());
 }
@@ -130,10 +130,10 @@ TEST_F(PackageTest, ShortFileWithAnAcceptedStampLacksTheItemCount) {
   Bytes bytes = PackageWithStamp(1, 1);
   for (size_t length : {137u, 139u, 143u}) {
     bytes.resize(length);
-    EXPECT_EQ(OpenAndRead(bytes), 0) << length;
+    EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed) << length;
   }
   bytes = PackageWithStamp(1, 1);
-  EXPECT_EQ(OpenAndRead(bytes), 1);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   EXPECT_TRUE(boxes_.Calls().empty());
 }
 
@@ -148,7 +148,7 @@ TEST_P(PackageTag, OnlyTheExactLowerCaseTagIsAccepted) {
   Bytes bytes = package::BuildPackage({Item("a.qps", "P")});
   std::memset(bytes.data(), 0, 18);
   std::memcpy(bytes.data(), GetParam().tag, std::strlen(GetParam().tag));
-  EXPECT_EQ(OpenAndRead(bytes), GetParam().result);
+  EXPECT_EQ(static_cast<int>(OpenAndRead(bytes)), GetParam().result);
   EXPECT_EQ(entries_.size(), GetParam().result ? 1u : 0u);
   EXPECT_TRUE(boxes_.Calls().empty());
 }
@@ -170,7 +170,7 @@ TEST_P(PackageStamp, VersionsUpTo1Point1AreAccepted) {
   const StampCase c = GetParam();
   Bytes bytes = PackageWithStamp(c.major, c.minor);
   PatchU32(bytes, package::kItemCountOffset, 0);
-  EXPECT_EQ(OpenAndRead(bytes), c.accepted ? 1 : 0);
+  EXPECT_EQ(OpenAndRead(bytes), c.accepted ? package::PackageResult::kDone : package::PackageResult::kFailed);
   if (c.accepted) {
     EXPECT_TRUE(boxes_.Calls().empty());
     return;
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Stamps, PackageStamp,
 TEST_F(PackageTest, VersionRefusalReadsNoItems) {
   Bytes bytes = package::BuildPackage({Item("a.qps", "P")});
   bytes[package::kStampOffset + 2] = 2;
-  EXPECT_EQ(OpenAndRead(bytes), 0);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
   EXPECT_TRUE(entries_.empty());
   EXPECT_TRUE(package_->Items().empty());
 }
@@ -201,7 +201,7 @@ TEST_F(PackageTest, EntriesFollowTheItemsInOrder) {
   package::PackageItemSpec second = Item("b.qps", "品番-2");
   second.attachedMembers = {Member("b1.emf", Bytes{9}), Member("b2.jpg", Bytes{8, 7})};
   const Bytes bytes = package::BuildPackage({Item("a.qps", "A-1", "MAKER01.QPL"), second, Item("c.qps", "C-3")});
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   EXPECT_EQ(package_->ItemCount(), 3);
 
   ASSERT_EQ(entries_.size(), 3u);
@@ -229,7 +229,7 @@ TEST_F(PackageTest, EntriesFollowTheItemsInOrder) {
 }
 
 TEST_F(PackageTest, EveryFieldOfAnItemIsRead) {
-  ASSERT_EQ(OpenAndRead(package::BuildPackage({FullItem()})), 1);
+  ASSERT_EQ(OpenAndRead(package::BuildPackage({FullItem()})), package::PackageResult::kDone);
   ASSERT_EQ(package_->Items().size(), 1u);
   const package::CPackageItem& item = *package_->Items()[0];
   EXPECT_EQ(item.mainMember.name, "a.qps");
@@ -248,7 +248,7 @@ TEST_F(PackageTest, EveryFieldOfAnItemIsRead) {
 
 TEST_F(PackageTest, TheFileStandsAtTheDataAreaAfterTheRead) {
   const Bytes bytes = package::BuildPackage({FullItem(), Item("b.qps", "B")});
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   ASSERT_NE(package_->PackageFile(), nullptr);
   EXPECT_EQ(package_->PackageFile()->Position(), DataAreaOffset(bytes));
   EXPECT_LT(DataAreaOffset(bytes), bytes.size());
@@ -259,7 +259,7 @@ class PackageItemCount : public PackageTest, public testing::WithParamInterface<
 TEST_P(PackageItemCount, ZeroOrNegativeCountGivesAnEmptyList) {
   Bytes bytes = package::BuildPackage({Item("a.qps", "P")});
   PatchU32(bytes, package::kItemCountOffset, static_cast<uint32_t>(GetParam()));
-  EXPECT_EQ(OpenAndRead(bytes), 1);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   EXPECT_TRUE(entries_.empty());
   EXPECT_TRUE(package_->Items().empty());
   EXPECT_EQ(package_->ItemCount(), GetParam());
@@ -281,7 +281,7 @@ TEST_P(PackageExtraFlag, OnlyTheLowHalfOfTheFlagCounts) {
   Bytes bytes = package::BuildPackage({item});
   // main entry: 4 + 6 + 4 + 4; attached count: 2.
   PatchU32(bytes, package::kItemRecordsOffset + 20, GetParam().flag);
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   const package::CPackageItem& read = *package_->Items()[0];
   EXPECT_EQ(read.extraFlag != 0, GetParam().hasExtra);
   EXPECT_EQ(read.extraMember.name, GetParam().hasExtra ? "x.dat" : "");
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, PackageExtraFlag,
 TEST_F(PackageTest, NegativeAttachedCountMeansNone) {
   Bytes bytes = package::BuildPackage({Item("a.qps", "P", "T.QPL")});
   PatchU16(bytes, package::kItemRecordsOffset + 18, 0x8000);
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   const package::CPackageItem& item = *package_->Items()[0];
   EXPECT_EQ(item.attachedCount, -32768);
   EXPECT_TRUE(item.attachedMembers.empty());
@@ -309,7 +309,7 @@ TEST_F(PackageTest, NegativeAttachedCountMeansNone) {
 TEST_F(PackageTest, StoredTextsEndAtTheirFirstZeroByte) {
   Bytes bytes = package::BuildPackage({Item("ab.qps", "PQ")});
   bytes[package::kItemRecordsOffset + 4 + 2] = 0;  // "ab\0qps\0"
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   EXPECT_EQ(entries_[0]->memberPath, "ab");
   EXPECT_EQ(entries_[0]->productNumber, "PQ");
 }
@@ -321,7 +321,7 @@ TEST_F(PackageTest, ZeroLengthTextIsEmpty) {
   ASSERT_EQ(platform::ReadU32LE(bytes.data() + 168), 1u);
   PatchU32(bytes, 168, 0);
   bytes.erase(bytes.begin() + 172);
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   EXPECT_EQ(entries_[0]->targetFileName, "");
   EXPECT_EQ(entries_[0]->productNumber, "P");
 }
@@ -346,7 +346,7 @@ class PackageHostileLength : public PackageTest, public testing::WithParamInterf
 TEST_P(PackageHostileLength, LengthBeyondTheFileIsRefused) {
   Bytes bytes = package::BuildPackage({FullItem()});
   PatchU32(bytes, GetParam().offset, GetParam().value);
-  EXPECT_EQ(OpenAndRead(bytes), 0);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
   EXPECT_TRUE(entries_.empty());
   EXPECT_TRUE(package_->Items().empty());
 }
@@ -367,7 +367,7 @@ TEST_F(PackageTest, LengthReachingExactlyTheEndOfTheFileIsRead) {
   ASSERT_EQ(bytes.size(), kFullItemEnd + 9u);  // data area: 4 + 2 + 3
   PatchU32(bytes, kNumberLength, static_cast<uint32_t>(bytes.size() - kNumberText));
   bytes.back() = 'Z';  // no terminating zero inside the file
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   EXPECT_EQ(package_->PackageFile()->Position(), bytes.size());
   EXPECT_EQ(entries_[0]->productNumber.substr(0, 3), "P-1");
 }
@@ -376,7 +376,7 @@ TEST_F(PackageTest, LengthReachingExactlyTheEndOfTheFileIsRead) {
 TEST_F(PackageTest, ItemCountBeyondTheFileIsRefused) {
   Bytes bytes = package::BuildPackage({FullItem()});
   PatchU32(bytes, package::kItemCountOffset, 0x7FFFFFFF);
-  EXPECT_EQ(OpenAndRead(bytes), 0);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
   ASSERT_EQ(entries_.size(), 1u);
   EXPECT_EQ(entries_[0]->productNumber, "P-1");
   EXPECT_EQ(package_->Items().size(), 1u);
@@ -386,14 +386,14 @@ TEST_F(PackageTest, ItemCountBeyondTheFileIsRefused) {
 TEST_F(PackageTest, AttachedCountBeyondTheFileIsRefused) {
   Bytes bytes = package::BuildPackage({FullItem()});
   PatchU16(bytes, kAttachedCount, 0x7FFF);
-  EXPECT_EQ(OpenAndRead(bytes), 0);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
   EXPECT_TRUE(entries_.empty());
 }
 
 TEST_F(PackageTest, ExtraFlagWithoutAnExtraEntryIsRefused) {
   Bytes bytes = package::BuildPackage({Item("a.qps", "P")});
   PatchU32(bytes, package::kItemRecordsOffset + 20, 1);
-  EXPECT_EQ(OpenAndRead(bytes), 0);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
 }
 
 // Every cut inside the item records is refused; the items wholly before the
@@ -407,23 +407,23 @@ TEST_F(PackageTest, EveryTruncationInsideTheRecordsIsRefused) {
     entries_.clear();
     Bytes bytes = whole;
     bytes.resize(cut);
-    EXPECT_EQ(OpenAndRead(bytes), 0);
+    EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
     const size_t complete = cut >= firstEnd ? 1u : 0u;
     EXPECT_EQ(entries_.size(), complete);
     EXPECT_EQ(package_->Items().size(), complete);
-    EXPECT_EQ(package_->Close(), 1);
+    EXPECT_EQ(package_->Close(), package::PackageResult::kDone);
   }
   Bytes recordsOnly = whole;
   recordsOnly.resize(recordsEnd);
   entries_.clear();
-  EXPECT_EQ(OpenAndRead(recordsOnly), 1);
+  EXPECT_EQ(OpenAndRead(recordsOnly), package::PackageResult::kDone);
   EXPECT_EQ(entries_.size(), 2u);
 }
 
 // A read failing anywhere ends the read with 0 and keeps the complete items.
 TEST_F(PackageTest, EveryFailedReadEndsTheReadWithZero) {
   const Bytes bytes = package::BuildPackage({FullItem(), Item("b.qps", "B")});
-  ASSERT_EQ(OpenAndRead(bytes), 1);
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   const int reads = platform::FaultInjector::Count(platform::FileOp::kRead);
   ASSERT_GT(reads, 2);
   for (int n = 1; n <= reads; ++n) {
@@ -431,7 +431,7 @@ TEST_F(PackageTest, EveryFailedReadEndsTheReadWithZero) {
     entries_.clear();
     platform::FaultInjector::Reset();
     platform::FaultInjector::FailNth(platform::FileOp::kRead, n, platform::kErrorReadFault, "paper.qpm");
-    EXPECT_EQ(OpenAndRead(bytes), 0);
+    EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
     EXPECT_LE(entries_.size(), 1u);
     for (const auto& entry : entries_) EXPECT_EQ(entry->productNumber, "P-1");
     EXPECT_EQ(entries_.size(), package_->Items().size());
@@ -441,30 +441,30 @@ TEST_F(PackageTest, EveryFailedReadEndsTheReadWithZero) {
 TEST_F(PackageTest, FailedSeekEndsTheReadWithZero) {
   const Bytes bytes = package::BuildPackage({Item("a.qps", "P")});
   platform::FaultInjector::FailNth(platform::FileOp::kSeek, 1, platform::kErrorNegativeSeek, "paper.qpm");
-  EXPECT_EQ(OpenAndRead(bytes), 0);
+  EXPECT_EQ(OpenAndRead(bytes), package::PackageResult::kFailed);
   EXPECT_TRUE(entries_.empty());
 }
 
 // --- Close ---------------------------------------------------------------
 
 TEST_F(PackageTest, CloseReleasesTheFileAndTheItems) {
-  ASSERT_EQ(OpenAndRead(package::BuildPackage({Item("a.qps", "P"), Item("b.qps", "Q")})), 1);
-  EXPECT_EQ(package_->Close(), 1);
+  ASSERT_EQ(OpenAndRead(package::BuildPackage({Item("a.qps", "P"), Item("b.qps", "Q")})), package::PackageResult::kDone);
+  EXPECT_EQ(package_->Close(), package::PackageResult::kDone);
   EXPECT_EQ(package_->PackageFile(), nullptr);
   EXPECT_TRUE(package_->Items().empty());
   EXPECT_EQ(entries_.size(), 2u);  // the entries belong to the caller
   // The file is no longer held: it can be opened exclusively again.
   platform::File again;
   EXPECT_NO_THROW(again.Open(folder_ / "paper.qpm", platform::OpenMode::kReadWrite));
-  EXPECT_EQ(package_->Close(), 1);
+  EXPECT_EQ(package_->Close(), package::PackageResult::kDone);
 }
 
 TEST_F(PackageTest, CloseWithoutExtractionLeavesAnyWorkFolderAlone) {
   const std::string foreign = folder_ / "QPMTEMP";
   ASSERT_EQ(platform::CreateDirectory(foreign), 0u);
   testsupport::WriteFileText(foreign + "\\keep.txt", "x");
-  ASSERT_EQ(OpenAndRead(package::BuildPackage({Item("a.qps", "P")})), 1);
-  EXPECT_EQ(package_->Close(), 1);
+  ASSERT_EQ(OpenAndRead(package::BuildPackage({Item("a.qps", "P")})), package::PackageResult::kDone);
+  EXPECT_EQ(package_->Close(), package::PackageResult::kDone);
   EXPECT_TRUE(testsupport::FileExists(foreign + "\\keep.txt"));
 }
 

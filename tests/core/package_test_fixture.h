@@ -56,10 +56,10 @@ class PackageTest : public testing::Test {
   }
 
   // Writes the bytes, opens them in mode 2 and reads them into entries_.
-  int OpenAndRead(const Bytes& bytes) {
+  package::PackageResult OpenAndRead(const Bytes& bytes) {
     package_.reset();  // lets go of the file before it is rewritten
     package_ = std::make_unique<package::CPaperPackage>(WritePackage(bytes));
-    if (!package_->Open(package::CPaperPackage::kModeRead)) return -1;
+    if (package_->Open(package::CPaperPackage::kModeRead) != package::PackageResult::kDone) return package::PackageResult::kFailed;
     return package_->ReadContents(entries_);
   }
 

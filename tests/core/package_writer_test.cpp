@@ -86,8 +86,8 @@ TEST_F(PackageTest, ReaderReadsBackWhatTheWriterWrote) {
   const Bytes bytes = package::BuildPackage(specs);
 
   package::CPaperPackage reader(WritePackage(bytes));
-  ASSERT_EQ(reader.Open(package::CPaperPackage::kModeRead), 1);
-  ASSERT_EQ(reader.ReadContents(entries_), 1);
+  ASSERT_EQ(reader.Open(package::CPaperPackage::kModeRead), package::PackageResult::kDone);
+  ASSERT_EQ(reader.ReadContents(entries_), package::PackageResult::kDone);
   ASSERT_EQ(reader.Items().size(), specs.size());
   const uint32_t dataArea = packagetest::DataAreaOffset(bytes);
   auto expectMember = [&](const package::CPackageMember& read, const package::PackageMemberSpec& spec) {
@@ -110,7 +110,7 @@ TEST_F(PackageTest, ReaderReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(item.productNumber, specs[i].productNumber);
   }
   EXPECT_EQ(reader.PackageFile()->Position(), dataArea);
-  reader.Close();
+  (void)reader.Close();
 }
 
 }  // namespace

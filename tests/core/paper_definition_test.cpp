@@ -51,7 +51,7 @@ class PaperDefinitionTest : public testing::Test {
 TEST_F(PaperDefinitionTest, LoadsTheVersionBodyAndFields) {
   const std::string body = paperfiles::BuildPaperBody(SampleFields());
   CPaperDefinition definition(Write(paperfiles::BuildDefinitionFile(body, paperfiles::MakePaperVersion(1, 3))));
-  ASSERT_EQ(definition.Open(), 1);
+  ASSERT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kLoaded);
   ASSERT_TRUE(definition.GetBody());
   EXPECT_EQ(*definition.GetBody(), body);
   EXPECT_EQ(definition.GetVersion(), paperfiles::MakePaperVersion(1, 3));
@@ -74,7 +74,7 @@ class DefinitionVersions : public PaperDefinitionTest, public testing::WithParam
 TEST_P(DefinitionVersions, RefusesOnly1Point1And1Point2) {
   const VersionCase c = GetParam();
   CPaperDefinition definition(WriteVersion(c.major, c.minor));
-  EXPECT_EQ(definition.Open(), c.result);
+  EXPECT_EQ(static_cast<int>(definition.Open()), c.result);
   EXPECT_EQ(definition.GetBody().has_value(), c.result == 1);
   definition.Close();
 }
@@ -89,7 +89,7 @@ TEST_F(PaperDefinitionTest, StampBytesThreeToSevenPlayNoPart) {
     paperfiles::VersionStamp stamp = paperfiles::MakePaperVersion(1, minor);
     for (size_t i = 3; i < 8; ++i) stamp[i] = 0xFF;
     CPaperDefinition definition(Write(paperfiles::BuildDefinitionFile(paperfiles::BuildPaperBody(SampleFields()), stamp)));
-    EXPECT_EQ(definition.Open(), result) << int(minor);
+    EXPECT_EQ(static_cast<int>(definition.Open()), result) << int(minor);
     definition.Close();
   }
 }
@@ -107,12 +107,12 @@ TEST_F(PaperDefinitionTest, RefusesShortFilesWrongTagsAndHugeBodies) {
       {"136 bytes", valid.substr(0, 136)}, {"empty", ""}, {"QPS", upper}, {"qpss", longer}, {"huge body", huge}};
   for (const auto& [what, bytes] : cases) {
     CPaperDefinition definition(Write(bytes));
-    EXPECT_EQ(definition.Open(), 0) << what;
+    EXPECT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kNotLoaded) << what;
     EXPECT_FALSE(definition.GetBody()) << what;
     definition.Close();
   }
   CPaperDefinition missing(folder_ / "none.qps");
-  EXPECT_EQ(missing.Open(), 0);
+  EXPECT_EQ(missing.Open(), paperfiles::CPaperDefinition::OpenResult::kNotLoaded);
 }
 
 TEST_F(PaperDefinitionTest, MissingPartOfTheBodyIsZero) {
@@ -120,7 +120,7 @@ TEST_F(PaperDefinitionTest, MissingPartOfTheBodyIsZero) {
   const uint32_t claimed = static_cast<uint32_t>(body.size()) + 100;
   PutU32(body, 0, claimed);
   CPaperDefinition definition(Write(paperfiles::BuildDefinitionFile(body, paperfiles::MakePaperVersion(1, 0))));
-  ASSERT_EQ(definition.Open(), 1);
+  ASSERT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kLoaded);
   ASSERT_EQ(definition.GetBody()->size(), claimed);
   EXPECT_EQ(definition.GetBody()->substr(0, body.size()), body);
   EXPECT_EQ(definition.GetBody()->substr(body.size()), std::string(100, '\0'));
@@ -129,7 +129,7 @@ TEST_F(PaperDefinitionTest, MissingPartOfTheBodyIsZero) {
   // Even the size field itself may be cut: 137 bytes give a one-byte size.
   const std::string cut = paperfiles::BuildDefinitionFile(std::string(1, '\x05'), paperfiles::MakePaperVersion(1, 0));
   CPaperDefinition tiny(Write(cut));
-  ASSERT_EQ(tiny.Open(), 1);
+  ASSERT_EQ(tiny.Open(), paperfiles::CPaperDefinition::OpenResult::kLoaded);
   EXPECT_EQ(*tiny.GetBody(), std::string("\x05\0\0\0\0", 5));
   tiny.Close();
 }
@@ -139,9 +139,9 @@ TEST_F(PaperDefinitionTest, FileHeldByAnotherOpenerCannotBeOpened) {
   platform::File holder;
   holder.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
   CPaperDefinition definition(path);
-  EXPECT_EQ(definition.Open(), 0);
+  EXPECT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kNotLoaded);
   holder.Close();
-  EXPECT_EQ(definition.Open(), 1);
+  EXPECT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kLoaded);
   // While it is open here, nobody else gets it.
   platform::File other;
   EXPECT_THROW(other.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone), platform::FileError);

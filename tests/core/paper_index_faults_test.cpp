@@ -59,11 +59,11 @@ TEST_P(PaperIndexOpenFault, AnswersMinusOneAndLeavesTheDiskAlone) {
   if (c.fileExists) WriteFileBytes(path, image);
   FaultInjector::FailNth(c.op, c.n, platform::kErrorAccessDenied, kIndexName);
   CPaperIndex index(path);
-  EXPECT_EQ(index.Open(), CPaperIndex::kOpenFailed);
+  EXPECT_EQ(index.Open(), CPaperIndex::OpenResult::kOpenFailed);
   EXPECT_GE(FaultInjector::Count(c.op), c.n);  // the fault was reached
   EXPECT_FALSE(index.indexFile);
   FaultInjector::Reset();
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   if (c.after == Disk::kUnchanged) {
     EXPECT_EQ(ReadFileBytes(path), image);
   } else {
@@ -95,10 +95,10 @@ TEST(PaperIndexFaults, LargeIndexIsReadInThreePieces) {
   WriteFileBytes(folder / kIndexName, image);
   CPaperIndex index(folder / kIndexName);
   FaultInjector::FailNth(FileOp::kRead, 1000, platform::kErrorReadFault, kIndexName);  // count only
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   EXPECT_EQ(FaultInjector::Count(FileOp::kRead), 3);
   EXPECT_EQ(index.makerEntries[0]->fileEntries[0]->paperEntries.size(), 3000u);
-  index.Commit();
+  (void)index.Commit();
 }
 
 struct CommitFault {
@@ -121,11 +121,11 @@ TEST_P(PaperIndexCommitFault, AnswersZeroAndKeepsThePreviousIndex) {
   const Bytes before = c.shorter ? LargeImage() : indextest::OneMakerImage();
   WriteFileBytes(path, before);
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   if (c.shorter) index.makerEntries[0]->fileEntries[0]->paperEntries.resize(1);
   FaultInjector::Reset();
   FaultInjector::FailNth(c.op, c.n, platform::kErrorDiskFull, kIndexName);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_GE(FaultInjector::Count(c.op), c.n);  // the fault was reached
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(testsupport::ListFolder(folder.Path()), std::vector<std::string>{kIndexName});
@@ -149,20 +149,20 @@ TEST(PaperIndexFaults, FailedWriteWhoseDeletionFailsLeavesTheOldFile) {
   const std::string path = folder / kIndexName;
   WriteFileBytes(path, indextest::OneMakerImage());
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   indextest::AddMaker(index, 50, "added");
   FaultInjector::FailFrom(FileOp::kWrite, 1, platform::kErrorDiskFull, kIndexName);
   FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied, kIndexName);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
   // The next run reads it and can write it.
   FaultInjector::Reset();
   CPaperIndex next(path);
-  ASSERT_EQ(next.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(next.Open(), CPaperIndex::OpenResult::kOpened);
   indextest::AddMaker(next, 50, "added");
-  EXPECT_EQ(next.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(next.Commit(), CPaperIndex::CommitResult::kCommitted);
   CPaperIndex reread(path);
-  ASSERT_EQ(reread.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(reread.Open(), CPaperIndex::OpenResult::kOpened);
   EXPECT_EQ(reread.makerEntries.size(), 2u);
 }
 
@@ -173,10 +173,10 @@ TEST(PaperIndexFaults, NewIndexWhoseWriteFailsLeavesNoFile) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
   indextest::FillOneMaker(index);
   FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, kIndexName);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
@@ -192,9 +192,9 @@ TEST(PaperIndexFaults, CloseFailureOfAnUnchangedIndexKeepsIt) {
   a.U32(0).U32(0).U32(0).Text("emf").Text("jpg").U32(0).U32(0);
   WriteFileBytes(path, a.bytes);
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   FaultInjector::FailNth(FileOp::kClose, 1, platform::kErrorWriteFault, kIndexName);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), a.bytes);
 }
 

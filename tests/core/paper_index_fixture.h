@@ -125,7 +125,7 @@ inline void FillOneMaker(paperfiles::CPaperIndex& index) {
   index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(3, kMakerName));
   index.categories = std::make_unique<paperfiles::CIdNameList>();
   index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(7, kCategoryName));
-  index.SetAuxNames(std::string("emf"), std::string("jpg"));
+  EXPECT_EQ(index.SetAuxNames(std::string("emf"), std::string("jpg")), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
   AddPaper(AddFile(AddMaker(index, 3, kMakerName), kFileName), NewPaper(kPaperName, 1234, 0, 5, 0));
 }
 

@@ -23,9 +23,9 @@ TEST(PaperIndexFormat, OneMakerIndexIsWrittenByteForByte) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
   indextest::FillOneMaker(index);
-  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
 
   const Bytes written = ReadFileBytes(path);
   const Bytes expected = indextest::OneMakerImage();
@@ -39,10 +39,10 @@ TEST(PaperIndexFormat, SaveAnswersTheTotalAndFillsEverySizeField) {
   FixedClock clock(2024, 5, 17);
   TestFolder folder;
   CPaperIndex index(folder / kIndexName);
-  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
   indextest::FillOneMaker(index);
   EXPECT_EQ(index.Save(), 313u);
-  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   const Bytes written = ReadFileBytes(folder / kIndexName);
   // offsets 140/144/148, A, B, C and the tally total
   const std::pair<size_t, uint32_t> fields[] = {{24, 313}, {128, 313}, {140, 152}, {144, 177}, {148, 198},
@@ -56,7 +56,7 @@ TEST(PaperIndexFormat, OneMakerIndexIsReadIntoEveryField) {
   TestFolder folder;
   WriteFileBytes(folder / kIndexName, indextest::OneMakerImage());
   CPaperIndex index(folder / kIndexName);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   EXPECT_EQ(indextest::Dump(index),
             std::string("makers count 1: (3,") + indextest::kMakerName + ")\n" +
                 "categories count 1: (7," + indextest::kCategoryName + ")\n" +
@@ -70,7 +70,7 @@ TEST(PaperIndexFormat, OneMakerIndexIsReadIntoEveryField) {
   EXPECT_EQ(lengths.second, 3u);
   EXPECT_EQ(name1, "emf");
   EXPECT_EQ(name2, "jpg");
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
 }
 
 // Three makers; files without papers; a maker without files; tallies that
@@ -85,7 +85,7 @@ void FillLargerModel(CPaperIndex& index) {
   for (int id = 1; id <= 5; ++id) {
     index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(id * 10, "分類" + std::to_string(id)));
   }
-  index.SetAuxNames(std::string("Paper\\emf"), std::string(""));
+  EXPECT_EQ(index.SetAuxNames(std::string("Paper\\emf"), std::string("")), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
   auto& first = AddMaker(index, -1, "コクヨ");
   auto& a = AddFile(first, "QMPLKO.QPL");
   AddPaper(a, NewPaper("タイ-2161", 400, 0, 1, 7));
@@ -106,10 +106,10 @@ TEST(PaperIndexFormat, WrittenThenReadKeepsEveryRecordInOrder) {
   std::string before;
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
     FillLargerModel(index);
     before = indextest::Dump(index);
-    ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+    ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   }
   const Bytes first = ReadFileBytes(path);
   EXPECT_EQ(platform::ReadU32LE(first.data() + 128), first.size());
@@ -118,9 +118,9 @@ TEST(PaperIndexFormat, WrittenThenReadKeepsEveryRecordInOrder) {
             8u + 0u + 4u + 820u);
 
   CPaperIndex again(path);
-  ASSERT_EQ(again.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(again.Open(), CPaperIndex::OpenResult::kOpened);
   EXPECT_EQ(indextest::Dump(again), before);
-  ASSERT_EQ(again.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(again.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), first);
 }
 
@@ -130,11 +130,11 @@ TEST(PaperIndexFormat, EmptyListsAreWrittenAsSizeZeroAndReadBackEmpty) {
   const std::string path = folder / kIndexName;
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
     indextest::FillOneMaker(index);
     index.makers->Clear();
     index.categories->Clear();
-    ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+    ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   }
   const Bytes written = ReadFileBytes(path);
   ASSERT_EQ(written.size(), 313u - 21 - 17);
@@ -145,13 +145,13 @@ TEST(PaperIndexFormat, EmptyListsAreWrittenAsSizeZeroAndReadBackEmpty) {
   EXPECT_EQ(platform::ReadU32LE(written.data() + 156), 0u);
 
   CPaperIndex again(path);
-  ASSERT_EQ(again.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(again.Open(), CPaperIndex::OpenResult::kOpened);
   ASSERT_TRUE(again.makers && again.categories);
   EXPECT_TRUE(again.makers->pairs.empty());
   EXPECT_TRUE(again.categories->pairs.empty());
   ASSERT_EQ(again.makerEntries.size(), 1u);
   EXPECT_EQ(again.makerEntries[0]->fileEntries[0]->paperEntries[0]->name, indextest::kPaperName);
-  ASSERT_EQ(again.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(again.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), written);
 }
 
@@ -163,18 +163,18 @@ TEST(PaperIndexFormat, StoredPairOrderIsKept) {
   const std::string path = folder / kIndexName;
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
     indextest::FillOneMaker(index);
     index.makers->pairs.insert(index.makers->pairs.begin(), std::make_unique<paperfiles::CIdNamePair>(9, "z"));
-    ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+    ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   }
   const Bytes written = ReadFileBytes(path);
   CPaperIndex again(path);
-  ASSERT_EQ(again.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(again.Open(), CPaperIndex::OpenResult::kOpened);
   ASSERT_EQ(again.makers->pairs.size(), 2u);
   EXPECT_EQ(again.makers->pairs[0]->id, 9);
   EXPECT_EQ(again.makers->pairs[1]->id, 3);
-  ASSERT_EQ(again.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(again.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), written);
 }
 
@@ -195,8 +195,8 @@ TEST_P(PaperIndexStamp, OnlyTheSecondMajorNumberIsTested) {
   image[137] = static_cast<uint8_t>(c.secondMajor >> 8);
   WriteFileBytes(folder / kIndexName, image);
   CPaperIndex index(folder / kIndexName);
-  EXPECT_EQ(index.Open(), c.open);
-  index.Commit();
+  EXPECT_EQ(static_cast<int>(index.Open()), c.open);
+  (void)index.Commit();
   if (c.open != 0) {
     EXPECT_EQ(ReadFileBytes(folder / kIndexName), image);
   }
@@ -217,8 +217,8 @@ TEST_P(PaperIndexTag, AnyTagButQplIsRefused) {
   std::copy(tag.begin(), tag.end(), image.begin());
   WriteFileBytes(folder / kIndexName, image);
   CPaperIndex index(folder / kIndexName);
-  EXPECT_EQ(index.Open(), CPaperIndex::kOpenFailed);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Open(), CPaperIndex::OpenResult::kOpenFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(folder / kIndexName), image);
 }
 

@@ -22,9 +22,9 @@ void ExpectRefusedAndUntouched(const Bytes& image) {
   const std::string path = folder / "QMPLHEAD.QPL";
   WriteFileBytes(path, image);
   CPaperIndex index(path);
-  EXPECT_EQ(index.Open(), CPaperIndex::kOpenFailed);
+  EXPECT_EQ(index.Open(), CPaperIndex::OpenResult::kOpenFailed);
   EXPECT_FALSE(index.indexFile);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), image);
 }
 
@@ -91,8 +91,8 @@ TEST(PaperIndexHostile, WrongSizeFieldsAreIgnored) {
   const std::string path = folder / "QMPLHEAD.QPL";
   WriteFileBytes(path, image);
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
-  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
+  ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
@@ -105,14 +105,14 @@ TEST(PaperIndexHostile, NamesEndAtTheirFirstZero) {
   TestFolder folder;
   WriteFileBytes(folder / "QMPLHEAD.QPL", image);
   CPaperIndex index(folder / "QMPLHEAD.QPL");
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   std::string name1, name2;
   const auto lengths = index.GetAuxNames(&name1, &name2);
   EXPECT_EQ(name1, "emfX");
   EXPECT_EQ(name2, "j");
   EXPECT_EQ(lengths.first, 4u);
   EXPECT_EQ(lengths.second, 1u);
-  index.Commit();
+  (void)index.Commit();
 }
 
 TEST(PaperIndexHostile, ZeroLengthNameReadsEmpty) {
@@ -125,13 +125,13 @@ TEST(PaperIndexHostile, ZeroLengthNameReadsEmpty) {
   TestFolder folder;
   WriteFileBytes(folder / "QMPLHEAD.QPL", a.bytes);
   CPaperIndex index(folder / "QMPLHEAD.QPL");
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   ASSERT_EQ(index.makerEntries.size(), 1u);
   EXPECT_EQ(index.makerEntries[0]->makerId, 8);
   EXPECT_EQ(index.makerEntries[0]->name, "");
   EXPECT_TRUE(index.makerEntries[0]->fileEntries.empty());
   EXPECT_EQ(index.GetAuxNames(nullptr, nullptr).first, 0u);
-  index.Commit();
+  (void)index.Commit();
 }
 
 }  // namespace

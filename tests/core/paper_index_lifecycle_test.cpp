@@ -36,14 +36,14 @@ TEST(PaperIndexLifecycle, MissingIndexIsNeverBornEmpty) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(env::IsFileLocked(folder.Path(), std::string(kIndexName) + paperfiles::kReplacementSuffix), 2);
   EXPECT_FALSE(index.makers);
   EXPECT_FALSE(index.categories);
   EXPECT_FALSE(index.auxName1);
   EXPECT_TRUE(index.makerEntries.empty());
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
@@ -53,9 +53,9 @@ TEST(PaperIndexLifecycle, FileIsLockedFromOpenToCommit) {
   WriteFileBytes(folder / kIndexName, indextest::OneMakerImage());
   CPaperIndex index(folder / kIndexName);
   EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 0);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 2);
-  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 0);
 }
 
@@ -66,8 +66,8 @@ TEST(PaperIndexLifecycle, IndexLockedByAnotherOpenerIsNotTouched) {
   platform::File other;
   other.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
   CPaperIndex index(path);
-  EXPECT_EQ(index.Open(), CPaperIndex::kOpenFailed);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Open(), CPaperIndex::OpenResult::kOpenFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   other.Close();
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
@@ -78,9 +78,9 @@ TEST(PaperIndexLifecycle, DestroyingWithoutCommitWritesNothing) {
   WriteFileBytes(path, indextest::OneMakerImage());
   {
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
     indextest::AddMaker(index, 40, "new");
-    index.SetAuxNames(std::string("changed"), std::nullopt);
+    EXPECT_EQ(index.SetAuxNames(std::string("changed"), std::nullopt), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
   }
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
   EXPECT_EQ(env::IsFileLocked(folder.Path(), kIndexName), 0);
@@ -91,8 +91,8 @@ TEST(PaperIndexLifecycle, CommitFreesTheModel) {
   TestFolder folder;
   WriteFileBytes(folder / kIndexName, indextest::OneMakerImage());
   CPaperIndex index(folder / kIndexName);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
-  ASSERT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
+  ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_FALSE(index.indexFile);
   EXPECT_FALSE(index.makers);
   EXPECT_FALSE(index.categories);
@@ -100,7 +100,7 @@ TEST(PaperIndexLifecycle, CommitFreesTheModel) {
   EXPECT_FALSE(index.auxName2);
   EXPECT_TRUE(index.makerEntries.empty());
   // Nothing is open any more: a second commit has nothing to write.
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(folder / kIndexName), indextest::OneMakerImage());
 }
 
@@ -108,7 +108,7 @@ TEST(PaperIndexLifecycle, CommitWithoutOpenAnswers1) {
   TestFolder folder;
   CPaperIndex index(folder / kIndexName);
   indextest::FillOneMaker(index);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_FALSE(FileExists(folder / kIndexName));
 }
 
@@ -118,9 +118,9 @@ TEST(PaperIndexLifecycle, ReadIndexWithoutMakerEntriesIsLeftUnchanged) {
   const std::string path = folder / kIndexName;
   WriteFileBytes(path, NoMakerImage());
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   EXPECT_EQ(index.makers->pairs.size(), 1u);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), NoMakerImage());
 }
 
@@ -130,10 +130,10 @@ TEST(PaperIndexLifecycle, ReadIndexWithoutMakerEntriesIsWrittenOnceOneIsAdded) {
   const std::string path = folder / kIndexName;
   WriteFileBytes(path, NoMakerImage());
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   auto& file = indextest::AddFile(indextest::AddMaker(index, 3, indextest::kMakerName), indextest::kFileName);
   indextest::AddPaper(file, indextest::NewPaper(indextest::kPaperName, 1234, 0, 5, 0));
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
@@ -145,8 +145,8 @@ TEST(PaperIndexLifecycle, ShorterIndexShortensTheFile) {
   longer.insert(longer.end(), 100, 0xEE);  // stale bytes after the recorded size
   WriteFileBytes(path, longer);
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kOpened);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitted);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
@@ -159,7 +159,7 @@ TEST_P(PaperIndexUnwritable, CommitDeletesTheNewFile) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
-  ASSERT_EQ(index.Open(), CPaperIndex::kCreatedEmpty);
+  ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
   indextest::FillOneMaker(index);
   switch (GetParam()) {
     case Missing::kMakersList: index.makers.reset(); break;
@@ -171,7 +171,7 @@ TEST_P(PaperIndexUnwritable, CommitDeletesTheNewFile) {
     case Missing::kAuxName2: index.auxName2.reset(); break;
   }
   EXPECT_EQ(index.Save(), 0u);
-  EXPECT_EQ(index.Commit(), CPaperIndex::kCommitFailed);
+  EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_FALSE(FileExists(path));
 }
 
@@ -189,8 +189,8 @@ class PaperIndexAuxNames : public testing::TestWithParam<AuxCase> {};
 TEST_P(PaperIndexAuxNames, AbsentArgumentKeepsTheStoredName) {
   const AuxCase& c = GetParam();
   CPaperIndex index("\\nowhere\\QMPLHEAD.QPL");
-  ASSERT_EQ(index.SetAuxNames(std::string("emf"), std::string("jpg")), 1);
-  ASSERT_EQ(index.SetAuxNames(c.set1, c.set2), 1);
+  ASSERT_EQ(index.SetAuxNames(std::string("emf"), std::string("jpg")), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
+  ASSERT_EQ(index.SetAuxNames(c.set1, c.set2), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
   std::string name1 = "?", name2 = "?";
   const paperfiles::AuxNameLengths lengths = index.GetAuxNames(&name1, &name2);
   EXPECT_EQ(name1, c.expect1);

@@ -90,7 +90,7 @@ TEST_F(PreflightTest, HostFolderSizeQueryThenRead) {
 
 TEST_F(PreflightTest, HostNotInstalledPassesWithoutAMessage) {
   platform::ScriptedMessageBoxes boxes;
-  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
@@ -100,7 +100,7 @@ TEST_F(PreflightTest, HostFolderValueOfNoBytesPasses) {
   ASSERT_EQ(registry.SetValue(key, "Stikora", platform::kRegSz, "", 0), 0u);
   registry.CloseKey(key);
   platform::ScriptedMessageBoxes boxes;
-  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
@@ -108,7 +108,7 @@ TEST_F(PreflightTest, HostInstalledButNotRunningPasses) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
   testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
   platform::ScriptedMessageBoxes boxes;
-  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(PreflightTest, HostRunningThenClosedBeforeRetryPasses) {
   Hold(folder.Path(), "Stikora.exe");
   MessageBoxesWithActions boxes({platform::kIdRetry});
   boxes.OnBox(1, [&] { held.Close(); });
-  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kHostRunningBox));
 }
@@ -126,7 +126,7 @@ TEST_F(PreflightTest, HostStillRunningAsksAgainUntilCancel) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
   Hold(folder.Path(), "Stikora.exe");
   platform::ScriptedMessageBoxes boxes({platform::kIdRetry, platform::kIdRetry, platform::kIdCancel});
-  EXPECT_EQ(env::CheckHostNotRunning(), 0);
+  EXPECT_FALSE(env::CheckHostNotRunning().GoOn());
   EXPECT_EQ(boxes.Calls().size(), 3u);
   EXPECT_TRUE(testsupport::FileExists(folder / "Stikora.exe"));
 }
@@ -142,7 +142,7 @@ TEST_F(PreflightTest, HostFolderEndingInBackslashOrTrailByteFindsTheProgram) {
     registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", value);
     Hold(value == table ? table : folder.Path(), "Stikora.exe");
     platform::ScriptedMessageBoxes boxes;
-    EXPECT_EQ(env::CheckHostNotRunning(), 0);
+    EXPECT_FALSE(env::CheckHostNotRunning().GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
     held.Close();
   }
@@ -164,9 +164,9 @@ TEST_F(PreflightTest, ProgramFileInUseOnlyForAnExistingLockedFile) {
 TEST_F(PreflightTest, PaperDllAbsentOrFreePasses) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
   platform::ScriptedMessageBoxes boxes;
-  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
   testsupport::WriteFileText(folder / "Zizidur.dll", "MZ");
-  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
@@ -174,13 +174,13 @@ TEST_F(PreflightTest, PaperDllInUseAsksWithRetryAndCancel) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
   Hold(folder.Path(), "ZIZIDUR.DLL");  // names match without regard to case
   MessageBoxesWithActions boxes({platform::kIdRetry, platform::kIdCancel});
-  EXPECT_EQ(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_FALSE(env::CheckPaperDllNotInUse().GoOn());
   ASSERT_EQ(boxes.Calls().size(), 2u);
   EXPECT_TRUE(ShowedBox(boxes, 1, testsupport::kDllInUseBox));
 
   MessageBoxesWithActions released({platform::kIdRetry});
   released.OnBox(1, [&] { held.Close(); });
-  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
   EXPECT_EQ(released.Calls().size(), 1u);
 }
 
@@ -192,13 +192,13 @@ TEST_F(PreflightTest, ABoxThatFailsCountsAsCancel) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
   const struct {
     const char* file;
-    int (*check)();
+    env::CheckOutcome (*check)();
   } cases[] = {{"Stikora.exe", env::CheckHostNotRunning}, {"Zizidur.dll", env::CheckPaperDllNotInUse}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     Hold(folder.Path(), c.file);
     platform::ScriptedMessageBoxes boxes({0});
-    EXPECT_EQ(c.check(), 0);
+    EXPECT_FALSE(c.check().GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
     held.Close();
   }
@@ -217,7 +217,7 @@ class PaperDataVersion : public PreflightTest, public testing::WithParamInterfac
 TEST_P(PaperDataVersion, AcceptsUpToOnePointOne) {
   FakePaperDll::SetVersion(GetParam().major, GetParam().minor);
   platform::ScriptedMessageBoxes boxes;
-  EXPECT_EQ(env::CheckPaperDataVersion() != 0, GetParam().accepted);
+  EXPECT_EQ(env::CheckPaperDataVersion().GoOn(), GetParam().accepted);
   ASSERT_EQ(library.loadedNames, std::vector<std::string>{"ZIZIDUR.DLL"});
   EXPECT_EQ(library.frees, 1);
   if (GetParam().accepted) {
@@ -241,7 +241,7 @@ TEST_F(PreflightTest, MissingLibraryOrExportIsNotThisEnvironment) {
     library.hasExport = false;
     library.frees = 0;
     platform::ScriptedMessageBoxes boxes;
-    EXPECT_EQ(env::CheckPaperDataVersion(), 0);
+    EXPECT_FALSE(env::CheckPaperDataVersion().GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kNoDllBox));
     EXPECT_EQ(library.frees, present ? 1 : 0) << "a loaded library is released";
@@ -260,7 +260,7 @@ TEST_F(PreflightTest, PaperFolderIsTheSharedFolderWithPaperAppended) {
     if (c.value) registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", *c.value);
     platform::ScriptedMessageBoxes boxes;
     std::string paperFolder;
-    EXPECT_NE(env::RunStartupChecks(paperFolder), 0);
+    EXPECT_TRUE(env::RunStartupChecks(paperFolder).GoOn());
     EXPECT_EQ(paperFolder, c.paperFolder);
     EXPECT_TRUE(boxes.Calls().empty());
   }
@@ -275,7 +275,7 @@ TEST_F(PreflightTest, CancelWhileHostRunsStopsBeforeTheLaterChecks) {
   dll.Open(folder / "Zizidur.dll", platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
   platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
   std::string paperFolder = "untouched";
-  EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+  EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kHostRunningBox));
   EXPECT_TRUE(library.loadedNames.empty()) << "the version was not asked for";
@@ -288,7 +288,7 @@ TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
     Hold(folder.Path(), "Zizidur.dll");
     platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
     std::string paperFolder;
-    EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+    EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(library.loadedNames.empty());
     held.Close();
@@ -297,15 +297,16 @@ TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
     FakePaperDll::SetVersion(1, 2);
     platform::ScriptedMessageBoxes boxes;
     std::string paperFolder;
-    EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+    EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kVersionBox));
     EXPECT_TRUE(paperFolder.empty());
   }
 }
 
-// qpm reports which step stopped the start: each refusal names its own.
-TEST_F(PreflightTest, TheRefusingStepIsNamed) {
+// qpm reports which step stopped the start and what it said: each refusal
+// names its own step and the text of the box it showed.
+TEST_F(PreflightTest, TheRefusingStepIsNamedWithItsMessage) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
   struct Case {
@@ -315,16 +316,22 @@ TEST_F(PreflightTest, TheRefusingStepIsNamed) {
   };
   for (const Case& c : {Case{"Stikora.exe", 1, "host_running"}, Case{"Zizidur.dll", 1, "paper_dll_in_use"},
                         Case{nullptr, 2, "paper_data_version"}, Case{nullptr, 1, ""}}) {
+    SCOPED_TRACE(c.stoppedBy);
     if (c.held) Hold(folder.Path(), c.held);
     FakePaperDll::SetVersion(1, c.minor);
     platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
-    std::string paperFolder, stoppedBy;
-    EXPECT_EQ(env::RunStartupChecks(paperFolder, &stoppedBy), *c.stoppedBy ? 0 : 1) << c.stoppedBy;
-    EXPECT_EQ(stoppedBy, c.stoppedBy);
+    std::string paperFolder;
+    const env::CheckOutcome outcome = env::RunStartupChecks(paperFolder);
+    EXPECT_EQ(outcome.GoOn(), !*c.stoppedBy);
+    EXPECT_EQ(outcome.stoppedBy, c.stoppedBy);
+    ASSERT_EQ(boxes.Calls().size(), *c.stoppedBy ? 1u : 0u);
+    EXPECT_EQ(outcome.message, *c.stoppedBy ? boxes.Calls().back().text : "");
     if (c.held) {
-      std::string inUse;
-      EXPECT_EQ(env::RunInUseChecks(&inUse), 0);
-      EXPECT_EQ(inUse, c.stoppedBy);
+      platform::ScriptedMessageBoxes again({platform::kIdCancel});
+      const env::CheckOutcome inUse = env::RunInUseChecks();
+      EXPECT_FALSE(inUse.GoOn());
+      EXPECT_EQ(inUse.stoppedBy, c.stoppedBy);
+      EXPECT_EQ(inUse.message, outcome.message);
       held.Close();
     }
   }

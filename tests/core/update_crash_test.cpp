@@ -57,14 +57,14 @@ TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
   const testsupport::Snapshot before = scenario.PaperFolder();
   FaultInjector::KillAtChange(0, root.Path());  // count only
   ArmFolderRules();
-  const int answer = scenario.Run();
+  const update::UpdateResult answer = scenario.Run();
   const int changes = FaultInjector::ChangeCount();
   const testsupport::Snapshot expected = scenario.PaperFolder();
   EXPECT_TRUE(scenario.TempFiles().empty());
   ASSERT_GT(changes, 20);
   ASSERT_NE(expected, before);
   // A new maker file needs a new file in the folder: only where it may be made.
-  ASSERT_EQ(answer, GetParam().refusesNewFiles ? 0 : 1);
+  ASSERT_EQ(answer, GetParam().refusesNewFiles ? update::UpdateResult::kFailed : update::UpdateResult::kSucceeded);
   ASSERT_EQ(expected.count("QMPLNEW.QPL"), GetParam().refusesNewFiles ? 0u : 1u);
 
   for (int n = 1; n <= changes; ++n) {
@@ -76,7 +76,7 @@ TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
     if (child == 0) {
       FaultInjector::KillAtChange(n, root.Path());
       ArmFolderRules();
-      scenario.Run();
+      (void)scenario.Run();
       std::_Exit(0);  // not killed: the run has fewer changes than counted
     }
     int status = 0;

@@ -43,7 +43,7 @@ TEST_P(UpdateDiskFull, NothingIsLostAndTheNextRunFinishesTheJob) {
 
   ASSERT_TRUE(scenario.Prepare());
   FaultInjector::Reset();  // the run's operations only
-  ASSERT_EQ(scenario.Run(), 1);
+  ASSERT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
   const testsupport::Snapshot expected = scenario.PaperFolder();
   const int writes = FaultInjector::Count(FileOp::kWrite);
   const int flushes = FaultInjector::Count(FileOp::kFlush);
@@ -57,14 +57,14 @@ TEST_P(UpdateDiskFull, NothingIsLostAndTheNextRunFinishesTheJob) {
     FaultInjector::FailFrom(FileOp::kWrite, point(GetParam().writes, writes), platform::kErrorDiskFull);
   if (GetParam().flushes >= 0)
     FaultInjector::FailFrom(FileOp::kFlush, point(GetParam().flushes, flushes), platform::kErrorDiskFull);
-  const int answer = scenario.Run();
+  const update::UpdateResult answer = scenario.Run();
   FaultInjector::Reset();
 
   EXPECT_EQ(scenario.CheckNothingLost(), "");
-  if (answer == 1) {
+  if (answer == update::UpdateResult::kSucceeded) {
     EXPECT_TRUE(WithoutLog(scenario.PaperFolder()) == WithoutLog(expected)) << "success without the work";
   }
-  EXPECT_EQ(scenario.Run(), 1);
+  EXPECT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
   EXPECT_TRUE(WithoutLog(scenario.PaperFolder()) == WithoutLog(expected));
   EXPECT_TRUE(scenario.TempFiles().empty());
 }

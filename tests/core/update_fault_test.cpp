@@ -61,18 +61,22 @@ std::vector<PaperToApply> Prepare(PaperFolder& folder) {
           {folder.WriteDefinition("p3.qps", Named("E-1", "エレコム", 5)), "QMPLEC.QPL", "E-1", false}};
 }
 
+constexpr auto kAdded = paperfiles::CMakerFile::AddResult::kAdded;
+using update::BeginResult;
+using update::UpdateResult;
+
 struct Outcome {
-  int begin = 0;
-  std::vector<int> results;
-  int finish = 0;
+  BeginResult begin = BeginResult::kReady;
+  std::vector<paperfiles::CMakerFile::AddResult> results;
+  UpdateResult finish = UpdateResult::kFailed;
 };
 
 Outcome RunThreePapers(PaperFolder& folder, const std::vector<PaperToApply>& papers) {
   Outcome outcome;
   update::CPaperUpdater updater;
   outcome.begin = updater.Begin(folder.paper_);
-  if (outcome.begin == 0) {
-    updater.SetSourceSubfolders(std::string(), std::string());
+  if (outcome.begin == BeginResult::kReady) {
+    (void)updater.SetSourceSubfolders(std::string(), std::string());
     for (const PaperToApply& paper : papers) outcome.results.push_back(updater.Apply(paper.definition, paper.target));
   }
   outcome.finish = updater.Finish();
@@ -100,13 +104,13 @@ void ExpectWholeMakerFile(PaperFolder& folder, const std::string& file, const Na
                           const std::vector<PaperToApply>& papers, const Outcome& outcome, bool isA) {
   Names added = oldPapers;
   for (size_t i = 0; i < outcome.results.size(); ++i)
-    if (outcome.results[i] == 2 && papers[i].toA == isA) {
+    if (outcome.results[i] == kAdded && papers[i].toA == isA) {
       added.push_back(papers[i].name);
     }
   const auto held = folder.PapersIn(file);
   ASSERT_TRUE(held.has_value()) << file << " cannot be read whole";
   EXPECT_TRUE(Sorted(*held) == Sorted(oldPapers) || Sorted(*held) == Sorted(added)) << file;
-  if (outcome.finish == 1) {
+  if (outcome.finish == UpdateResult::kSucceeded) {
     EXPECT_EQ(Sorted(*held), Sorted(added)) << file;
   }
 }
@@ -114,7 +118,7 @@ void ExpectWholeMakerFile(PaperFolder& folder, const std::string& file, const Na
 // Whether a paper of the run went into this file.
 bool ReceivedPapers(const std::vector<PaperToApply>& papers, const Outcome& outcome, bool isA) {
   for (size_t i = 0; i < outcome.results.size(); ++i) {
-    if (outcome.results[i] == 2 && papers[i].toA == isA) return true;
+    if (outcome.results[i] == kAdded && papers[i].toA == isA) return true;
   }
   return false;
 }
@@ -139,8 +143,8 @@ TEST_P(UpdateFault, EveryOperationFailingOnceLeavesAConsistentFolder) {
     FaultInjector::Reset();
     const Outcome clean = RunThreePapers(folder, papers);
     operations = FaultInjector::Count(c.op);
-    ASSERT_EQ(clean.finish, 1);
-    ASSERT_EQ(clean.results, (std::vector<int>{2, 2, 2}));
+    ASSERT_EQ(clean.finish, UpdateResult::kSucceeded);
+    ASSERT_EQ(clean.results, (std::vector<paperfiles::CMakerFile::AddResult>{kAdded, kAdded, kAdded}));
   }
   ASSERT_GT(operations, 0);
   int failedRuns = 0;
@@ -153,7 +157,7 @@ TEST_P(UpdateFault, EveryOperationFailingOnceLeavesAConsistentFolder) {
     FaultInjector::FailNth(c.op, n, c.error);
     const Outcome outcome = RunThreePapers(folder, papers);
     FaultInjector::Reset();
-    if (outcome.finish == 0) ++failedRuns;
+    if (outcome.finish == UpdateResult::kFailed) ++failedRuns;
 
     // A refused deletion is the one way a temporary copy can stay behind.
     if (c.op != FileOp::kDelete) {
@@ -161,13 +165,13 @@ TEST_P(UpdateFault, EveryOperationFailingOnceLeavesAConsistentFolder) {
     }
     // The fault strikes before any log is written, so the answer and the log agree.
     const bool logged = testsupport::FileExists(folder.LogPath());
-    EXPECT_EQ(logged, outcome.finish == 0);
+    EXPECT_EQ(logged, outcome.finish == UpdateResult::kFailed);
     if (logged) {
       EXPECT_TRUE(IsWholeLogRecord(testsupport::ReadFileBytes(folder.LogPath()),
                                    {std::nullopt, folder.PaperPath("QMPLA1.QPL"), folder.PaperPath("QMPLEC.QPL")}));
     }
-    if (outcome.begin != 0) {
-      EXPECT_EQ(outcome.begin, -1);
+    if (outcome.begin != BeginResult::kReady) {
+      EXPECT_EQ(outcome.begin, BeginResult::kFailed);
       EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(1015));
       EXPECT_EQ(testsupport::ReadFileBytes(folder.IndexPath()), indexBefore);
     }
@@ -186,7 +190,7 @@ TEST_P(UpdateFault, EveryOperationFailingOnceLeavesAConsistentFolder) {
         const Names held = folder.PapersIn(file).value_or(Names{"?"});
         EXPECT_TRUE(listed.empty() || listed == held) << file;
         // A successful run lists what every file it changed now holds.
-        if (outcome.finish == 1 && ReceivedPapers(papers, outcome, isA)) {
+        if (outcome.finish == UpdateResult::kSucceeded && ReceivedPapers(papers, outcome, isA)) {
           EXPECT_EQ(listed, held) << file;
         }
       }
@@ -231,7 +235,7 @@ TEST(UpdateDoubleFault, OldContentSurvivesAndTheNextRunUsesIt) {
   FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied);
   const Outcome failed = RunThreePapers(folder, papers);
   FaultInjector::Reset();
-  EXPECT_EQ(failed.finish, 0);
+  EXPECT_EQ(failed.finish, UpdateResult::kFailed);
   EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(1014, folder.PaperPath("QMPLA1.QPL")));
   EXPECT_EQ(testsupport::ReadFileBytes(folder.PaperPath("QMPLA1.QPL")), makerBefore);
   EXPECT_EQ(folder.PapersIn("QMPLEC.QPL"), (Names{"E-0", "E-1"}));
@@ -239,7 +243,7 @@ TEST(UpdateDoubleFault, OldContentSurvivesAndTheNextRunUsesIt) {
   EXPECT_NE(testsupport::ReadFileBytes(folder.IndexPath()), indexBefore);  // it lists QMPLEC.QPL's new paper
 
   const Outcome next = RunThreePapers(folder, papers);
-  EXPECT_EQ(next.finish, 1);
+  EXPECT_EQ(next.finish, UpdateResult::kSucceeded);
   EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
   EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
   EXPECT_TRUE(folder.TempLeftovers().empty());
@@ -263,11 +267,11 @@ TEST(UpdateRecovery, NextRunClearsLeftoversAndListsTheReplacedFile) {
   held.Open(folder.temp_ + "\\qplTemp7", platform::OpenMode::kReadWrite);
 
   update::CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(folder.paper_), 0);
+  ASSERT_EQ(updater.Begin(folder.paper_), update::BeginResult::kReady);
   EXPECT_EQ(folder.TempLeftovers(), (Names{"qplTemp7"}));
   EXPECT_FALSE(testsupport::FileExists(folder.PaperPath("QMPLA1.QPL.qphnew")));
   EXPECT_TRUE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));  // until the commit
-  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   held.Close();
   EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
   EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLEC.QPL"), (Names{"E-0", "E-5"}));
@@ -285,8 +289,8 @@ TEST(UpdateRecovery, ARecordNamingADamagedFileCostsOneReport) {
   const Bytes record = testsupport::ReadFileBytes(update::RunRecordPath(folder.paper_));
 
   update::CPaperUpdater first;
-  ASSERT_EQ(first.Begin(folder.paper_), 0);
-  EXPECT_EQ(first.Finish(), 0);
+  ASSERT_EQ(first.Begin(folder.paper_), update::BeginResult::kReady);
+  EXPECT_EQ(first.Finish(), update::UpdateResult::kFailed);
   EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(1002, folder.PaperPath("QMPLEC.QPL")));
   EXPECT_EQ(testsupport::ReadFileBytes(folder.PaperPath(update::kSetAsideRunRecordName)), record);
   EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
@@ -294,8 +298,8 @@ TEST(UpdateRecovery, ARecordNamingADamagedFileCostsOneReport) {
 
   platform::DeleteFile(folder.LogPath());
   update::CPaperUpdater next;
-  ASSERT_EQ(next.Begin(folder.paper_), 0);
-  EXPECT_EQ(next.Finish(), 1);
+  ASSERT_EQ(next.Begin(folder.paper_), update::BeginResult::kReady);
+  EXPECT_EQ(next.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(testsupport::FileExists(folder.LogPath()));
 }
 
@@ -304,8 +308,8 @@ TEST(UpdateRecovery, AnUnreadableRecordIsSetAsideAndTheRunGoesOn) {
   const auto papers = Prepare(folder);
   testsupport::WriteFileText(update::RunRecordPath(folder.paper_), "not a run record");
   const Outcome outcome = RunThreePapers(folder, papers);
-  EXPECT_EQ(outcome.finish, 1);
-  EXPECT_EQ(outcome.results, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(outcome.finish, UpdateResult::kSucceeded);
+  EXPECT_EQ(outcome.results, (std::vector<paperfiles::CMakerFile::AddResult>{kAdded, kAdded, kAdded}));
   EXPECT_TRUE(testsupport::FileExists(folder.PaperPath(update::kSetAsideRunRecordName)));
   EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
 }
@@ -323,19 +327,19 @@ TEST(UpdateRecovery, AFileIsReplacedOnlyOnceARecordNamingItIsOnDisk) {
   FaultInjector::FailNth(FileOp::kWrite, 1, platform::kErrorDiskFull, update::kRunRecordName);
   FaultInjector::FailNth(FileOp::kReplace, 1, platform::kErrorSharingViolation, "QMPLHEAD.QPL");
   update::CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(folder.paper_), 0);
-  updater.SetSourceSubfolders(std::string(), std::string());
-  EXPECT_EQ(updater.Apply(papers[0].definition, "QMPLA1.QPL"), 2);
-  EXPECT_EQ(updater.Apply(papers[2].definition, "QMPLZZ.QPL"), 0);
-  EXPECT_EQ(updater.Apply(papers[1].definition, "QMPLA1.QPL"), 2);
-  EXPECT_EQ(updater.Finish(), 0);
+  ASSERT_EQ(updater.Begin(folder.paper_), update::BeginResult::kReady);
+  (void)updater.SetSourceSubfolders(std::string(), std::string());
+  EXPECT_EQ(updater.Apply(papers[0].definition, "QMPLA1.QPL"), paperfiles::CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Apply(papers[2].definition, "QMPLZZ.QPL"), paperfiles::CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Apply(papers[1].definition, "QMPLA1.QPL"), paperfiles::CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   FaultInjector::Reset();
   EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-3"}));
   EXPECT_EQ(update::ReadRunRecord(folder.paper_), std::optional<Names>(Names{"QMPLA1.QPL"}));
 
   update::CPaperUpdater next;
-  ASSERT_EQ(next.Begin(folder.paper_), 0);
-  EXPECT_EQ(next.Finish(), 1);
+  ASSERT_EQ(next.Begin(folder.paper_), update::BeginResult::kReady);
+  EXPECT_EQ(next.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-3"}));
 }
 
@@ -346,8 +350,8 @@ TEST(UpdateAuxFolders, ANameThatIsNotPlainIsReported) {
   const auto papers = Prepare(folder);
   folder.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}, {"エレコム", 5, {"QMPLEC.QPL"}}}, "..\\emf");
   const Outcome outcome = RunThreePapers(folder, papers);
-  EXPECT_EQ(outcome.results, (std::vector<int>{2, 2, 2}));
-  EXPECT_EQ(outcome.finish, 0);
+  EXPECT_EQ(outcome.results, (std::vector<paperfiles::CMakerFile::AddResult>{kAdded, kAdded, kAdded}));
+  EXPECT_EQ(outcome.finish, UpdateResult::kFailed);
   EXPECT_EQ(testsupport::ReadFileBytes(folder.LogPath()), PaperFolder::LogRecord(2015, folder.PaperPath("..\\emf")));
   EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
   EXPECT_FALSE(testsupport::FileExists(folder.root_ / "emf"));

@@ -209,7 +209,7 @@ TEST_F(MergeFileEntryTest, EmptyMakerNameCreatesAnEntryThenMatchesIt) {
 
 TEST(MergeFileEntry, IntoAnEmptyIndexMakesItWritable) {
   CPaperIndex index("QMPLHEAD.QPL");
-  index.SetAuxNames(std::string("emf"), std::string("jpg"));
+  EXPECT_EQ(index.SetAuxNames(std::string("emf"), std::string("jpg")), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
   EXPECT_FALSE(paperfiles::BuildIndexImage(index));
   update::MergeFileEntry(index, FileEntry("QMPLA1.QPL", "エーワン", 3, {{1, "c"}}, 2));
   ASSERT_TRUE(index.makers);

@@ -75,12 +75,12 @@ TEST_F(UpdateRun, ThreePapersToAAndB) {
   const std::string p3 = WriteDefinition("p3.qps", Named("E-1", "エレコム", 5));
 
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  ASSERT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), 1);
-  EXPECT_EQ(updater.Apply(p1, "QMPLA1.QPL"), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Apply(p2, ""), CMakerFile::kAdded);  // the index names QMPLA1.QPL for エーワン
-  EXPECT_EQ(updater.Apply(p3, "QMPLEC.QPL"), CMakerFile::kAdded);  // a new maker file
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  ASSERT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), update::UpdateResult::kSucceeded);
+  EXPECT_EQ(updater.Apply(p1, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Apply(p2, ""), CMakerFile::AddResult::kAdded);  // the index names QMPLA1.QPL for エーワン
+  EXPECT_EQ(updater.Apply(p3, "QMPLEC.QPL"), CMakerFile::AddResult::kAdded);  // a new maker file
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
 
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-2", "A-3"}));
   EXPECT_EQ(PapersIn("QMPLEC.QPL"), Names{"E-1"});
@@ -110,14 +110,14 @@ TEST_P(MakerFileStays, OneOpenAndOneSavePerStay) {
   WriteStandardFolder();
   WriteMakerFile("QMPLB1.QPL", {Named("B-0")});
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
   std::vector<std::string> definitions;
   for (size_t i = 0; i < GetParam().targets.size(); ++i)
     definitions.push_back(WriteDefinition("d" + std::to_string(i) + ".qps", Named("N-" + std::to_string(i))));
   {
     OpenCounter opens(GetParam().pathOfA);
-    for (size_t i = 0; i < definitions.size(); ++i) EXPECT_EQ(updater.Apply(definitions[i], GetParam().targets[i]), CMakerFile::kAdded);
-    EXPECT_EQ(updater.Finish(), 1);
+    for (size_t i = 0; i < definitions.size(); ++i) EXPECT_EQ(updater.Apply(definitions[i], GetParam().targets[i]), CMakerFile::AddResult::kAdded);
+    EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
     EXPECT_EQ(opens.Count(), GetParam().opensOfA);
   }
   // Every paper reached its file and the index, whatever the order of stays.
@@ -158,9 +158,9 @@ TEST_P(MakerLookUp, EmptyTargetUsesIndexThenTable) {
   const std::string definition = WriteDefinition("d.qps", c.paper);
   const Names before = testsupport::ListFolder(paper_);
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(definition, ""), c.result);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(static_cast<int>(updater.Apply(definition, "")), c.result);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(LogPath()));
   if (c.file.empty()) {
     EXPECT_EQ(testsupport::ListFolder(paper_), before);
@@ -182,9 +182,9 @@ TEST_F(UpdateRun, MakerOnlyTheTableKnowsIsAddedToTheIndex) {
   WriteStandardFolder();
   const std::string definition = WriteDefinition("d.qps", Named("E-1", "エレコム", 5));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  ASSERT_EQ(updater.Apply(definition, ""), CMakerFile::kAdded);
-  ASSERT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  ASSERT_EQ(updater.Apply(definition, ""), CMakerFile::AddResult::kAdded);
+  ASSERT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   const auto index = ReadIndex();
   ASSERT_TRUE(index);
   EXPECT_EQ(index->makers.back(), "エレコム");
@@ -203,13 +203,13 @@ TEST_P(UnsafeTarget, IsRefusedWithoutAReport) {
   const Names rootBefore = testsupport::ListFolder(root_.Path());
   const Names paperBefore = testsupport::ListFolder(paper_);
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
   {
     OpenCounter opens(".QPL");  // maker files and the index
-    EXPECT_EQ(updater.Apply(definition, GetParam()), CMakerFile::kAddFailed);
+    EXPECT_EQ(updater.Apply(definition, GetParam()), CMakerFile::AddResult::kAddFailed);
     EXPECT_EQ(opens.Count(), 0);
   }
-  EXPECT_EQ(updater.Finish(), 1);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(LogPath()));
   EXPECT_EQ(testsupport::ListFolder(root_.Path()), rootBefore);
   EXPECT_EQ(testsupport::ListFolder(paper_), paperBefore);
@@ -224,9 +224,9 @@ TEST_F(UpdateRun, TargetWhoseTrailByteIsABackslashIsAPlainName) {
   WriteStandardFolder();
   const std::string definition = WriteDefinition("d.qps", Named("T-1"));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(definition, "表.QPL"), CMakerFile::kAdded);  // 表 is 0x95 0x5C
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(definition, "表.QPL"), CMakerFile::AddResult::kAdded);  // 表 is 0x95 0x5C
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_EQ(PapersIn("表.QPL"), Names{"T-1"});
 }
 
@@ -243,9 +243,9 @@ TEST_P(DefinitionSuffix, OnlyQpsInAnyCaseIsApplied) {
   // The file is a valid definition whatever its name, so a 0 comes from the name.
   const std::string definition = WriteDefinition(GetParam().fileName, Named("S-1"));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), GetParam().result);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(static_cast<int>(updater.Apply(definition, "QMPLA1.QPL")), GetParam().result);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(LogPath()));
   EXPECT_EQ(PapersIn("QMPLA1.QPL")->size(), GetParam().result == 2 ? 3u : 2u);
 }
@@ -260,10 +260,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DefinitionSuffix,
 TEST_F(UpdateRun, ShortDefinitionPathGivesZero) {
   WriteStandardFolder();
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply("", "QMPLA1.QPL"), CMakerFile::kAddFailed);
-  EXPECT_EQ(updater.Apply("ps", "QMPLA1.QPL"), CMakerFile::kAddFailed);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply("", "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Apply("ps", "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
 }
 
 struct VersionCase {
@@ -281,9 +281,9 @@ TEST_P(DefinitionVersion, RefusedVersionsAreSkippedWithoutAReport) {
   paper.minor = GetParam().minor;
   const std::string definition = WriteDefinition("v.qps", paper);
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), GetParam().result);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(static_cast<int>(updater.Apply(definition, "QMPLA1.QPL")), GetParam().result);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(LogPath()));
 }
 
@@ -294,9 +294,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DefinitionVersion,
 TEST_F(UpdateRun, MissingDefinitionFileGivesZeroWithoutAReport) {
   WriteStandardFolder();
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(work_ + "\\missing.qps", "QMPLA1.QPL"), CMakerFile::kAddFailed);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(work_ + "\\missing.qps", "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(LogPath()));
 }
 
@@ -306,10 +306,10 @@ TEST_F(UpdateRun, EveryPaperNotTakenStillSucceeds) {
   const std::string equal = WriteDefinition("e.qps", Versioned("A-1", 1, 4, 5));
   const std::string older = WriteDefinition("o.qps", Versioned("A-2", 1, 9, 9));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(equal, ""), CMakerFile::kNotTaken);
-  EXPECT_EQ(updater.Apply(older, "QMPLA1.QPL"), CMakerFile::kNotTaken);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(equal, ""), CMakerFile::AddResult::kNotTaken);
+  EXPECT_EQ(updater.Apply(older, "QMPLA1.QPL"), CMakerFile::AddResult::kNotTaken);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(LogPath()));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2"}));
 }
@@ -319,9 +319,9 @@ TEST_F(UpdateRun, NewerVersionReplacesThePaper) {
   WriteMakerFile("QMPLA1.QPL", {Versioned("A-1", 1, 4, 5)});
   const std::string newer = WriteDefinition("n.qps", Versioned("A-1", 1, 4, 6));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(newer, ""), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(newer, ""), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), Names{"A-1"});
 }
 
@@ -330,20 +330,20 @@ TEST_F(UpdateRun, NewerVersionReplacesThePaper) {
 // why.
 TEST_F(UpdateRun, MissingIndexStopsTheRun) {
   CPaperUpdater updater;
-  EXPECT_EQ(updater.Begin(paper_), CPaperUpdater::kNoIndex);
+  EXPECT_EQ(updater.Begin(paper_), update::BeginResult::kNoIndex);
   EXPECT_FALSE(FileExists(IndexPath()));
-  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   EXPECT_FALSE(FileExists(IndexPath()));
   EXPECT_EQ(ReadFileBytes(LogPath()), Log1001());
-  EXPECT_EQ(updater.Finish(), 1);  // a finished updater has nothing left to do
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);  // a finished updater has nothing left to do
 }
 
 TEST_F(UpdateRun, MissingIndexIsFinishedByTheDestructor) {
   {
     CPaperUpdater updater;
-    ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kNoIndex);
+    ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kNoIndex);
     const std::string definition = WriteDefinition("d.qps", Named("A-1"));
-    EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAddFailed);  // the caller must not go on; nothing happens
+    EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);  // the caller must not go on; nothing happens
   }
   EXPECT_FALSE(FileExists(IndexPath()));
   EXPECT_FALSE(FileExists(PaperPath("QMPLA1.QPL")));
@@ -366,8 +366,8 @@ TEST_P(UnreadableIndex, BeginFailsWith1015AndLeavesTheFile) {
   if (GetParam().patchAt) index[GetParam().patchAt] = GetParam().patchValue;
   testsupport::WriteFileBytes(IndexPath(), index);
   CPaperUpdater updater;
-  EXPECT_EQ(updater.Begin(paper_), CPaperUpdater::kBeginFailed);
-  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(updater.Begin(paper_), update::BeginResult::kFailed);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   EXPECT_EQ(ReadFileBytes(LogPath()), Log1015());
   EXPECT_EQ(ReadFileBytes(IndexPath()), index);
 }
@@ -383,7 +383,7 @@ TEST_F(UpdateRun, LockedIndexFailsWith1015) {
   platform::File holder;
   holder.Open(IndexPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
   CPaperUpdater updater;
-  EXPECT_EQ(updater.Begin(paper_), CPaperUpdater::kBeginFailed);
+  EXPECT_EQ(updater.Begin(paper_), update::BeginResult::kFailed);
   holder.Close();
   EXPECT_EQ(ReadFileBytes(LogPath()), Log1015());
 }
@@ -397,18 +397,18 @@ TEST_F(UpdateRun, UnusableMakerFileIsReportedOnceForFivePapers) {
   bad[2] = 'L';
   testsupport::WriteFileBytes(PaperPath("QMPLB1.QPL"), bad);
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
   {
     OpenCounter logWrites("QMPLERR");
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(updater.Apply(WriteDefinition("b" + std::to_string(i) + ".qps", Named("B-" + std::to_string(i))),
                               "QMPLB1.QPL"),
-                0);
+                paperfiles::CMakerFile::AddResult::kAddFailed);
     EXPECT_EQ(logWrites.Count(), 1);
   }
   // The other maker files go on normally.
-  EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   EXPECT_EQ(ReadFileBytes(PaperPath("QMPLB1.QPL")), bad);
   EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1003", PaperPath("QMPLB1.QPL"), "使用できない用紙情報です。", "環境から削除しておいてください。"));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
@@ -447,10 +447,10 @@ TEST_P(MakerFileOpenFailure, IsLoggedWithThePath) {
   const Bytes before = ReadFileBytes(PaperPath("QMPLA1.QPL"));
   const std::string definition = WriteDefinition("d.qps", Named("A-2"));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAddFailed);
-  EXPECT_EQ(updater.Apply(definition, ""), CMakerFile::kAddFailed);  // the failed file is still current
-  EXPECT_EQ(updater.Finish(), 0);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Apply(definition, ""), CMakerFile::AddResult::kAddFailed);  // the failed file is still current
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   platform::FaultInjector::Reset();
   platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
   EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(GetParam().code, PaperPath("QMPLA1.QPL")));
@@ -473,12 +473,12 @@ TEST_F(UpdateRun, NewTargetWhoseEveryPaperFails) {
   const std::string d1 = WriteDefinition("d1.qps", Named("N-1"));
   const std::string d2 = WriteDefinition("d2.qps", Named("N-2"));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
   platform::FaultInjector::FailFrom(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "qplTemp");
-  EXPECT_EQ(updater.Apply(d1, "QMPLNW.QPL"), CMakerFile::kAddFailed);
-  EXPECT_EQ(updater.Apply(d2, "QMPLNW.QPL"), CMakerFile::kAddFailed);
+  EXPECT_EQ(updater.Apply(d1, "QMPLNW.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Apply(d2, "QMPLNW.QPL"), CMakerFile::AddResult::kAddFailed);
   platform::FaultInjector::Reset();
-  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1014", PaperPath("QMPLNW.QPL"), "QPL情報ファイル作成に失敗しました。",
                         "QPL情報ファイル，QPLTEMP*ファイルが不正にアクセスされていないか確認してください。"));
   EXPECT_EQ(PapersIn("QMPLNW.QPL"), Names{});
@@ -501,11 +501,11 @@ TEST_P(FailedReRead, AfterTheSaveIsLoggedAndClosed) {
   WriteStandardFolder();
   const std::string definition = WriteDefinition("d.qps", Named("A-2"));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAdded);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
   platform::FaultInjector::FailFrom(platform::FileOp::kOpen, GetParam().fromOpen, platform::kErrorSharingViolation,
                                     GetParam().failingPath);
-  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   platform::FaultInjector::Reset();
   EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(GetParam().code, PaperPath("QMPLA1.QPL")));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
@@ -533,9 +533,9 @@ TEST_F(UpdateRun, FailedSummaryAfterTheSave) {
     const std::string twinDefinition = twin.WriteDefinition("d.qps", Named("A-2"));
     platform::FaultInjector::FailNth(platform::FileOp::kRead, 1 << 30, 0, "QMPLA1");
     CPaperUpdater clean;
-    ASSERT_EQ(clean.Begin(twin.paper_), 0);
-    ASSERT_EQ(clean.Apply(twinDefinition, "QMPLA1.QPL"), 2);
-    ASSERT_EQ(clean.Finish(), 1);
+    ASSERT_EQ(clean.Begin(twin.paper_), update::BeginResult::kReady);
+    ASSERT_EQ(clean.Apply(twinDefinition, "QMPLA1.QPL"), paperfiles::CMakerFile::AddResult::kAdded);
+    ASSERT_EQ(clean.Finish(), update::UpdateResult::kSucceeded);
     readsOfA = platform::FaultInjector::Count(platform::FileOp::kRead);
     platform::FaultInjector::Reset();
   }
@@ -543,9 +543,9 @@ TEST_F(UpdateRun, FailedSummaryAfterTheSave) {
   ASSERT_GT(readsOfA, 0);
   platform::FaultInjector::FailNth(platform::FileOp::kRead, readsOfA, platform::kErrorReadFault, "QMPLA1");
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Finish(), 0);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   platform::FaultInjector::Reset();
   EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1007", PaperPath("QMPLA1.QPL"), "読込に失敗しました。", "ファイルが壊れている可能性があります。"));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
@@ -559,17 +559,17 @@ TEST_F(UpdateRun, FailedIndexWriteKeepsThePreviousIndexForTheNextRun) {
   const Bytes indexBefore = ReadFileBytes(IndexPath());
   const std::string definition = WriteDefinition("d.qps", Named("A-2"));
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAdded);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
   platform::FaultInjector::FailNth(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "QMPLHEAD");
-  EXPECT_EQ(updater.Finish(), 0);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   platform::FaultInjector::Reset();
   EXPECT_EQ(ReadFileBytes(IndexPath()), indexBefore);
   EXPECT_EQ(ReadFileBytes(LogPath()), Log1001());
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
   CPaperUpdater next;
-  ASSERT_EQ(next.Begin(paper_), 0);
-  EXPECT_EQ(next.Finish(), 1);
+  ASSERT_EQ(next.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(next.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_EQ(ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
 }
 
@@ -577,9 +577,9 @@ TEST_F(UpdateRun, LogOfAnEarlierRunStaysWhenNothingFails) {
   WriteStandardFolder();
   testsupport::WriteFileText(LogPath(), "earlier");
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(WriteDefinition("d.qps", Named("A-2")), ""), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(WriteDefinition("d.qps", Named("A-2")), ""), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_EQ(ReadFileBytes(LogPath()), Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
 }
 
@@ -588,10 +588,10 @@ TEST_F(UpdateRun, SecondErrorOfARunReplacesTheFirstInTheLog) {
   testsupport::WriteFileBytes(PaperPath("QMPLB1.QPL"), Bytes(10, 0));
   platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrReadOnly);
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), CMakerFile::kAddFailed);
-  EXPECT_EQ(updater.Apply(WriteDefinition("b.qps", Named("B-2")), "QMPLB1.QPL"), CMakerFile::kAddFailed);
-  EXPECT_EQ(updater.Finish(), 0);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Apply(WriteDefinition("b.qps", Named("B-2")), "QMPLB1.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
   EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1002", PaperPath("QMPLB1.QPL"), "ファイル形式が異なります。", "ファイルが壊れている可能性があります。"));
 }
@@ -608,10 +608,10 @@ TEST_F(UpdateRun, AttachmentFilesComeFromTheDefinitionFolder) {
   testsupport::WriteFileText(work_ + "\\b.emf", "second");
   testsupport::WriteFileText(work_ + "\\x.jpg", "preview");
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  ASSERT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), 1);
-  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  ASSERT_EQ(updater.SetSourceSubfolders(std::string(), std::string()), update::UpdateResult::kSucceeded);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_EQ(ReadFileBytes(PaperPath("emf\\a.emf")), Bytes({'f', 'i', 'r', 's', 't'}));
   EXPECT_EQ(ReadFileBytes(PaperPath("emf\\b.emf")), Bytes({'s', 'e', 'c', 'o', 'n', 'd'}));
   EXPECT_EQ(ReadFileBytes(PaperPath("jpg\\x.jpg")), Bytes({'p', 'r', 'e', 'v', 'i', 'e', 'w'}));
@@ -628,10 +628,10 @@ TEST_F(UpdateRun, AttachmentFilesFromNamedSubfolders) {
   testsupport::WriteFileText(work_ + "\\att\\a.emf", "sub");
   testsupport::WriteFileText(work_ + "\\pre\\x.jpg", "pre");
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  ASSERT_EQ(updater.SetSourceSubfolders(std::string("att"), std::string("pre")), 1);
-  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  ASSERT_EQ(updater.SetSourceSubfolders(std::string("att"), std::string("pre")), update::UpdateResult::kSucceeded);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_EQ(ReadFileBytes(PaperPath("emf\\a.emf")), Bytes({'s', 'u', 'b'}));
   EXPECT_EQ(ReadFileBytes(PaperPath("jpg\\x.jpg")), Bytes({'p', 'r', 'e'}));
 }
@@ -645,10 +645,10 @@ TEST_F(UpdateRun, NoAttachmentCopyWithoutSourceSubfolders) {
   const std::string definition = WriteDefinition("d.qps", paper);
   testsupport::WriteFileText(work_ + "\\x.jpg", "preview");
   CPaperUpdater updater;
-  ASSERT_EQ(updater.Begin(paper_), CPaperUpdater::kReady);
-  EXPECT_EQ(updater.SetSourceSubfolders(std::string(), std::nullopt), 1);
-  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::kAdded);
-  EXPECT_EQ(updater.Finish(), 1);
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.SetSourceSubfolders(std::string(), std::nullopt), update::UpdateResult::kSucceeded);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(PaperPath("jpg")));
 }
 

@@ -86,14 +86,15 @@ bool CrashScenario::Prepare() {
   return true;
 }
 
-int CrashScenario::Run() {
+update::UpdateResult CrashScenario::Run() {
   update::CPaperUpdater updater;
-  if (updater.Begin(paper_) != update::CPaperUpdater::kReady) {
-    updater.Finish();
-    return -1;
+  if (updater.Begin(paper_) != update::BeginResult::kReady) {
+    (void)updater.Finish();
+    return update::UpdateResult::kFailed;
   }
-  updater.SetSourceSubfolders(std::string(), std::string());
-  for (const Definition& d : PackageDefinitions(papersPerFile_)) updater.Apply(work_ + "\\" + d.fileName, d.target);
+  // As the execute command does: a failure is reported, and Finish answers it.
+  (void)updater.SetSourceSubfolders(std::string(), std::string());
+  for (const Definition& d : PackageDefinitions(papersPerFile_)) (void)updater.Apply(work_ + "\\" + d.fileName, d.target);
   return updater.Finish();
 }
 

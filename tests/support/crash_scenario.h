@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/scoped_temp_path.h"
+#include "update/update_result.h"
 #include "support/test_folder.h"
 
 namespace testsupport {
@@ -28,8 +29,8 @@ class CrashScenario {
   // Writes the paper folder and the definitions afresh: false on failure.
   bool Prepare();
   // The whole run, as the execute command drives the updater: its answer
-  // (-1 when Begin stopped it).
-  int Run();
+  // (kFailed when Begin stopped it).
+  update::UpdateResult Run();
 
   Snapshot PaperFolder() const;
   std::vector<std::string> TempFiles() const;

@@ -20,7 +20,7 @@ PaperFolder::PaperFolder() {
 void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers, const std::string& aux1,
                              const std::string& aux2) {
   paperfiles::CPaperIndex index(IndexPath());
-  index.SetAuxNames(aux1, aux2);
+  EXPECT_EQ(index.SetAuxNames(aux1, aux2), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
   index.makers = std::make_unique<paperfiles::CIdNameList>();
   index.categories = std::make_unique<paperfiles::CIdNameList>();
   index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(10, "宛名"));
@@ -61,9 +61,9 @@ std::optional<std::vector<std::string>> PaperFolder::PapersIn(const std::string&
   if (!testsupport::FileExists(PaperPath(fileName))) return std::nullopt;
   paperfiles::CMakerFile makerFile(PaperPath(fileName), 0);
   std::optional<std::vector<std::string>> names;
-  if (makerFile.Open() == 0) {
+  if (makerFile.Open() == paperfiles::MakerFileCode::kOk) {
     paperfiles::CMakerFileEntry entry;
-    if (makerFile.FillFileEntry(entry) == 0) {
+    if (makerFile.FillFileEntry(entry) == paperfiles::MakerFileCode::kOk) {
       names.emplace();
       for (const auto& paper : entry.paperEntries) names->push_back(paper->name);
     }
@@ -75,7 +75,7 @@ std::optional<std::vector<std::string>> PaperFolder::PapersIn(const std::string&
 std::optional<IndexView> PaperFolder::ReadIndex() {
   if (!testsupport::FileExists(IndexPath())) return std::nullopt;
   paperfiles::CPaperIndex index(IndexPath());
-  if (index.Open() != 0) return std::nullopt;  // read only: the index is never committed here
+  if (index.Open() != paperfiles::CPaperIndex::OpenResult::kOpened) return std::nullopt;  // read only: the index is never committed here
   IndexView view;
   for (const auto& maker : index.makerEntries) {
     view.makers.push_back(maker->name);

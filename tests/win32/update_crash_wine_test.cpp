@@ -26,7 +26,7 @@ void RunScenarioUntilKilled(int n, const std::string& folder) {
   testsupport::FixedClock clock(2024, 5, 17);
   testsupport::CrashScenario scenario(folder, kPapersPerFile);
   FaultInjector::KillAtChange(n, folder);
-  scenario.Run();
+  (void)scenario.Run();
 }
 
 const bool kCrashModeChecked = [] {
@@ -68,7 +68,7 @@ TEST(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
   platform::ScopedFaultReset reset;
   ASSERT_TRUE(scenario.Prepare());
   FaultInjector::KillAtChange(0, root.Path());  // count only
-  ASSERT_EQ(scenario.Run(), 1);
+  ASSERT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
   const int changes = FaultInjector::ChangeCount();
   const testsupport::Snapshot expected = scenario.PaperFolder();
   ASSERT_GT(changes, 20);
@@ -80,7 +80,7 @@ TEST(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
     ASSERT_TRUE(scenario.Prepare());
     ASSERT_EQ(RunKilledChild(n, root.Path()), static_cast<DWORD>(FaultInjector::kKilledExitCode));
     EXPECT_EQ(scenario.CheckNothingLost(), "");
-    EXPECT_EQ(scenario.Run(), 1);
+    EXPECT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
     EXPECT_TRUE(scenario.PaperFolder() == expected);
     EXPECT_TRUE(scenario.TempFiles().empty());
     if (HasFailure()) break;

@@ -18,8 +18,7 @@
 #include "platform/text_conversion.h"
 #include "scratch_paper_folder.h"
 #include "text/sjis.h"
-#include "update/error_reporter.h"
-#include "whole_file.h"
+#include "update/error_report.h"
 
 namespace qpm {
 namespace {
@@ -33,11 +32,14 @@ struct ApplyOptions {
   bool quiet = false;
 };
 
-// Collects each row's answer and keeps the progress line up to date.
+using RowResults = std::vector<std::optional<execute::PaperResult>>;
+
+// Collects each row's answer and the last error the run logged, and keeps
+// the progress line up to date.
 class ApplyObserver : public execute::ExecuteObserver {
  public:
   ApplyObserver(std::vector<std::string> products, ProgressLine& line)
-      : products_(std::move(products)), results_(products_.size(), -1), line_(line) {}
+      : products_(std::move(products)), results_(products_.size()), line_(line) {}
   void ProgressChanged(int position) override {
     if (position == execute::kProgressStart) line_.ShowText("extracting " + std::to_string(products_.size()) + " papers");
   }
@@ -45,57 +47,44 @@ class ApplyObserver : public execute::ExecuteObserver {
     if (row >= 0 && static_cast<size_t>(row) < products_.size())
       line_.ShowPaper(static_cast<size_t>(row) + 1, products_.size(), products_[static_cast<size_t>(row)]);
   }
-  void RowResult(int row, int result) override {
+  void RowResult(int row, execute::PaperResult result) override {
     if (row >= 0 && static_cast<size_t>(row) < results_.size()) results_[static_cast<size_t>(row)] = result;
   }
-  // -1 for a row that got no result (the run stopped before it).
-  const std::vector<int>& Results() const { return results_; }
+  void ErrorReported(const update::ErrorReport& report) override { lastReport_ = report; }
+  // Nothing for a row that got no result (the run stopped before it).
+  const RowResults& Results() const { return results_; }
+  // The run's last report: the one its log holds at the end.
+  const std::optional<update::ErrorReport>& LastReport() const { return lastReport_; }
 
  private:
   std::vector<std::string> products_;
-  std::vector<int> results_;
+  RowResults results_;
+  std::optional<update::ErrorReport> lastReport_;
   ProgressLine& line_;
 };
 
 // The checks the program runs before an update (they never wait: a box
 // that would ask is answered Cancel). Without a paper folder, the start-up
 // checks that also find it in the registry; with one, the in-use checks of
-// the execute command. False with stoppedBy naming the check that refused.
-bool RunChecks(std::string& paperFolder, std::string& stoppedBy) {
+// the execute command.
+env::CheckOutcome RunChecks(std::string& paperFolder) {
 #ifdef _WIN32
-  if (paperFolder.empty()) return env::RunStartupChecks(paperFolder, &stoppedBy) != 0;
-  return env::RunInUseChecks(&stoppedBy) != 0;
+  if (paperFolder.empty()) return env::RunStartupChecks(paperFolder);
+  return env::RunInUseChecks();
 #else
   (void)paperFolder;
-  (void)stoppedBy;
-  return true;
+  return {};
 #endif
 }
 
-struct ErrorLog {
-  std::string text;
-  platform::FileTime written = 0;
-  bool operator==(const ErrorLog&) const = default;
-};
-
-// The error log of a paper folder; nullopt when there is none.
-std::optional<ErrorLog> ReadErrorLog(const std::string& paperFolder) {
-  const std::string path = update::ErrorLogPath(paperFolder);
-  const std::vector<platform::FindEntry> found = platform::FindFiles(path);
-  std::vector<uint8_t> bytes;
-  if (found.size() != 1 || !ReadWholeFile(path, bytes)) return std::nullopt;
-  return ErrorLog{std::string(bytes.begin(), bytes.end()), found[0].lastWriteTime};
-}
-
-// The error the run logged, when it logged one (the log holds the last
-// report), as lines of text: the zero bytes that end the log's items and the
-// carriage returns are left out. A dry run's log names files of the copy;
-// they are named as the real run would name them.
-std::optional<std::string> LoggedByRun(const std::optional<ErrorLog>& before, const std::string& runFolder,
-                                       const std::string& paperFolder) {
-  const std::optional<ErrorLog> after = ReadErrorLog(runFolder);
-  if (!after || after == before) return std::nullopt;
-  std::string text = after->text;
+// The error the run logged last, as the lines of its log record: the zero
+// bytes that end the record's items and the carriage returns are left out.
+// A dry run's report names files of the copy; they are named as the real run
+// would name them.
+std::optional<std::string> LoggedByRun(const std::optional<update::ErrorReport>& report,
+                                       const std::string& runFolder, const std::string& paperFolder) {
+  if (!report) return std::nullopt;
+  std::string text(report->logRecord.begin(), report->logRecord.end());
   if (runFolder != paperFolder) {
     for (size_t at = text.find(runFolder); at != std::string::npos; at = text.find(runFolder, at + paperFolder.size()))
       text.replace(at, runFolder.size(), paperFolder);
@@ -111,21 +100,23 @@ std::string WithoutTrailingSeparator(std::string folder) {
 
 // The run's outcome in the form apply prints: JSON, or one line per paper,
 // then (dry run) one line per change, then the final message.
-void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries, const std::vector<int>& results,
-                  const std::vector<FolderChange>& changes, const std::optional<std::string>& log, int result) {
+void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries, const RowResults& results,
+                  const std::vector<FolderChange>& changes, const std::optional<std::string>& log,
+                  update::UpdateResult result) {
   const std::string message = execute::FinalMessageText(result);
   nlohmann::json papers = nlohmann::json::array();
   size_t row = 0;
   for (const auto& entry : entries) {
     if (!entry->included) continue;
-    const int r = row < results.size() ? results[row] : -1;
+    const std::optional<execute::PaperResult> r = row < results.size() ? results[row] : std::nullopt;
     ++row;
     if (options.json) {
       papers.push_back({{"product", JsonText(entry->productNumber)},
                         {"target", JsonText(entry->targetFileName)},
-                        {"result", r < 0 ? nlohmann::json() : nlohmann::json(r)}});
+                        {"result", r ? nlohmann::json(static_cast<int>(*r)) : nlohmann::json()}});
     } else {
-      PrintLine(entry->productNumber + "\t" + execute::RowResultText(r).value_or(""));
+      const std::optional<std::string> text = r ? execute::RowResultText(*r) : std::nullopt;
+      PrintLine(entry->productNumber + "\t" + text.value_or(""));
     }
   }
   if (!options.json) {
@@ -135,7 +126,8 @@ void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries
     if (log) PrintLine(*log);
     return;
   }
-  nlohmann::json out = {{"papers", papers}, {"ok", result != 0}, {"message", JsonText(message)}};
+  nlohmann::json out = {
+      {"papers", papers}, {"ok", result == update::UpdateResult::kSucceeded}, {"message", JsonText(message)}};
   // The error the run logged in QMPLERR.LOG (the last one), null for none.
   out["log"] = log ? JsonText(*log) : nlohmann::json();
   if (options.dryRun) {
@@ -158,13 +150,12 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
     return;
   }
 #endif
-  std::string stoppedBy;
-  if (!RunChecks(folder, stoppedBy)) {
+  if (const env::CheckOutcome checks = RunChecks(folder); !checks.GoOn()) {
     if (options.json) {
       nlohmann::json out = {{"papers", nlohmann::json::array()},
                             {"ok", false},
-                            {"message", JsonText(LastMessageBoxText())},
-                            {"stopped_by", stoppedBy}};
+                            {"message", JsonText(checks.message)},
+                            {"stopped_by", checks.stoppedBy}};
       if (options.dryRun) out["dry_run"] = true;
       PrintJson(out);
     }
@@ -186,27 +177,31 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
   ScratchPaperFolder scratch;
   if (options.dryRun && !scratch.CopyFrom(original)) return;
   const std::string runFolder = options.dryRun ? scratch.Path() : folder;
-  const std::optional<ErrorLog> logBefore = ReadErrorLog(runFolder);
-
-  int result = 0;
-  std::vector<int> results;
+  update::UpdateResult result = update::UpdateResult::kFailed;
+  RowResults results;
+  std::optional<update::ErrorReport> lastReport;
   {
     ProgressLine line(options.dryRun ? "dry run" : "apply", options.quiet);
     ApplyObserver observer(products, line);
     result = execute::RunExecuteSequence(*opened.package, opened.entries, runFolder, observer);
     results = observer.Results();
+    lastReport = observer.LastReport();
   }
-  opened.package->Close();
+  // A work folder that cannot be removed now is removed by a later run.
+  (void)opened.package->Close();
   const std::vector<FolderChange> changes =
       options.dryRun ? CompareFolders(original, runFolder) : std::vector<FolderChange>();
-  const std::optional<std::string> log = LoggedByRun(logBefore, runFolder, folder);
+  const std::optional<std::string> log = LoggedByRun(lastReport, runFolder, folder);
   PrintOutcome(options, opened.entries, results, changes, log, result);
   // Success for a script means every listed paper is in place: the run
-  // succeeded and no paper answered 0 (a paper can fail without the run
+  // succeeded and no paper failed (a paper can fail without the run
   // failing, e.g. one whose maker nobody knows).
-  const size_t failed = static_cast<size_t>(std::count_if(results.begin(), results.end(), [](int r) { return r < 0 || r == paperfiles::CMakerFile::kAddFailed; }));
-  if (result && failed) PrintError(std::to_string(failed) + " of " + std::to_string(results.size()) + " papers were not applied");
-  exitCode = result && !failed ? 0 : 1;
+  const bool succeeded = result == update::UpdateResult::kSucceeded;
+  const size_t failed = static_cast<size_t>(std::count_if(
+      results.begin(), results.end(), [](const auto& r) { return !r || *r == execute::PaperResult::kAddFailed; }));
+  if (succeeded && failed)
+    PrintError(std::to_string(failed) + " of " + std::to_string(results.size()) + " papers were not applied");
+  exitCode = succeeded && !failed ? 0 : 1;
 }
 
 }  // namespace

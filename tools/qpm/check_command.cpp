@@ -100,14 +100,15 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
           found.push_back(fileEntry->name + ": in the index, missing on disk");
         } else {
           paperfiles::CMakerFileEntry actual;
-          int code = paperfiles::kSummaryReadFailed;
+          paperfiles::MakerFileCode code = paperfiles::MakerFileCode::kSummaryReadFailed;
           try {
             platform::File makerFile = OpenForReading(path);
             code = paperfiles::ReadMakerSummary(makerFile, actual);
           } catch (const platform::FileError&) {
           }
-          if (code != 0)
-            found.push_back(fileEntry->name + ": cannot be summarised (code " + std::to_string(code) + ")");
+          if (code != paperfiles::MakerFileCode::kOk)
+            found.push_back(fileEntry->name + ": cannot be summarised (code " +
+                            std::to_string(static_cast<int>(code)) + ")");
           else
             found = Compare(*fileEntry, actual);
         }

@@ -13,11 +13,9 @@ namespace qpm {
 class ConsoleMessageBoxes : public platform::MessageBoxService {
  public:
   int Show(const std::string& text, const std::string& caption, unsigned type) override {
-    lastText = text;
     PrintError(caption + ": " + text);
     return (type & platform::kMbButtonMask) == platform::kMbOk ? platform::kIdOk : platform::kIdCancel;
   }
-  std::string lastText;
 };
 
 namespace {
@@ -38,8 +36,6 @@ void ClearProgress() {
 }  // namespace
 
 void InstallConsoleMessageBoxes() { platform::SetMessageBoxService(&MessageBoxes()); }
-
-const std::string& LastMessageBoxText() { return MessageBoxes().lastText; }
 
 void PrintLine(const std::string& cp932) {
   ClearProgress();

@@ -45,7 +45,5 @@ class ProgressLine {
 // answer (OK-only boxes answer OK, every other box Cancel).
 class ConsoleMessageBoxes;
 void InstallConsoleMessageBoxes();
-// The text of the last message shown that way (code page 932), or empty.
-const std::string& LastMessageBoxText();
 
 }  // namespace qpm

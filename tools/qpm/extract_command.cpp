@@ -34,8 +34,9 @@ void DefineExtractCommand(CLI::App& command, int& exitCode) {
       for (const package::CPackageMember& member : item.attachedMembers) members.push_back(&member);
       if (item.extraFlag) members.push_back(&item.extraMember);
       for (const package::CPackageMember* member : members) {
-        const std::string path = member->Extract(*file, target);
-        if (path.empty()) {
+        const package::MemberExtraction extracted = member->Extract(*file, target);
+        const std::string& path = extracted.path;
+        if (!extracted.Extracted()) {
           PrintError("cannot extract member \"" + member->name + "\" of " + item.productNumber);
           allExtracted = false;
         } else {
@@ -43,7 +44,7 @@ void DefineExtractCommand(CLI::App& command, int& exitCode) {
         }
       }
     }
-    opened.package->Close();
+    (void)opened.package->Close();  // it made no work folder: nothing to clean up
     exitCode = allExtracted ? 0 : 1;
   });
 }

@@ -56,8 +56,11 @@ std::optional<json> SummarisePackage(const std::string& path, const std::vector<
   if (prefix.size() >= 140) out["stamp"] = StampJson(&prefix[132]);
   package::CPaperPackage pkg(path);
   package::PaperList entries;
-  if (!pkg.Open(package::CPaperPackage::kModeRead) || !pkg.ReadContents(entries)) {
-    pkg.Close();
+  const bool read = pkg.Open(package::CPaperPackage::kModeRead) == package::PackageResult::kDone &&
+                    pkg.ReadContents(entries) == package::PackageResult::kDone;
+  // Nothing is extracted here, so Close has no work folder to clean up.
+  if (!read) {
+    (void)pkg.Close();
     error = "not a readable paper package: " + path;
     return std::nullopt;
   }
@@ -73,7 +76,7 @@ std::optional<json> SummarisePackage(const std::string& path, const std::vector<
   }
   out["item_count"] = pkg.ItemCount();
   out["items"] = items;
-  pkg.Close();
+  (void)pkg.Close();
   return out;
 }
 
@@ -98,8 +101,8 @@ std::optional<json> SummariseDefinition(const std::string& path, const std::vect
                                         std::string& error) {
   json out = {{"kind", "definition"}, {"header", HeaderJson(prefix)}};
   paperfiles::CPaperDefinition definition(path);
-  const int opened = definition.Open();
-  if (!opened || !definition.GetBody()) {
+  const bool loaded = definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded;
+  if (!loaded || !definition.GetBody()) {
     definition.Close();
     error = "not a usable paper definition (a refused version, or damaged): " + path;
     return std::nullopt;
@@ -119,8 +122,9 @@ std::optional<json> SummariseMakerFile(platform::File& file, const std::vector<u
     out["record_count"] = platform::ReadI32LE(&prefix[paperfiles::kMakerCountOffset]);
   }
   paperfiles::CMakerFileEntry entry;
-  if (const int code = paperfiles::ReadMakerSummary(file, entry); code != 0) {
-    error = "cannot read the maker file " + file.Path() + " (code " + std::to_string(code) + ")";
+  if (const paperfiles::MakerFileCode code = paperfiles::ReadMakerSummary(file, entry);
+      code != paperfiles::MakerFileCode::kOk) {
+    error = "cannot read the maker file " + file.Path() + " (code " + std::to_string(static_cast<int>(code)) + ")";
     return std::nullopt;
   }
   out["maker_name"] = JsonText(entry.makerName);

@@ -34,7 +34,7 @@ void DefineListCommand(CLI::App& command, int& exitCode) {
       }
     }
     if (*json) PrintJson({{"papers", papers}});
-    opened.package->Close();
+    (void)opened.package->Close();  // it made no work folder: nothing to clean up
     exitCode = 0;
   });
 }

@@ -86,7 +86,8 @@ void DefinePackCommand(CLI::App& command, int& exitCode) {
       const std::string path = platform::ArgumentToCp932(argument);
       line.ShowPaper(items.size() + 1, definitions->size(), Split(path).name);
       paperfiles::CPaperDefinition definition(path);
-      const bool loaded = definition.Open() && definition.GetBody();
+      const bool loaded =
+          definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded && definition.GetBody();
       const std::string body = loaded ? *definition.GetBody() : std::string();
       definition.Close();
       if (!loaded) {
