@@ -31,7 +31,7 @@ bool CPaperHelperApp::InitInstance() {
 
   // Each refusing check has shown its own message.
   std::string paperFolder;
-  if (!env::RunStartupChecks(paperFolder)) return false;
+  if (!env::RunStartupChecks(paperFolder).GoOn()) return false;
 
   ui::CPaperHelperDlg dlg;
   m_pMainWnd = &dlg;

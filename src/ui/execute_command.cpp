@@ -19,19 +19,19 @@ namespace {
 class DialogRunObserver : public execute::ExecuteObserver {
  public:
   DialogRunObserver(const ProgressBar& progress, std::function<void()> showRunning,
-                    std::function<void(int, int)> setRowResult)
+                    std::function<void(int, execute::PaperResult)> setRowResult)
       : progress_(progress), showRunning_(std::move(showRunning)), setRowResult_(std::move(setRowResult)) {}
 
   void ProgressChanged(int position) override { progress_.SetPos(position); }
   void RunStarted() override { showRunning_(); }
-  void RowResult(int row, int result) override { setRowResult_(row, result); }
+  void RowResult(int row, execute::PaperResult result) override { setRowResult_(row, result); }
   void UpdateStarting() override { previousCursor_ = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)); }
   void UpdateEnded() override { ::SetCursor(previousCursor_); }
 
  private:
   const ProgressBar& progress_;
   std::function<void()> showRunning_;
-  std::function<void(int, int)> setRowResult_;
+  std::function<void(int, execute::PaperResult)> setRowResult_;
   HCURSOR previousCursor_ = nullptr;
 };
 
@@ -42,7 +42,7 @@ void CPaperHelperDlg::OnOK() {
   switch (execute::ActionForExecuteText(pressedText)) {
     case execute::ExecuteAction::kRun: {
       m_btnExecute.EnableWindow(false);
-      const bool checksPassed = env::CheckHostNotRunning() && env::CheckPaperDllNotInUse();
+      const bool checksPassed = env::CheckHostNotRunning().GoOn() && env::CheckPaperDllNotInUse().GoOn();
       // The check's box has no owner, so "キャンセル" stayed usable while it
       // was up: the user may have closed the dialog meanwhile.
       if (HasEnded()) return;
@@ -51,7 +51,7 @@ void CPaperHelperDlg::OnOK() {
         return;
       }
       m_progress.SetRange(0, 100);
-      const int result = RunUpdate();
+      const update::UpdateResult result = RunUpdate();
 
       m_btnExecute.SetWindowText(execute::ButtonStatesFor(execute::DialogState::kDone).executeText);
       platform::ShowMessageBox(execute::FinalMessageText(result), "実行結果", platform::kMbOk);
@@ -68,15 +68,15 @@ void CPaperHelperDlg::OnOK() {
   }
 }
 
-int CPaperHelperDlg::RunUpdate() {
+update::UpdateResult CPaperHelperDlg::RunUpdate() {
   DialogRunObserver observer(
       m_progress, [this] { ShowButtonStates(execute::DialogState::kRunning); },
-      [this](int row, int result) { SetRowResult(row, result); });
-  if (!m_pPackage) return 0;
+      [this](int row, execute::PaperResult result) { SetRowResult(row, result); });
+  if (!m_pPackage) return update::UpdateResult::kFailed;
   return execute::RunExecuteSequence(*m_pPackage, m_entries, m_strPaperFolder, observer);
 }
 
-void CPaperHelperDlg::SetRowResult(int row, int result) {
+void CPaperHelperDlg::SetRowResult(int row, execute::PaperResult result) {
   if (const std::optional<std::string> text = execute::RowResultText(result)) {
     m_listPapers.SetItemText(row, 1, *text);
   }

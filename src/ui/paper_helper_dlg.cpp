@@ -60,7 +60,7 @@ BOOL CPaperHelperDlg::OnInitDialog() {
   m_listPapers.InsertColumn(0, "用紙品番", LVCFMT_LEFT, kProductColumnWidth);
   m_listPapers.InsertColumn(1, "実行結果", LVCFMT_LEFT, kResultColumnWidth);
 
-  if (OpenPackage()) {
+  if (OpenPackage() == package::PackageResult::kDone) {
     FillPaperList(0);
   } else {
     platform::ShowMessageBox("更新に失敗しました", "初期化", platform::kMbOk);
@@ -69,11 +69,11 @@ BOOL CPaperHelperDlg::OnInitDialog() {
   return TRUE;
 }
 
-int CPaperHelperDlg::OpenPackage() {
+package::PackageResult CPaperHelperDlg::OpenPackage() {
   if (!m_pPackage) m_pPackage = std::make_unique<package::CPaperPackage>(m_strPackagePath);
-  if (!m_pPackage->Open(package::CPaperPackage::kModeRead)) {
+  if (m_pPackage->Open(package::CPaperPackage::kModeRead) != package::PackageResult::kDone) {
     m_pPackage.reset();
-    return 0;
+    return package::PackageResult::kFailed;
   }
   return m_pPackage->ReadContents(m_entries);
 }
@@ -129,7 +129,7 @@ void CPaperHelperDlg::OnCancel() {
 void CPaperHelperDlg::ReleasePackage() {
   m_entries.clear();
   if (m_pPackage) {
-    m_pPackage->Close();
+    (void)m_pPackage->Close();  // a work file that will not go stays behind; nothing else is at stake
     m_pPackage.reset();
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "execute/dialog_state.h"
+#include "execute/execute_sequence.h"
+#include "package/package_result.h"
 #include "package/paper_list_entry.h"
 #include "ui/controls.h"
 #include "ui/dialog_window.h"
@@ -32,7 +34,7 @@ class CPaperHelperDlg : public DialogWindow {
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
  private:
-  int OpenPackage();
+  package::PackageResult OpenPackage();
   void FillPaperList(int rowToSelect);
   void SelectListRow(int row);
   void ReleasePackage();
@@ -49,8 +51,8 @@ class CPaperHelperDlg : public DialogWindow {
   HBRUSH OnCtlColor(HDC dc, HWND control);
 
   // The execute command.
-  int RunUpdate();
-  void SetRowResult(int row, int result);
+  update::UpdateResult RunUpdate();
+  void SetRowResult(int row, execute::PaperResult result);
 
   Button m_btnRestore;
   Static m_stcIntro;

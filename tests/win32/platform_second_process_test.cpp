@@ -157,7 +157,7 @@ TEST(SecondProcess, MakerFileHeldElsewhereAnswers1010AndLosesNothing) {
   ASSERT_TRUE(holder.Started());
   ASSERT_EQ(holder.WaitUntilHeld(), 'R');
   paperfiles::CMakerFile maker(path, 0);
-  EXPECT_EQ(maker.Open(), paperfiles::kMakerFileOpenFailed);
+  EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kOpenFailed);
   maker.Close();
   EXPECT_EQ(holder.Release(), 0u);
   EXPECT_EQ(testsupport::ReadFileBytes(path), before);

@@ -133,7 +133,7 @@ TEST_P(StartupVersion, TheRealLibraryIsAskedByItsBareName) {
   OfferLibrary(STARTUP_ZIZIDUR_DLL);
   ::SetEnvironmentVariableA("ZIZIDUR_VERSION", GetParam().environment);
   platform::ScriptedMessageBoxes boxes;
-  EXPECT_EQ(env::CheckPaperDataVersion() != 0, GetParam().accepted);
+  EXPECT_EQ(env::CheckPaperDataVersion().GoOn(), GetParam().accepted);
   if (GetParam().accepted) {
     EXPECT_TRUE(boxes.Calls().empty());
   } else {
@@ -154,7 +154,7 @@ TEST_F(StartupPreflight, MissingLibraryOrExportIsNotThisEnvironment) {
     SCOPED_TRACE(source ? source : "no library");
     OfferLibrary(source);
     platform::ScriptedMessageBoxes boxes;
-    EXPECT_EQ(env::CheckPaperDataVersion(), 0);
+    EXPECT_FALSE(env::CheckPaperDataVersion().GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kNoDllBox));
   }
@@ -168,7 +168,7 @@ TEST_F(StartupPreflight, HostHeldByAnotherProcessUntilItIsClosed) {
   ASSERT_TRUE(host.Holding());
   testsupport::MessageBoxesWithActions boxes({platform::kIdRetry, platform::kIdRetry});
   boxes.OnBox(2, [&] { host.Release(); });  // the user closes Stikora, then chooses Retry
-  EXPECT_NE(env::CheckHostNotRunning(), 0);
+  EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   ASSERT_EQ(boxes.Calls().size(), 2u);
   EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kHostRunningBox));
   EXPECT_TRUE(testsupport::ShowedBox(boxes, 1, testsupport::kHostRunningBox));
@@ -183,7 +183,7 @@ TEST_F(StartupPreflight, CancelWhileTheHostRunsEndsTheStartup) {
   ASSERT_TRUE(host.Holding());
   platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
   std::string paperFolder;
-  EXPECT_EQ(env::RunStartupChecks(paperFolder), 0);
+  EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
   EXPECT_EQ(boxes.Calls().size(), 1u) << "no later check shows anything";
   EXPECT_TRUE(paperFolder.empty());
 }
@@ -195,12 +195,12 @@ TEST_F(StartupPreflight, LibraryLoadedByAnotherProcessIsInUse) {
     HolderProcess user("load", folder / "Zizidur.dll");
     ASSERT_TRUE(user.Holding());
     platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
-    EXPECT_EQ(env::CheckPaperDllNotInUse(), 0);
+    EXPECT_FALSE(env::CheckPaperDllNotInUse().GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kDllInUseBox));
   }
   platform::ScriptedMessageBoxes boxes;
-  EXPECT_NE(env::CheckPaperDllNotInUse(), 0);
+  EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
@@ -211,7 +211,7 @@ TEST_F(StartupPreflight, FullStartupGivesThePaperFolder) {
   OfferLibrary(STARTUP_ZIZIDUR_DLL);
   platform::ScriptedMessageBoxes boxes;
   std::string paperFolder;
-  EXPECT_NE(env::RunStartupChecks(paperFolder), 0);
+  EXPECT_TRUE(env::RunStartupChecks(paperFolder).GoOn());
   EXPECT_EQ(paperFolder, folder.Path() + "\\\\Paper");
   EXPECT_TRUE(boxes.Calls().empty());
 }

@@ -187,7 +187,7 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
     results = observer.Results();
     lastReport = observer.LastReport();
   }
-  // A work folder that cannot be removed now is removed by a later run.
+  // A work file that will not go stays behind; nothing else is at stake.
   (void)opened.package->Close();
   const std::vector<FolderChange> changes =
       options.dryRun ? CompareFolders(original, runFolder) : std::vector<FolderChange>();
