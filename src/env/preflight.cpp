@@ -60,10 +60,10 @@ int IsProgramFileInUse(const std::string& folder, const std::string& name) {
 CheckOutcome CheckHostNotRunning() {
   try {
     uint32_t byteCount = 0;
-    ReadHostFolder(nullptr, byteCount);
+    (void)ReadHostFolder(nullptr, byteCount);  // no key leaves the size at 0
     if (byteCount == 0) return {};  // no host installed: nothing to wait for
     std::vector<char> buffer(static_cast<size_t>(byteCount) + 1, '\0');
-    if (!ReadHostFolder(buffer.data(), byteCount)) return {};
+    if (ReadHostFolder(buffer.data(), byteCount) != LookUpResult::kDone) return {};
     const std::string hostFolder(buffer.data());
     return WaitUntilFree(hostFolder, kHostProgramName, kHostRunningText);
   } catch (const std::bad_alloc&) {
@@ -74,7 +74,7 @@ CheckOutcome CheckHostNotRunning() {
 CheckOutcome CheckPaperDllNotInUse() {
   try {
     std::string folder;
-    if (!GetSharedLibraryFolder(folder)) return CheckOutcome::Stop();
+    if (GetSharedLibraryFolder(folder) != LookUpResult::kDone) return CheckOutcome::Stop();
     return WaitUntilFree(folder, kPaperDllFileName, kPaperDllInUseText);
   } catch (const std::bad_alloc&) {
     return CheckOutcome::Stop();

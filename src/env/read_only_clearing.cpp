@@ -28,20 +28,20 @@ void ClearPaperReadOnly(const std::string& paperFolder) {
 void ClearReadOnlyByExtension(const std::string& folder, const std::string& extension) {
   for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*." + extension)) {
     if (entry.attributes & platform::kAttrDirectory) continue;
-    ClearReadOnly(folder + "\\" + entry.name);
+    (void)ClearReadOnly(folder + "\\" + entry.name);  // a file gone meanwhile needs nothing cleared
   }
 }
 
-int ClearReadOnly(const std::string& path) {
+ClearResult ClearReadOnly(const std::string& path) {
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
   platform::FileTimes times;
-  if (!attributes || platform::GetFileTimes(path, times) != platform::kErrorSuccess) return 0;
+  if (!attributes || platform::GetFileTimes(path, times) != platform::kErrorSuccess) return ClearResult::kNotCleared;
   uint32_t cleared = *attributes & kKeptAttributes;
   if (cleared == 0) cleared = platform::kAttrNormal;
   // Attributes first: the times of a read-only file cannot be written.
   if (const uint32_t error = platform::SetFileAttributes(path, cleared)) throw platform::FileError(error, path);
   if (const uint32_t error = platform::SetFileTimes(path, times)) throw platform::FileError(error, path);
-  return 1;
+  return ClearResult::kCleared;
 }
 
 }  // namespace env

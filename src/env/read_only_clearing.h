@@ -15,8 +15,9 @@ void ClearPaperReadOnly(const std::string& paperFolder);
 void ClearReadOnlyByExtension(const std::string& folder, const std::string& extension);
 
 // Removes the read-only attribute (hidden, system and archive stay) and writes
-// the time stamps back unchanged. 0 when the file's status cannot be read; a
-// failed write throws platform::FileError.
-int ClearReadOnly(const std::string& path);
+// the time stamps back unchanged. kNotCleared when the file's status cannot
+// be read; a failed write throws platform::FileError.
+enum class [[nodiscard]] ClearResult { kNotCleared = 0, kCleared = 1 };
+ClearResult ClearReadOnly(const std::string& path);
 
 }  // namespace env

@@ -18,13 +18,13 @@ bool OpenSetupKey(ScopedRegKey& key) {
 
 }  // namespace
 
-int GetSharedLibraryFolder(std::string& folder) {
+LookUpResult GetSharedLibraryFolder(std::string& folder) {
   ScopedRegKey key;
-  if (!OpenSetupKey(key)) return 1;
+  if (!OpenSetupKey(key)) return LookUpResult::kDone;
   uint32_t size = 0;
   if (platform::Registry().QueryValue(key.Get(), kSharedLibraryValue, nullptr, nullptr, &size) !=
       platform::kErrorSuccess)
-    return 1;
+    return LookUpResult::kDone;
   try {
     std::vector<char> buffer(size);
     uint32_t read = size;
@@ -36,28 +36,28 @@ int GetSharedLibraryFolder(std::string& folder) {
       folder = value.substr(0, value.find('\0'));
     }
   } catch (const std::bad_alloc&) {
-    return 0;
+    return LookUpResult::kFailed;
   }
-  return 1;
+  return LookUpResult::kDone;
 }
 
-int ReadHostFolder(char* buffer, uint32_t& byteCount) {
+LookUpResult ReadHostFolder(char* buffer, uint32_t& byteCount) {
   ScopedRegKey key;
-  if (!OpenSetupKey(key)) return 0;
+  if (!OpenSetupKey(key)) return LookUpResult::kFailed;
   if (!buffer) {
     // Only the size is wanted; a missing value leaves the count as it was.
     uint32_t size = 0;
     if (platform::Registry().QueryValue(key.Get(), kHostFolderValue, nullptr, nullptr, &size) ==
         platform::kErrorSuccess)
       byteCount = size;
-    return 1;
+    return LookUpResult::kDone;
   }
   // The count is the buffer's size: a value that has grown since the size was
   // asked for answers "more data" instead of running past the buffer.
   return platform::Registry().QueryValue(key.Get(), kHostFolderValue, nullptr, buffer, &byteCount) ==
                  platform::kErrorSuccess
-             ? 1
-             : 0;
+             ? LookUpResult::kDone
+             : LookUpResult::kFailed;
 }
 
 }  // namespace env

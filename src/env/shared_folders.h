@@ -9,14 +9,17 @@ namespace env {
 
 inline constexpr const char* kSetupFolderKey = "SOFTWARE\\Quillmark\\Common\\SETUP\\Folder";
 
+// Whether a registry look-up got as far as its caller needs.
+enum class [[nodiscard]] LookUpResult { kFailed = 0, kDone = 1 };
+
 // Stores the shared-library folder into folder. A missing key or value is no
-// failure: folder is then left as it was. 0 only when memory runs out.
-int GetSharedLibraryFolder(std::string& folder);
+// failure: folder is then left as it was. kFailed only when memory runs out.
+LookUpResult GetSharedLibraryFolder(std::string& folder);
 
 // Win32 style: byteCount receives the size of the "Stikora" value; with a
 // buffer (of byteCount bytes on entry) the value is read into it as well.
-// Without a buffer the answer is nonzero once the key could be opened; with
-// one, nonzero when the value was read.
-int ReadHostFolder(char* buffer, uint32_t& byteCount);
+// Without a buffer the answer is kDone once the key could be opened; with
+// one, kDone when the value was read.
+LookUpResult ReadHostFolder(char* buffer, uint32_t& byteCount);
 
 }  // namespace env

@@ -21,7 +21,7 @@ CheckOutcome RunInUseChecks() {
 
 CheckOutcome RunStartupChecks(std::string& paperFolder) {
   std::string folder;
-  if (!GetSharedLibraryFolder(folder)) return StoppedBy(CheckOutcome::Stop(), "shared_library_folder");
+  if (GetSharedLibraryFolder(folder) != LookUpResult::kDone) return StoppedBy(CheckOutcome::Stop(), "shared_library_folder");
   if (CheckOutcome inUse = RunInUseChecks(); !inUse.GoOn()) return inUse;
   if (CheckOutcome version = CheckPaperDataVersion(); !version.GoOn())
     return StoppedBy(std::move(version), "paper_data_version");

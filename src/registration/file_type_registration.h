@@ -7,6 +7,8 @@
 // reported; a step that fails is skipped and the later ones still run.
 #include <string>
 
+#include "registration/registry_values.h"
+
 namespace registration {
 
 inline constexpr const char* kPackageMimeType = "application/x-qm-download-paper";
@@ -26,15 +28,15 @@ void RegisterProgId(const std::string& extension, const std::string& description
 void RegisterOpenCommand(const std::string& extension);
 
 // HKCU Fetchwell type key of the MIME type: Action, Application, Extensions,
-// ProgID in this order; nonzero when all four were written.
-int RegisterFetchwellType(const std::string& extension);
+// ProgID in this order; kWritten when all four were written.
+WriteResult RegisterFetchwellType(const std::string& extension);
 
-// Netscape Navigator's viewer, TYPE<n> and suffix values; nonzero on success
-// or when Navigator is not installed, 0 on a failed write.
-int RegisterNetscapeHelper(const std::string& extension);
+// Netscape Navigator's viewer, TYPE<n> and suffix values; kWritten on success
+// or when Navigator is not installed, kFailed on a failed write.
+WriteResult RegisterNetscapeHelper(const std::string& extension);
 
-// Nonzero when a sub-key name of the system's uninstall key begins with the
+// Whether a sub-key name of the system's uninstall key begins with the
 // prefix (case-sensitive).
-int IsNetscapeInstalled(const std::string& prefix);
+bool IsNetscapeInstalled(const std::string& prefix);
 
 }  // namespace registration

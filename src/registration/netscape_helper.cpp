@@ -16,14 +16,13 @@ constexpr const char* kSuffixesKey = "Software\\Netscape\\Netscape Navigator\\Su
 
 // Puts the MIME type in the first free TYPE<n> value unless a TYPE value
 // before it already names it; other types' values are never changed.
-// 0 when the write failed.
-int AddToTypeList() {
+WriteResult AddToTypeList() {
   for (unsigned n = 0;; ++n) {
     const std::string name = "TYPE" + std::to_string(n);
     std::string value;
     switch (ReadUserValue(kViewersKey, name, kRegistryBufferSize, value)) {
       case ReadResult::kRead:
-        if (value == kPackageMimeType) return 1;
+        if (value == kPackageMimeType) return WriteResult::kWritten;
         break;
       case ReadResult::kTooLong:  // some other type
         break;
@@ -35,25 +34,25 @@ int AddToTypeList() {
 
 }  // namespace
 
-int RegisterNetscapeHelper(const std::string& extension) {
-  if (!IsNetscapeInstalled(kNetscapeUninstallPrefix)) return 1;
+WriteResult RegisterNetscapeHelper(const std::string& extension) {
+  if (!IsNetscapeInstalled(kNetscapeUninstallPrefix)) return WriteResult::kWritten;
   std::string programPath;
-  if (!GetProgramPath(programPath)) return 0;
-  if (!WriteUserValue(kViewersKey, kPackageMimeType, programPath)) return 0;
-  if (!AddToTypeList()) return 0;
+  if (GetProgramPath(programPath) != PathResult::kFormed) return WriteResult::kFailed;
+  if (WriteUserValue(kViewersKey, kPackageMimeType, programPath) != WriteResult::kWritten) return WriteResult::kFailed;
+  if (AddToTypeList() != WriteResult::kWritten) return WriteResult::kFailed;
   return WriteUserValue(kSuffixesKey, kPackageMimeType, extension);
 }
 
-int IsNetscapeInstalled(const std::string& prefix) {
+bool IsNetscapeInstalled(const std::string& prefix) {
   env::ScopedRegKey key;
-  if (!key.Open(platform::kHkeyLocalMachine, kUninstallKey, platform::RegAccess::kRead)) return 0;
+  if (!key.Open(platform::kHkeyLocalMachine, kUninstallKey, platform::RegAccess::kRead)) return false;
   std::string name;
   for (uint32_t index = 0;
        platform::Registry().EnumKey(key.Get(), index, kRegistryBufferSize, name) == platform::kErrorSuccess;
        ++index) {
-    if (name.compare(0, prefix.size(), prefix) == 0) return 1;
+    if (name.compare(0, prefix.size(), prefix) == 0) return true;
   }
-  return 0;
+  return false;
 }
 
 }  // namespace registration

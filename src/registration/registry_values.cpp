@@ -20,25 +20,25 @@ std::string TextOf(const std::vector<char>& buffer, uint32_t size) {
 
 }  // namespace
 
-int GetProgramPath(std::string& path) { return ReadSharedFolderPath(kSharedLibraryValue, kProgramFileName, path); }
+PathResult GetProgramPath(std::string& path) { return ReadSharedFolderPath(kSharedLibraryValue, kProgramFileName, path); }
 
-int ReadSharedFolderPath(const std::string& valueName, const std::string& fileName, std::string& path) {
+PathResult ReadSharedFolderPath(const std::string& valueName, const std::string& fileName, std::string& path) {
   env::ScopedRegKey key;
-  if (!key.Open(platform::kHkeyLocalMachine, env::kSetupFolderKey, platform::RegAccess::kRead)) return 0;
+  if (!key.Open(platform::kHkeyLocalMachine, env::kSetupFolderKey, platform::RegAccess::kRead)) return PathResult::kMissing;
   uint32_t size = 0;
   if (platform::Registry().QueryValue(key.Get(), valueName, nullptr, nullptr, &size) != platform::kErrorSuccess)
-    return 0;
+    return PathResult::kMissing;
   std::vector<char> buffer(platform::kMaxPath, '\0');
   size = static_cast<uint32_t>(buffer.size());
   if (platform::Registry().QueryValue(key.Get(), valueName, nullptr, buffer.data(), &size) !=
       platform::kErrorSuccess)
-    return 0;
+    return PathResult::kMissing;
   const std::string folder = TextOf(buffer, size);
-  if (folder.size() == buffer.size()) return 0;  // no room left for its terminator
+  if (folder.size() == buffer.size()) return PathResult::kMissing;  // no room left for its terminator
   const std::string joined = folder + "\\" + fileName;
-  if (joined.size() + 1 > platform::kMaxPath) return 0;
+  if (joined.size() + 1 > platform::kMaxPath) return PathResult::kMissing;
   path = joined;
-  return 1;
+  return PathResult::kFormed;
 }
 
 ReadResult ReadUserValue(const std::string& keyPath, const std::string& name, size_t bufferSize,
@@ -57,17 +57,17 @@ ReadResult ReadUserValue(const std::string& keyPath, const std::string& name, si
   return ReadResult::kRead;
 }
 
-int WriteUserValue(const std::string& keyPath, const std::string& name, const std::string& text) {
+WriteResult WriteUserValue(const std::string& keyPath, const std::string& name, const std::string& text) {
   env::ScopedRegKey key;
-  if (!key.Create(platform::kHkeyCurrentUser, keyPath)) return 0;
+  if (!key.Create(platform::kHkeyCurrentUser, keyPath)) return WriteResult::kFailed;
   return SetStringValue(key.Get(), name, text);
 }
 
-int SetStringValue(platform::RegKey key, const std::string& name, const std::string& text) {
+WriteResult SetStringValue(platform::RegKey key, const std::string& name, const std::string& text) {
   return platform::Registry().SetValue(key, name, platform::kRegSz, text.c_str(),
                                        static_cast<uint32_t>(text.size() + 1)) == platform::kErrorSuccess
-             ? 1
-             : 0;
+             ? WriteResult::kWritten
+             : WriteResult::kFailed;
 }
 
 }  // namespace registration

@@ -47,16 +47,16 @@ class PreflightTest : public testing::Test {
 TEST_F(PreflightTest, SharedLibraryFolderComesFromVozod32) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "VOZOD32", "C:\\Quillmark\\Common");
   std::string out = "old";
-  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(env::GetSharedLibraryFolder(out), env::LookUpResult::kDone);
   EXPECT_EQ(out, "C:\\Quillmark\\Common");
 }
 
 TEST_F(PreflightTest, MissingFolderKeyOrValueLeavesTheStringAndGoesOn) {
   std::string out = "unchanged";
-  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(env::GetSharedLibraryFolder(out), env::LookUpResult::kDone);
   EXPECT_EQ(out, "unchanged");
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", "C:\\Stikora");
-  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(env::GetSharedLibraryFolder(out), env::LookUpResult::kDone);
   EXPECT_EQ(out, "unchanged");
 }
 
@@ -66,22 +66,22 @@ TEST_F(PreflightTest, FolderValueStoredWithoutTerminatorIsReadWhole) {
   ASSERT_EQ(registry.SetValue(key, "Vozod32", platform::kRegSz, "C:\\Q", 4), 0u);
   registry.CloseKey(key);
   std::string out;
-  EXPECT_NE(env::GetSharedLibraryFolder(out), 0);
+  EXPECT_EQ(env::GetSharedLibraryFolder(out), env::LookUpResult::kDone);
   EXPECT_EQ(out, "C:\\Q");
   EXPECT_EQ(registry.OpenKeyCount(), 0u);
 }
 
 TEST_F(PreflightTest, HostFolderSizeQueryThenRead) {
   uint32_t count = 0;
-  EXPECT_EQ(env::ReadHostFolder(nullptr, count), 0) << "no key";
+  EXPECT_EQ(env::ReadHostFolder(nullptr, count), env::LookUpResult::kFailed) << "no key";
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", "D:\\Stikora");
-  EXPECT_NE(env::ReadHostFolder(nullptr, count), 0);
+  EXPECT_EQ(env::ReadHostFolder(nullptr, count), env::LookUpResult::kDone);
   EXPECT_EQ(count, 11u);
   char small[4] = {};
   uint32_t smallCount = sizeof small;
-  EXPECT_EQ(env::ReadHostFolder(small, smallCount), 0) << "a buffer too small is refused, not overrun";
+  EXPECT_EQ(env::ReadHostFolder(small, smallCount), env::LookUpResult::kFailed) << "a buffer too small is refused, not overrun";
   char buffer[11] = {};
-  EXPECT_NE(env::ReadHostFolder(buffer, count), 0);
+  EXPECT_EQ(env::ReadHostFolder(buffer, count), env::LookUpResult::kDone);
   EXPECT_EQ(std::string(buffer), "D:\\Stikora");
   EXPECT_EQ(registry.OpenKeyCount(), 0u);
 }

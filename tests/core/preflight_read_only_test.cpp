@@ -59,7 +59,7 @@ class ClearReadOnlyAttributes : public ReadOnlyClearing, public testing::WithPar
 
 TEST_P(ClearReadOnlyAttributes, RemovesOnlyReadOnlyAndKeepsTheTimes) {
   const std::string path = MakeFile(paper / "A.qpl", GetParam().before);
-  EXPECT_NE(env::ClearReadOnly(path), 0);
+  EXPECT_EQ(env::ClearReadOnly(path), env::ClearResult::kCleared);
   EXPECT_EQ(Attributes(path), GetParam().after);
   EXPECT_EQ(LastWrite(path), kOldStamp);
 }
@@ -73,16 +73,16 @@ INSTANTIATE_TEST_SUITE_P(Attributes, ClearReadOnlyAttributes,
                                          AttributeCase{kAttrNormal, kAttrNormal}));
 
 TEST_F(ReadOnlyClearing, ClearReadOnlyOfAMissingFileAnswersZero) {
-  EXPECT_EQ(env::ClearReadOnly(paper / "missing.qpl"), 0);
+  EXPECT_EQ(env::ClearReadOnly(paper / "missing.qpl"), env::ClearResult::kNotCleared);
 }
 
 TEST_F(ReadOnlyClearing, FailedWritesRaiseAFileError) {
   const std::string path = MakeFile(paper / "A.qpl", kAttrReadOnly);
   platform::FaultInjector::FailNth(platform::FileOp::kSetAttributes, 1, platform::kErrorAccessDenied);
-  EXPECT_THROW(env::ClearReadOnly(path), platform::FileError);
+  EXPECT_THROW((void)env::ClearReadOnly(path), platform::FileError);
   platform::FaultInjector::Reset();
   platform::FaultInjector::FailNth(platform::FileOp::kSetTimes, 1, platform::kErrorAccessDenied);
-  EXPECT_THROW(env::ClearReadOnly(path), platform::FileError);
+  EXPECT_THROW((void)env::ClearReadOnly(path), platform::FileError);
 }
 
 TEST_F(ReadOnlyClearing, PaperFolderMakerFilesAndPicturesBecomeWritable) {

@@ -137,7 +137,8 @@ TEST_P(NetscapeDetection, OnlyAnEntryBeginningWithTheExactPrefixCounts) {
   registration::RegisterPackageFileType();
   const std::vector<Expected> all = AllThirteenWrites("C:\\Common\\VURIDEDE.EXE", "TYPE0");
   EXPECT_EQ(Describe(registry.Writes()), Describe(GetParam().installed ? all : First(10, all)));
-  EXPECT_NE(registration::RegisterNetscapeHelper("qpm"), 0) << "installed or not, the helper succeeds";
+  EXPECT_EQ(registration::RegisterNetscapeHelper("qpm"), registration::WriteResult::kWritten)
+      << "installed or not, the helper succeeds";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +254,7 @@ TEST_P(ProgramPathFits, InAMaxPathBuffer) {
   const std::string folder = "C:\\" + std::string(GetParam().folderLength - 3, 'd');
   InstallShared(folder);
   std::string path = "unchanged";
-  EXPECT_EQ(registration::GetProgramPath(path) != 0, GetParam().available);
+  EXPECT_EQ(registration::GetProgramPath(path) == registration::PathResult::kFormed, GetParam().available);
   EXPECT_EQ(path, GetParam().available ? folder + "\\VURIDEDE.EXE" : "unchanged");
 }
 
