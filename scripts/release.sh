@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Makes the release: build/mingw-i686/paper-helper-<version>-win32.zip with
-# the 32-bit VURIDEDE.EXE and qpm.exe (stripped) and README.txt, from the
-# tree the test command builds and tests, packed by CPack. Checks that both
-# programs are 32-bit (PE32, Intel 80386) and show the zip's version. The test
-# command runs it too, so that the release cannot break unseen.
+# Makes the release: build/mingw-i686-release/paper-helper-<version>-win32.zip
+# with the 32-bit VURIDEDE.EXE and qpm.exe (stripped) and README.txt, packed
+# by CPack from a tree of its own (the mingw-i686-release preset: the same
+# compiler and flags as the tested 32-bit tree, but no tests and so no fault
+# injector; only the two programs are built). Checks that neither program
+# holds the fault injector, that both are 32-bit (PE32, Intel 80386) and that
+# they show the zip's version. The test command runs it too, so that the
+# release cannot break unseen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh >/dev/null
-cmake --preset mingw-i686 >/dev/null
-cmake --build --preset mingw-i686 -j "$(nproc)"
-build=build/mingw-i686
+build_started=$SECONDS
+cmake --preset mingw-i686-release >/dev/null
+cmake --build --preset mingw-i686-release -j "$(nproc)"
+echo "release: tree built (configure and build of VURIDEDE.EXE and qpm.exe) in $((SECONDS - build_started)) s"
+build=build/mingw-i686-release
 rm -f "$build"/paper-helper-*-win32.zip
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip=$(ls "$build"/paper-helper-*-win32.zip)
@@ -21,6 +26,21 @@ trap 'rm -rf "$check"' EXIT
 (cd "$check" && cmake -E tar xf "$OLDPWD/$zip")
 folder=$check/paper-helper-$version-win32
 status=0
+# The fault injector is looked for in the programs as linked; the zip must
+# hold exactly those programs, stripped. Stripping stamps the time into the
+# PE header, so the copy here is stripped with the zip's stamp.
+pe_time_stamp() {
+  local header
+  header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  od -An -tu4 -j$((header + 8)) -N4 "$1" | tr -d ' '
+}
+./scripts/check-no-fault-injector.sh "$build/src/app/VURIDEDE.EXE" "$build/tools/qpm/qpm.exe" || status=1
+for linked in "$build/src/app/VURIDEDE.EXE" "$build/tools/qpm/qpm.exe"; do
+  program=$(basename "$linked")
+  SOURCE_DATE_EPOCH=$(pe_time_stamp "$folder/$program") i686-w64-mingw32-strip -o "$check/$program.linked" "$linked"
+  cmp -s "$check/$program.linked" "$folder/$program" ||
+    { echo "release: the zip's $program is not the checked $linked, stripped" >&2; status=1; }
+done
 for program in VURIDEDE.EXE qpm.exe; do
   description=$(file -b "$folder/$program")
   echo "$program: $description"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the native debug tree
 # (AddressSanitizer + UndefinedBehaviorSanitizer) and the 32-bit Windows tree
-# (the shipped program), runs the native suite, then the Windows suite on the
-# 32-bit build under 32-bit Wine, then the release checks on that tree. Set-up
+# (the shipped program's sources, with the tests), runs the native suite, then
+# the Windows suite on the 32-bit build under 32-bit Wine, then the release
+# checks on a 32-bit tree of their own, built without tests. Set-up
 # makes 32-bit Wine run natively or through user-mode emulation; only on a
 # machine where neither can be had does the Windows suite run on the x86_64
 # build under wine64 instead. Fails if any part fails or if no test ran.
@@ -41,7 +42,7 @@ else
 fi
 ctest --preset "$windows" --no-tests=error || status=1
 
-echo "== release checks on the 32-bit tree"
+echo "== release checks on the 32-bit release tree (no tests, no fault injector)"
 ./scripts/release.sh || status=1
 windows_seconds=$((SECONDS - windows_started))
 

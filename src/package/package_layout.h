@@ -18,9 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "paperfiles/file_header.h"
+
 namespace package {
 
-inline constexpr char kPackageTag[] = "qpm";
+using paperfiles::kPackageTag;
 
 inline constexpr size_t kHeaderOffset = 0;
 inline constexpr size_t kDataAreaOffsetField = 128;

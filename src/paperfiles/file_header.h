@@ -39,6 +39,10 @@ inline constexpr size_t kStampMinorOffset = 2;
 inline constexpr size_t kStampSecondMajorOffset = 4;
 inline constexpr size_t kStampSecondMinorOffset = 6;
 
+// The package's tag; its layout is the package layer's (package/package_layout.h),
+// the tag is here so that the kinds of file can be told apart in this layer.
+inline constexpr char kPackageTag[] = "qpm";
+
 using FileHeader = std::array<uint8_t, kFileHeaderSize>;
 using VersionStamp = std::array<uint8_t, kVersionStampSize>;
 

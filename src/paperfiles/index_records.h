@@ -22,6 +22,8 @@ class CNamedItem {
   CNamedItem& operator=(const CNamedItem&) = default;
   CNamedItem(CNamedItem&&) = default;
   CNamedItem& operator=(CNamedItem&&) = default;
+  // Equal names; a record with more to compare defaults its own.
+  bool operator==(const CNamedItem&) const = default;
 
   std::string name;
 };
@@ -31,6 +33,7 @@ class CIdNamePair : public CNamedItem {
  public:
   CIdNamePair() = default;
   CIdNamePair(int32_t pairId, std::string pairName) : CNamedItem(std::move(pairName)), id(pairId) {}
+  bool operator==(const CIdNamePair&) const = default;
 
   int32_t id = 0;
 };
@@ -52,6 +55,9 @@ class CIdNameList {
 // The summary of one paper of a maker file.
 class CPaperEntry : public CNamedItem {  // name = paper name
  public:
+  // Every field: what the index says of a paper against what its file holds.
+  bool operator==(const CPaperEntry&) const = default;
+
   uint32_t bodySize = 0;
   int32_t recordNumber = 0;  // 0-based place of the paper in its maker file
   uint32_t tally = 0;
@@ -62,6 +68,9 @@ class CPaperEntry : public CNamedItem {  // name = paper name
 // The summary of one maker file.
 class CMakerFileEntry : public CNamedItem {  // name = file name without folder
  public:
+  // Not by name alone: compare the paper entries.
+  bool operator==(const CMakerFileEntry&) const = delete;
+
   // Filled from the maker file for the merge; the index file does not store
   // them, so entries read from it have none, an empty name and id 0.
   std::unique_ptr<CIdNameList> categories;
@@ -73,6 +82,9 @@ class CMakerFileEntry : public CNamedItem {  // name = file name without folder
 // One maker and its maker files.
 class CMakerEntry : public CNamedItem {  // name = maker name
  public:
+  // Not by name alone: compare the file entries.
+  bool operator==(const CMakerEntry&) const = delete;
+
   int32_t makerId = 0;
   std::vector<std::unique_ptr<CMakerFileEntry>> fileEntries;
 };

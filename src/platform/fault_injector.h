@@ -1,9 +1,10 @@
 #pragma once
 // File-system fault injection for tests: make the Nth operation of a kind
 // fail with a chosen error, so that every error path can be driven. Both
-// backends consult it at the start of each operation. Counting can be limited
-// to paths that contain a given text, or several texts in order with "*"
-// between them.
+// backends consult it at the start of each operation (platform/fault_points.h);
+// only test builds hold it (PAPERHELPER_FAULT_INJECTION). Counting can be
+// limited to paths that contain a given text, or several texts in order with
+// "*" between them.
 //
 // It can also end the process abruptly (no destructor, no clean-up) at the
 // Nth operation that changes the disk (a write, a set-length, a flush, a

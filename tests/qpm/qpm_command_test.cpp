@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/filesystem.h"
 #include "qpm_runner.h"
@@ -178,6 +181,47 @@ TEST_F(QpmRoundTrip, InspectRecognisesEachKindOfFile) {
   const QpmRun junk = RunQpm({"inspect", Native(folder.root_ / "junk.bin")}, folder.temp_);
   EXPECT_EQ(junk.exitCode, 1);
   EXPECT_NE(junk.err.find("unknown tag"), std::string::npos);
+}
+
+// The keys of a JSON tree that are not snake_case, with where they are.
+void CollectKeysNotInSnakeCase(const json& node, const std::string& where, std::vector<std::string>& found) {
+  static const std::regex snakeCase("[a-z][a-z0-9]*(_[a-z0-9]+)*");
+  if (node.is_object()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (!std::regex_match(it.key(), snakeCase)) found.push_back(where + "." + it.key());
+      CollectKeysNotInSnakeCase(it.value(), where + "." + it.key(), found);
+    }
+  } else if (node.is_array()) {
+    for (const json& element : node) CollectKeysNotInSnakeCase(element, where + "[]", found);
+  }
+}
+
+// Every key qpm prints is snake_case (check's "interrupted_run" was once
+// "interruptedRun"), in the output of every command that prints JSON.
+TEST_F(QpmRoundTrip, EveryJsonKeyIsSnakeCase) {
+  const std::string paper = Native(folder.paper_);
+  std::vector<std::vector<std::string>> commands = {
+      {"list", Native(packagePath), "--json"},
+      {"apply", Native(packagePath), "--paper-folder", paper, "--dry-run", "--json"},
+      {"apply", Native(packagePath), "--paper-folder", paper, "--json"},
+      {"inspect", Native(packagePath), "--json"},
+      {"inspect", Native(folder.PaperPath("QMPLA1.QPL")), "--json"},
+      {"inspect", Native(folder.IndexPath()), "--json"},
+      {"inspect", Native(definition2), "--json"},
+      {"check", "--paper-folder", paper, "--json"}};
+  std::vector<std::string> found;
+  for (const std::vector<std::string>& command : commands) {
+    const QpmRun run = RunQpm(command, folder.temp_);
+    ASSERT_FALSE(run.out.empty()) << command[0] << run.err;
+    CollectKeysNotInSnakeCase(json::parse(run.out), command[0], found);
+  }
+  // check with every part filled: a file the index does not list, a run record.
+  folder.WriteMakerFile("QMPLZZ.QPL", {Named("Q-1")});
+  ASSERT_TRUE(update::WriteRunRecord(folder.paper_, {"QMPLA1.QPL"}));
+  const QpmRun check = RunQpm({"check", "--paper-folder", paper, "--json"}, folder.temp_);
+  ASSERT_FALSE(json::parse(check.out)["interrupted_run"].is_null()) << check.out;
+  CollectKeysNotInSnakeCase(json::parse(check.out), "check", found);
+  EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
 }
 
 // Hostile packages: the command fails cleanly and writes nothing outside

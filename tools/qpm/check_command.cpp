@@ -1,63 +1,84 @@
 // qpm check --paper-folder DIR [--json]: whether the index matches the maker
-// files on disk. Every maker file is summarised as the update engine does it
-// after a save and compared with its file entry in the index. A run that was
-// killed and not yet recovered (its run record is still there) is reported
-// too: the next apply brings the index back in line. Every file is only read,
-// so a paper folder that may not be written can be checked.
-#include <algorithm>
-#include <set>
+// files on disk (update/folder_check.h does the check; this prints it). A run
+// that was killed and not yet recovered is reported too: the next apply brings
+// the index back in line.
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "console.h"
 #include "file_summary.h"
-#include "paperfiles/maker_file_reader.h"
-#include "paperfiles/paper_index.h"
-#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/text_conversion.h"
-#include "platform/win_constants.h"
-#include "text/sjis.h"
+#include "update/folder_check.h"
 #include "update/paper_updater.h"
-#include "update/run_record.h"
 
 namespace qpm {
 namespace {
 
-using update::kPaperIndexName;
+using update::CheckedFile;
 
-// Names of the index and its files, compared as the system compares file
-// names.
-struct NoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const { return text::CompareNoCase(a, b) < 0; }
-};
-
-// Reads a file of the paper folder without writing it or shutting writers
-// out for longer than the read.
-platform::File OpenForReading(const std::string& path) {
-  platform::File file;
-  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-  return file;
+std::string PaperText(const paperfiles::CPaperEntry& paper) {
+  return "\"" + paper.name + "\" " + VersionText(paper.version) + " rev " + std::to_string(paper.revision) + " (" +
+         std::to_string(paper.bodySize) + " bytes)";
 }
 
-// The differences between the index's file entry and the file's summary.
-std::vector<std::string> Compare(const paperfiles::CMakerFileEntry& indexed, const paperfiles::CMakerFileEntry& actual) {
+// What is wrong with one file, one line each.
+std::vector<std::string> Differences(const CheckedFile& file) {
   std::vector<std::string> differences;
-  const std::string file = indexed.name;
-  if (indexed.paperEntries.size() != actual.paperEntries.size())
-    differences.push_back(file + ": the index lists " + std::to_string(indexed.paperEntries.size()) +
-                          " papers, the file holds " + std::to_string(actual.paperEntries.size()));
-  const size_t common = std::min(indexed.paperEntries.size(), actual.paperEntries.size());
-  for (size_t i = 0; i < common; ++i) {
-    const paperfiles::CPaperEntry& a = *indexed.paperEntries[i];
-    const paperfiles::CPaperEntry& b = *actual.paperEntries[i];
-    if (a.name != b.name || a.bodySize != b.bodySize || a.recordNumber != b.recordNumber || a.version != b.version ||
-        a.revision != b.revision || a.tally != b.tally)
-      differences.push_back(file + ": record " + std::to_string(i) + " is \"" + b.name + "\" " + VersionText(b.version) +
-                            " rev " + std::to_string(b.revision) + " (" + std::to_string(b.bodySize) +
-                            " bytes) in the file, \"" + a.name + "\" " + VersionText(a.version) + " rev " +
-                            std::to_string(a.revision) + " (" + std::to_string(a.bodySize) + " bytes) in the index");
+  switch (file.state) {
+    case CheckedFile::State::kMissing: differences.push_back(file.name + ": in the index, missing on disk"); break;
+    case CheckedFile::State::kUnreadable:
+      differences.push_back(file.name + ": cannot be summarised (code " + std::to_string(static_cast<int>(file.summaryCode)) + ")");
+      break;
+    case CheckedFile::State::kNotIndexed: differences.push_back(file.name + ": on disk, not in the index"); break;
+    case CheckedFile::State::kCompared:
+      if (file.indexedPapers != file.actualPapers)
+        differences.push_back(file.name + ": the index lists " + std::to_string(file.indexedPapers) +
+                              " papers, the file holds " + std::to_string(file.actualPapers));
+      for (const update::PaperMismatch& m : file.mismatches)
+        differences.push_back(file.name + ": record " + std::to_string(m.record) + " is " + PaperText(m.actual) +
+                              " in the file, " + PaperText(m.indexed) + " in the index");
+      break;
   }
   return differences;
+}
+
+// Every difference: the index's files, the interrupted run, then the files
+// the index does not list.
+std::vector<std::string> AllDifferences(const update::FolderCheck& check) {
+  std::vector<std::string> all;
+  auto add = [&all](const CheckedFile& file) {
+    const std::vector<std::string> found = Differences(file);
+    all.insert(all.end(), found.begin(), found.end());
+  };
+  for (const CheckedFile& file : check.files)
+    if (file.state != CheckedFile::State::kNotIndexed) add(file);
+  if (check.interruptedRun) {
+    std::string names;
+    for (const std::string& name : *check.interruptedRun) names += (names.empty() ? "" : ", ") + name;
+    all.push_back(std::string("an interrupted run has not been recovered yet (maker files replaced: ") +
+                  (names.empty() ? "none" : names) + "); the next apply recovers it");
+  }
+  for (const CheckedFile& file : check.files)
+    if (file.state == CheckedFile::State::kNotIndexed) add(file);
+  return all;
+}
+
+void PrintCheckJson(const update::FolderCheck& check, const std::vector<std::string>& differences) {
+  nlohmann::json files = nlohmann::json::array();
+  for (const CheckedFile& file : check.files)
+    files.push_back({{"file", JsonText(file.name)},
+                     {"maker", file.maker ? JsonText(*file.maker) : nlohmann::json()},
+                     {"ok", file.Matches()}});
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string& d : differences) list.push_back(JsonText(d));
+  nlohmann::json interrupted = nullptr;
+  if (check.interruptedRun) {
+    interrupted = nlohmann::json::array();
+    for (const std::string& name : *check.interruptedRun) interrupted.push_back(JsonText(name));
+  }
+  PrintJson({{"ok", differences.empty()}, {"files", files}, {"differences", list}, {"interrupted_run", interrupted}});
 }
 
 }  // namespace
@@ -70,74 +91,19 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
   command.callback([&exitCode, folderArgument, json] {
     exitCode = 1;
     const std::string folder = platform::ArgumentToCp932(*folderArgument);
-    auto join = [&folder](const std::string& name) {
-      return text::JoinFolderAndName(folder, name, {.slashEndsFolder = true, .emptyFolderGivesName = true});
-    };
-    if (!platform::GetFileAttributes(join(kPaperIndexName))) {
-      PrintError("no " + std::string(kPaperIndexName) + " in " + platform::DisplayPath(folder));
-      return;
+    const update::FolderCheck check = update::CheckPaperFolder(folder);
+    switch (check.index) {
+      case update::FolderCheck::Index::kMissing:
+        PrintError("no " + std::string(update::kPaperIndexName) + " in " + platform::DisplayPath(folder));
+        return;
+      case update::FolderCheck::Index::kUnreadable:
+        PrintError("cannot read " + platform::DisplayPath(check.indexPath));
+        return;
+      case update::FolderCheck::Index::kRead: break;
     }
-    paperfiles::IndexContents index;
-    bool indexRead = false;
-    try {
-      platform::File indexFile = OpenForReading(join(kPaperIndexName));
-      indexRead = paperfiles::ReadIndex(indexFile, index);
-    } catch (const platform::FileError&) {
-    }
-    if (!indexRead) {
-      PrintError("cannot read " + platform::DisplayPath(join(kPaperIndexName)));
-      return;
-    }
-    std::vector<std::string> differences;
-    std::set<std::string, NoCaseLess> indexedFiles;
-    nlohmann::json files = nlohmann::json::array();
-    for (const auto& maker : index.makerEntries) {
-      for (const auto& fileEntry : maker->fileEntries) {
-        indexedFiles.insert(fileEntry->name);
-        const std::string path = join(fileEntry->name);
-        std::vector<std::string> found;
-        if (!platform::GetFileAttributes(path)) {
-          found.push_back(fileEntry->name + ": in the index, missing on disk");
-        } else {
-          paperfiles::CMakerFileEntry actual;
-          paperfiles::MakerFileCode code = paperfiles::MakerFileCode::kSummaryReadFailed;
-          try {
-            platform::File makerFile = OpenForReading(path);
-            code = paperfiles::ReadMakerSummary(makerFile, actual);
-          } catch (const platform::FileError&) {
-          }
-          if (code != paperfiles::MakerFileCode::kOk)
-            found.push_back(fileEntry->name + ": cannot be summarised (code " +
-                            std::to_string(static_cast<int>(code)) + ")");
-          else
-            found = Compare(*fileEntry, actual);
-        }
-        files.push_back({{"file", JsonText(fileEntry->name)}, {"maker", JsonText(maker->name)}, {"ok", found.empty()}});
-        differences.insert(differences.end(), found.begin(), found.end());
-      }
-    }
-    nlohmann::json interrupted = nullptr;
-    if (const auto replaced = update::ReadRunRecord(folder)) {
-      std::string names;
-      interrupted = nlohmann::json::array();
-      for (const std::string& name : *replaced) {
-        names += (names.empty() ? "" : ", ") + name;
-        interrupted.push_back(JsonText(name));
-      }
-      differences.push_back(std::string("an interrupted run has not been recovered yet (maker files replaced: ") +
-                            (names.empty() ? "none" : names) + "); the next apply recovers it");
-    }
-    for (const platform::FindEntry& entry : platform::FindFiles(join("*.qpl"))) {
-      if ((entry.attributes & platform::kAttrDirectory) || text::EqualsNoCase(entry.name, kPaperIndexName)) continue;
-      if (!indexedFiles.count(entry.name)) {
-        differences.push_back(entry.name + ": on disk, not in the index");
-        files.push_back({{"file", JsonText(entry.name)}, {"maker", nullptr}, {"ok", false}});
-      }
-    }
+    const std::vector<std::string> differences = AllDifferences(check);
     if (*json) {
-      nlohmann::json list = nlohmann::json::array();
-      for (const std::string& d : differences) list.push_back(JsonText(d));
-      PrintJson({{"ok", differences.empty()}, {"files", files}, {"differences", list}, {"interrupted_run", interrupted}});
+      PrintCheckJson(check, differences);
     } else {
       for (const std::string& d : differences) PrintLine(d);
       PrintLine(differences.empty() ? "the index matches the maker files" : "the index does not match the maker files");

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "console.h"
+#include "package/package_layout.h"
 #include "package/paper_package.h"
 #include "paperfiles/file_header.h"
+#include "paperfiles/file_kind.h"
 #include "paperfiles/maker_file_reader.h"
 #include "paperfiles/maker_file_layout.h"
 #include "paperfiles/paper_body.h"
@@ -53,7 +55,8 @@ json MemberJson(const package::CPackageMember& member) {
 
 std::optional<json> SummarisePackage(const std::string& path, const std::vector<uint8_t>& prefix, std::string& error) {
   json out = {{"kind", "package"}, {"header", HeaderJson(prefix)}};
-  if (prefix.size() >= 140) out["stamp"] = StampJson(&prefix[132]);
+  if (prefix.size() >= package::kStampOffset + paperfiles::kVersionStampSize)
+    out["stamp"] = StampJson(&prefix[package::kStampOffset]);
   package::CPaperPackage pkg(path);
   package::PaperList entries;
   const bool read = pkg.Open(package::CPaperPackage::kModeRead) == package::PackageResult::kDone &&
@@ -116,7 +119,7 @@ std::optional<json> SummariseDefinition(const std::string& path, const std::vect
 std::optional<json> SummariseMakerFile(platform::File& file, const std::vector<uint8_t>& prefix,
                                        std::string& error) {
   json out = {{"kind", "maker file"}, {"header", HeaderJson(prefix)}};
-  if (prefix.size() >= 144) {
+  if (prefix.size() >= paperfiles::kMakerOffsetTableOffset) {
     out["total_size"] = platform::ReadU32LE(&prefix[paperfiles::kMakerTotalSizeOffset]);
     out["stamp"] = StampJson(&prefix[paperfiles::kMakerStampOffset]);
     out["record_count"] = platform::ReadI32LE(&prefix[paperfiles::kMakerCountOffset]);
@@ -162,14 +165,6 @@ std::optional<json> SummariseIndex(platform::File& indexFile, const std::vector<
   return out;
 }
 
-// An index and a maker file share the tag; the index's section offsets tell
-// them apart.
-bool LooksLikeIndex(const std::vector<uint8_t>& b) {
-  if (b.size() < 160) return false;
-  const uint32_t a = platform::ReadU32LE(&b[152]);
-  return platform::ReadU32LE(&b[140]) == 152 && platform::ReadU32LE(&b[144]) == 156ull + a;
-}
-
 }  // namespace
 
 std::string VersionText(const paperfiles::VersionStamp& stamp) {
@@ -201,17 +196,19 @@ std::optional<json> SummariseFile(const std::string& path, std::string& error) {
     error = "cannot read " + path + " (error " + std::to_string(e.Code()) + ")";
     return std::nullopt;
   }
-  if (prefix.size() < paperfiles::kFileHeaderSize + paperfiles::kVersionStampSize) {
-    error = "too short for any of the paper files: " + path;
-    return std::nullopt;
+  using paperfiles::FileKind;
+  switch (paperfiles::DetectFileKind(prefix)) {
+    case FileKind::kTooShort:
+      error = "too short for any of the paper files: " + path;
+      return std::nullopt;
+    case FileKind::kIndex: return SummariseIndex(file, prefix, error);
+    case FileKind::kMakerFile: return SummariseMakerFile(file, prefix, error);
+    // The package and definition readers open the file themselves.
+    case FileKind::kPackage: file.Abort(); return SummarisePackage(path, prefix, error);
+    case FileKind::kDefinition: file.Abort(); return SummariseDefinition(path, prefix, error);
+    case FileKind::kUnknown: break;
   }
-  if (paperfiles::HeaderHasTag(prefix.data(), paperfiles::kMakerFileTag)) {
-    return LooksLikeIndex(prefix) ? SummariseIndex(file, prefix, error) : SummariseMakerFile(file, prefix, error);
-  }
-  // The package and definition readers open the file themselves.
   file.Abort();
-  if (paperfiles::HeaderHasTag(prefix.data(), "qpm")) return SummarisePackage(path, prefix, error);
-  if (paperfiles::HeaderHasTag(prefix.data(), paperfiles::kDefinitionTag)) return SummariseDefinition(path, prefix, error);
   error = "not a package, maker file, index or paper definition (unknown tag): " + path;
   return std::nullopt;
 }

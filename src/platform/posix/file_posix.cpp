@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/fault_injector.h"
+#include "platform/fault_points.h"
 #include "platform/file.h"
 #include "platform/posix/native_path.h"
 #include "platform/win_constants.h"
@@ -20,7 +20,7 @@ namespace {
 [[noreturn]] void ThrowErrno(const std::string& path) { throw FileError(posix::ErrnoToWin32(errno), path); }
 
 void Inject(FileOp op, const std::string& path) {
-  if (const uint32_t error = FaultInjector::Check(op, path)) throw FileError(error, path);
+  if (const uint32_t error = InjectedFault(op, path)) throw FileError(error, path);
 }
 
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
@@ -36,7 +36,7 @@ bool FolderExists(const std::string& native) {
 
 void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
-  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) FaultInjector::ChangePoint(path);
+  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) ChangePoint(path);
   Inject(FileOp::kOpen, path);
   const std::string native = posix::ToNativePath(path);
   int flags = O_CLOEXEC;
@@ -107,7 +107,7 @@ size_t File::Read(void* buffer, size_t count) {
 
 void File::Write(const void* buffer, size_t count) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  FaultInjector::ChangePoint(path_);
+  ChangePoint(path_);
   Inject(FileOp::kWrite, path_);
   size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
@@ -155,14 +155,14 @@ uint64_t File::Length() {
 
 void File::SetLength(uint64_t length) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  FaultInjector::ChangePoint(path_);
+  ChangePoint(path_);
   Inject(FileOp::kSetLength, path_);
   if (ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) ThrowErrno(path_);
 }
 
 void File::Flush() {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  FaultInjector::ChangePoint(path_);
+  ChangePoint(path_);
   Inject(FileOp::kFlush, path_);
   if (fsync(Fd(handle_)) != 0) ThrowErrno(path_);
 }
@@ -171,7 +171,7 @@ void File::Close() {
   if (!IsOpen()) return;
   const int fd = Fd(handle_);
   handle_ = kNoHandle;
-  const uint32_t injected = FaultInjector::Check(FileOp::kClose, path_);
+  const uint32_t injected = InjectedFault(FileOp::kClose, path_);
   const int rc = ::close(fd);  // closing also releases the lock
   if (injected) throw FileError(injected, path_);
   if (rc != 0) ThrowErrno(path_);

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/fault_injector.h"
+#include "platform/fault_points.h"
 #include "platform/filesystem.h"
 #include "platform/posix/native_path.h"
 #include "platform/win_constants.h"
@@ -152,8 +152,8 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
 }
 
 uint32_t DeleteFile(const std::string& path) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kDelete, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return error;
   const std::string native = posix::ToNativePath(path);
   struct stat st;
   if (lstat(native.c_str(), &st) != 0) return LastError();
@@ -173,8 +173,8 @@ uint32_t DeleteFile(const std::string& path) {
 }
 
 uint32_t CreateDirectory(const std::string& path) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kCreateDirectory, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kCreateDirectory, path)) return error;
   const std::string native = posix::ToNativePath(path);
   if (mkdir(native.c_str(), 0755) == 0) {
     posix::NoteNameAdded(native);
@@ -192,8 +192,8 @@ uint32_t RemoveDirectory(const std::string& path) {
 }
 
 uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
-  FaultInjector::ChangePoint(target);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kReplace, target)) return error;
+  ChangePoint(target);
+  if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return error;
   const std::string from = posix::ToNativePath(replacement);
   const std::string to = posix::ToNativePath(target);
   struct stat old;
@@ -222,8 +222,8 @@ std::optional<uint32_t> GetFileAttributes(const std::string& path) {
 }
 
 uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kSetAttributes, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kSetAttributes, path)) return error;
   const std::string native = posix::ToNativePath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return LastError();
@@ -253,8 +253,8 @@ uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
 }
 
 uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kSetTimes, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return error;
   const std::string native = posix::ToNativePath(path);
   const timespec both[2] = {ToTimespec(times.lastAccess), ToTimespec(times.lastWrite)};
   return utimensat(AT_FDCWD, native.c_str(), both, 0) == 0 ? kErrorSuccess : LastError();
@@ -336,8 +336,8 @@ uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, u
     out = nameFor(unique);
     return kErrorSuccess;
   }
-  FaultInjector::ChangePoint(base);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kTempName, base)) return error;
+  ChangePoint(base);
+  if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) return error;
   // Like GetTickCount: start from the clock, then count up.
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

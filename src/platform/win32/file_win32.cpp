@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/fault_injector.h"
+#include "platform/fault_points.h"
 #include "platform/file.h"
 #include "platform/win_constants.h"
 
@@ -15,7 +15,7 @@ namespace {
 [[noreturn]] void ThrowLastError(const std::string& path) { throw FileError(::GetLastError(), path); }
 
 void Inject(FileOp op, const std::string& path) {
-  if (const uint32_t error = FaultInjector::Check(op, path)) throw FileError(error, path);
+  if (const uint32_t error = InjectedFault(op, path)) throw FileError(error, path);
 }
 
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -54,7 +54,7 @@ uint64_t MovePointer(HANDLE handle, int64_t distance, DWORD method, const std::s
 
 void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
-  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) FaultInjector::ChangePoint(path);
+  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) ChangePoint(path);
   Inject(FileOp::kOpen, path);
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Windows refuses to write a read-only file; Wine running as root does not,
@@ -98,7 +98,7 @@ size_t File::Read(void* buffer, size_t count) {
 
 void File::Write(const void* buffer, size_t count) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  FaultInjector::ChangePoint(path_);
+  ChangePoint(path_);
   Inject(FileOp::kWrite, path_);
   size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
@@ -139,7 +139,7 @@ uint64_t File::Length() {
 
 void File::SetLength(uint64_t length) {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  FaultInjector::ChangePoint(path_);
+  ChangePoint(path_);
   Inject(FileOp::kSetLength, path_);
   if (length > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
     throw FileError(kErrorInvalidParameter, path_);
@@ -153,7 +153,7 @@ void File::SetLength(uint64_t length) {
 
 void File::Flush() {
   if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  FaultInjector::ChangePoint(path_);
+  ChangePoint(path_);
   Inject(FileOp::kFlush, path_);
   if (!::FlushFileBuffers(Native(handle_))) ThrowLastError(path_);
 }
@@ -162,7 +162,7 @@ void File::Close() {
   if (!IsOpen()) return;
   HANDLE handle = Native(handle_);
   handle_ = kNoHandle;
-  const uint32_t injected = FaultInjector::Check(FileOp::kClose, path_);
+  const uint32_t injected = InjectedFault(FileOp::kClose, path_);
   const BOOL closed = ::CloseHandle(handle);
   const DWORD error = ::GetLastError();
   if (injected) throw FileError(injected, path_);

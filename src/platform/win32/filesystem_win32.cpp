@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/fault_injector.h"
+#include "platform/fault_points.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
@@ -87,14 +87,14 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
 }
 
 uint32_t DeleteFile(const std::string& path) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kDelete, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return error;
   return ::DeleteFileA(path.c_str()) ? kErrorSuccess : ::GetLastError();
 }
 
 uint32_t CreateDirectory(const std::string& path) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kCreateDirectory, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kCreateDirectory, path)) return error;
   return ::CreateDirectoryA(path.c_str(), nullptr) ? kErrorSuccess : ::GetLastError();
 }
 
@@ -118,8 +118,8 @@ uint32_t FlushPlacedFile(const std::string& target) {
 }  // namespace
 
 uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
-  FaultInjector::ChangePoint(target);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kReplace, target)) return error;
+  ChangePoint(target);
+  if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return error;
   const DWORD old = ::GetFileAttributesA(target.c_str());
   if (old == INVALID_FILE_ATTRIBUTES) {
     // Nothing to replace: a move, on the disk when the call returns.
@@ -156,8 +156,8 @@ std::optional<uint32_t> GetFileAttributes(const std::string& path) {
 }
 
 uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kSetAttributes, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kSetAttributes, path)) return error;
   return ::SetFileAttributesA(path.c_str(), attributes) ? kErrorSuccess : ::GetLastError();
 }
 
@@ -173,8 +173,8 @@ uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
 }
 
 uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
-  FaultInjector::ChangePoint(path);
-  if (const uint32_t error = FaultInjector::Check(FileOp::kSetTimes, path)) return error;
+  ChangePoint(path);
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return error;
   ScopedHandle file(OpenForTimes(path, FILE_WRITE_ATTRIBUTES));
   if (!file.Valid()) return ::GetLastError();
   const FILETIME creation = ToFiletime(times.creation);
@@ -224,8 +224,8 @@ uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, u
                          std::string& out) {
   if (unique == 0) {
     const std::string base = text::EndsWithBackslash(folder) ? folder : folder + "\\";
-    FaultInjector::ChangePoint(base);
-    if (const uint32_t error = FaultInjector::Check(FileOp::kTempName, base)) return error;
+    ChangePoint(base);
+    if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) return error;
   }
   char buffer[MAX_PATH];
   if (::GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer) == 0) return ::GetLastError();
