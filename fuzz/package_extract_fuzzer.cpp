@@ -1,11 +1,13 @@
-// Package reading and extraction: the input becomes a package file in a
-// scratch folder; the temporary folder lies two levels below it, so that a
-// member name climbing out of the work folder lands where it can be seen.
-// The package is read, extracted and closed, and the file system is looked
-// at after each step: while extracted, the scratch folder holds the input,
-// the two folders and the work folder with plain files only, and every
-// rewritten entry names one of those files; after Close, the work folder
-// and its files are gone.
+// Package extraction, the whole way through the file system: the input
+// becomes a package file in a scratch folder (the package object opens a
+// path, and extraction writes files, which is what is watched here); the
+// temporary folder lies two levels below it, so that a member name climbing
+// out of the work folder lands where it can be seen. The package is read,
+// extracted and closed, and the file system is looked at after each step:
+// while extracted, the scratch folder holds the input, the two folders and
+// the work folder with plain files only, and every rewritten entry names one
+// of those files; after Close, the work folder and its files are gone.
+// Reading alone runs in memory in package_read_fuzzer.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

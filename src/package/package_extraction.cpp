@@ -108,7 +108,7 @@ int CPaperPackage::ExtractMembers(PaperList* list) {
   workFolder_ = folder;
 
   int result = 1;
-  for (const std::unique_ptr<CPackageItem>& item : items_) {
+  for (const std::unique_ptr<CPackageItem>& item : contents_.items) {
     std::string mainPath;
     if (!file_ || !file_->IsOpen() || !item->Extract(*file_, *workFolder_, mainPath)) {
       result = 0;
