@@ -13,7 +13,7 @@
 
 namespace {
 
-// The image without the date of writing, which is the only part that may
+// The image without the date of writing: those are the only bytes that may
 // differ between two writings of one index.
 std::vector<uint8_t> Undated(std::vector<uint8_t> image) {
   for (size_t at = paperfiles::kHeaderYearOffset; at <= paperfiles::kHeaderDayOffset; ++at) image[at] = 0;
