@@ -1,41 +1,33 @@
-// Arbitrary bytes as an LHA archive file, through the archive reader: it
-// must never crash, hang, or read or write out of bounds. The buffers are
-// held for the whole run, as one extraction after another would use them.
+// Arbitrary bytes as an LHA archive, expanded in memory by an archive
+// reader: it must never crash, hang, or read or write out of bounds, and
+// what it expands stays within its budget. The buffers are held for the
+// whole run, as one extraction after another would use them.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
+#include <vector>
 
 #include "archive/archive_reader.h"
-#include "platform/file.h"
-#include "platform/filesystem.h"
-#include "support/fuzz_input.h"
 
 namespace {
 
-struct Scratch {
-  Scratch() {
-    archive::AllocArchiveBuffers();
+struct Reader {
+  Reader() {
+    if (!reader.AllocBuffers()) __builtin_trap();
     // Large entries are refused early so a run stays fast; hostile sizes
     // are still checked against the limit.
-    archive::SetMaxOriginalSize(1 << 20);
-    folder = platform::GetTempPath();
-    archivePath = folder + "archive_expand_fuzz.lzh";
+    reader.SetMaxOriginalSize(1 << 20);
   }
-  std::string folder;
-  std::string archivePath;
+  archive::ArchiveReader reader;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Scratch scratch;
-  try {
-    fuzzsupport::WriteFuzzInput(scratch.archivePath, data, size);
-  } catch (const platform::FileError&) {
-    return 0;
-  }
-  archive::ExtractArchive(scratch.folder, "archive_expand_fuzz.out", scratch.archivePath);
-  platform::DeleteFile(scratch.archivePath);
-  platform::DeleteFile(scratch.folder + "archive_expand_fuzz.out");
+  static Reader scratch;
+  std::vector<uint8_t> expanded;
+  const archive::ArchiveError result = scratch.reader.Expand(std::span<const uint8_t>(data, size), expanded);
+  // The last entry is all that is kept, and no entry passes the budget.
+  if (result == archive::ArchiveError::kOk && expanded.size() > scratch.reader.GetMaxOriginalSize()) __builtin_trap();
   return 0;
 }

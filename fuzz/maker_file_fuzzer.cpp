@@ -1,32 +1,29 @@
-// Opens arbitrary bytes as a maker file and summarises it: every answer must
-// be a result code, never a crash, a huge allocation or a read past a buffer.
-// A file that opens is saved and must then open and summarise cleanly.
+// Arbitrary bytes read as a maker file, in memory, by the reader the change
+// engine loads through and by the read-only summary: every answer must be a
+// verdict or a result code, never a crash, a huge allocation or a read past
+// a buffer, and both must read the file the same way.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "paperfiles/index_records.h"
-#include "paperfiles/maker_file.h"
-#include "platform/filesystem.h"
-#include "support/fuzz_input.h"
+#include "paperfiles/maker_file_layout.h"
+#include "paperfiles/maker_file_reader.h"
+#include "platform/bounded_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = platform::GetTempPath() + "maker_file_fuzz.qpl";
-  fuzzsupport::WriteFuzzInput(path, data, size);
-  paperfiles::CMakerFile maker(path, 0);
-  const paperfiles::MakerFileCode opened = maker.Open();
+  const std::span<const uint8_t> bytes(data, size);
+  paperfiles::MakerFileReader reader{platform::BoundedReader(bytes)};
+  bool wholeFileRead = reader.GetVerdict() == paperfiles::MakerFileReader::Verdict::kOk;
+  uint8_t head[paperfiles::kRecordHeadSize];
+  std::string body;
+  for (uint32_t i = 0; wholeFileRead && i < reader.Count(); ++i) wholeFileRead = reader.Next(head, body);
+
   paperfiles::CMakerFileEntry entry;
-  const paperfiles::MakerFileCode summarised = maker.FillFileEntry(entry);
-  if (opened == paperfiles::MakerFileCode::kOk && summarised != paperfiles::MakerFileCode::kOk) __builtin_trap();  // both read the same way
-  if (opened == paperfiles::MakerFileCode::kOk) {
-    const size_t records = maker.GetRecordCount();
-    const bool saved = maker.Save() == paperfiles::CMakerFile::SaveResult::kSaved;
-    if (saved != (records > 0)) __builtin_trap();
-    maker.Close();
-    if (maker.Open() != paperfiles::MakerFileCode::kOk) __builtin_trap();
-    paperfiles::CMakerFileEntry again;
-    if (maker.FillFileEntry(again) != paperfiles::MakerFileCode::kOk || again.paperEntries.size() != records) __builtin_trap();
-  }
-  maker.Close();
+  const bool summarised =
+      paperfiles::ReadMakerSummary(platform::BoundedReader(bytes), entry) == paperfiles::MakerFileCode::kOk;
+  if (summarised != wholeFileRead) __builtin_trap();
+  if (summarised && entry.paperEntries.size() != reader.Count()) __builtin_trap();
   return 0;
 }

@@ -1,121 +1,33 @@
-// Package reading and extraction: the input becomes a package file in a
-// scratch folder; the temporary folder lies two levels below it, so that a
-// member name climbing out of the work folder lands where it can be seen.
-// The package is read, extracted and closed, and the file system is looked
-// at after each step: while extracted, the scratch folder holds the input,
-// the two folders and the work folder with plain files only, and every
-// rewritten entry names one of those files; after Close, the work folder
-// and its files are gone.
+// Package reading, in memory: arbitrary bytes read as a package's prologue
+// and item records. Every answer must be a verdict, never a crash, a huge
+// allocation or a read past a buffer; every item read has its display entry,
+// and a package read whole has its data area inside the bytes.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include <span>
 
-#include "package/paper_package.h"
-#include "platform/filesystem.h"
-#include "platform/message_box.h"
-#include "platform/win_constants.h"
-#include "support/fuzz_input.h"
-
-namespace {
-
-// Message boxes answer OK at once and are not kept.
-class SilentMessageBoxes : public platform::MessageBoxService {
- public:
-  int Show(const std::string&, const std::string&, unsigned) override { return platform::kIdOk; }
-};
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    if (platform::GetTempFileName(platform::GetTempPath(), "qpf", 0, path_) != 0) __builtin_trap();
-    platform::DeleteFile(path_);
-    if (platform::CreateDirectory(path_) != 0) __builtin_trap();
-    path_ += '\\';
-    if (platform::CreateDirectory(path_ + "a") != 0 || platform::CreateDirectory(TempPath()) != 0) __builtin_trap();
-    platform::SetTempPathForTesting(TempPath());
-    platform::SetMessageBoxService(&boxes_);
-  }
-  ~ScratchFolder() {
-    platform::DeleteFile(InputPath());
-    platform::RemoveDirectory(TempPath());
-    platform::RemoveDirectory(path_ + "a");
-    platform::RemoveDirectory(path_);
-  }
-  const std::string& Path() const { return path_; }
-  std::string TempPath() const { return path_ + "a\\b\\"; }
-  std::string WorkFolder() const { return TempPath() + "QPMTEMP\\"; }
-  std::string InputPath() const { return path_ + "input.qpm"; }
-
- private:
-  std::string path_;
-  SilentMessageBoxes boxes_;
-};
-
-// Every entry below the folder, as paths relative to it ("a\\b\\x"); folders
-// end with a backslash.
-void ListTree(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
-  for (const platform::FindEntry& entry : platform::FindFiles(folder + "*.*")) {
-    if ((entry.attributes & platform::kAttrDirectory) && !(entry.attributes & platform::kAttrReparsePoint)) {
-      out.push_back(prefix + entry.name + "\\");
-      ListTree(folder + entry.name + "\\", prefix + entry.name + "\\", out);
-    } else {
-      out.push_back(prefix + entry.name);
-    }
-  }
-}
-
-bool Holds(const std::vector<std::string>& list, const std::string& item) {
-  for (const std::string& s : list)
-    if (s == item) return true;
-  return false;
-}
-
-}  // namespace
+#include "package/package_contents.h"
+#include "platform/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ScratchFolder scratch;
-  fuzzsupport::WriteFuzzInput(scratch.InputPath(), data, size);
+  platform::SpanByteSource source(std::span<const uint8_t>(data, size));
+  package::PackageContents contents;
+  package::PaperList list;
+  const package::PackageRead read = package::ReadPackageContents(source, contents, list);
 
-  package::PaperList entries;
-  package::CPaperPackage package(scratch.InputPath());
-  if (package.Open(package::CPaperPackage::kModeRead) != package::PackageResult::kDone) __builtin_trap();
-  (void)package.ReadContents(entries);  // what was read before a failure is extracted all the same
-  if (entries.size() != package.Items().size()) __builtin_trap();
-
-  std::vector<std::string> names;
-  for (const auto& entry : entries) names.push_back(entry->memberPath);
-  const package::ExtractionResult extraction = package.ExtractMembers(&entries);
-  const std::vector<bool> pointed = extraction.ExtractedEntries(entries.size());
-
-  // What extraction wrote: plain files right in the work folder, nothing else.
-  std::vector<std::string> tree;
-  ListTree(scratch.Path(), "", tree);
-  std::vector<std::string> extracted;
-  for (const std::string& path : tree) {
-    if (path == "input.qpm" || path == "a\\" || path == "a\\b\\" || path == "a\\b\\QPMTEMP\\") continue;
-    const std::string inWork = "a\\b\\QPMTEMP\\";
-    if (path.compare(0, inWork.size(), inWork) != 0) __builtin_trap();  // outside the work folder
-    const std::string name = path.substr(inWork.size());
-    if (name.empty() || name.back() == '\\') __builtin_trap();  // a folder inside it
-    const std::optional<uint32_t> attributes = platform::GetFileAttributes(scratch.WorkFolder() + name);
-    if (!attributes || (*attributes & (platform::kAttrDirectory | platform::kAttrReparsePoint))) __builtin_trap();
-    extracted.push_back(name);
-  }
-  // An entry keeps its bare member name or names a file extracted for it.
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string& path = entries[i]->memberPath;
-    if (path == names[i]) {
-      if (pointed[i]) __builtin_trap();  // the extraction says it pointed an entry it left alone
-      continue;
+  if (list.size() != contents.items.size()) __builtin_trap();
+  for (size_t i = 0; i < list.size(); ++i) {
+    const package::CPackageItem& item = *contents.items[i];
+    if (list[i]->memberPath != item.mainMember.name || list[i]->targetFileName != item.targetFileName ||
+        list[i]->productNumber != item.productNumber) {
+      __builtin_trap();
     }
-    if (!pointed[i] || path != scratch.WorkFolder() + names[i] || !Holds(extracted, names[i])) __builtin_trap();
   }
-
-  if (package.Close() != package::PackageResult::kDone) __builtin_trap();
-  tree.clear();
-  ListTree(scratch.Path(), "", tree);
-  if (tree.size() != 3 || !Holds(tree, "a\\") || !Holds(tree, "a\\b\\") || !Holds(tree, "input.qpm")) __builtin_trap();
+  if (read == package::PackageRead::kNewerVersion && !contents.items.empty()) __builtin_trap();
+  // A negative stored count reads as no item at all.
+  const size_t itemsStored = contents.itemCount > 0 ? static_cast<size_t>(contents.itemCount) : 0;
+  if (read == package::PackageRead::kRead && (contents.dataStart > size || contents.items.size() != itemsStored)) {
+    __builtin_trap();
+  }
   return 0;
 }

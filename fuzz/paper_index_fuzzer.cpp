@@ -1,43 +1,36 @@
-// Index reading: the input becomes an index file, which is opened and read.
-// Whatever reads successfully must also write back and read again.
+// Index reading, in memory: the input is read as an index. Whatever reads
+// successfully and can be written must read again from the image written for
+// it, and that reading must write the same image.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "paperfiles/file_header.h"
 #include "paperfiles/paper_index.h"
-#include "platform/filesystem.h"
-#include "support/fuzz_input.h"
+#include "platform/bounded_reader.h"
 
 namespace {
 
-// One scratch file for the whole run, removed at exit.
-class ScratchFile {
- public:
-  ScratchFile() {
-    if (platform::GetTempFileName(platform::GetTempPath(), "qpi", 0, path_) != 0) __builtin_trap();
-  }
-  ~ScratchFile() { platform::DeleteFile(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// The image without the date of writing: those are the only bytes that may
+// differ between two writings of one index.
+std::vector<uint8_t> Undated(std::vector<uint8_t> image) {
+  for (size_t at = paperfiles::kHeaderYearOffset; at <= paperfiles::kHeaderDayOffset; ++at) image[at] = 0;
+  return image;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ScratchFile scratch;
-  fuzzsupport::WriteFuzzInput(scratch.Path(), data, size);
+  paperfiles::IndexContents index;
+  if (!paperfiles::ReadIndex(platform::BoundedReader(std::span<const uint8_t>(data, size)), index)) return 0;
+  const std::optional<std::vector<uint8_t>> image = paperfiles::BuildIndexImage(index);
+  if (!image) return 0;  // nothing the index would write back
 
-  paperfiles::CPaperIndex index(scratch.Path());
-  if (index.Open() != paperfiles::CPaperIndex::OpenResult::kOpened) {
-    // A refused file is never written.
-    if (index.Commit() != paperfiles::CPaperIndex::CommitResult::kCommitted) __builtin_trap();
-    return 0;
-  }
-  if (index.Commit() != paperfiles::CPaperIndex::CommitResult::kCommitted) __builtin_trap();
-  paperfiles::CPaperIndex again(scratch.Path());
-  if (again.Open() != paperfiles::CPaperIndex::OpenResult::kOpened) __builtin_trap();
-  (void)again.Commit();
+  paperfiles::IndexContents again;
+  if (!paperfiles::ReadIndex(platform::BoundedReader(*image), again)) __builtin_trap();
+  const std::optional<std::vector<uint8_t>> rewritten = paperfiles::BuildIndexImage(again);
+  if (!rewritten || Undated(*rewritten) != Undated(*image)) __builtin_trap();
   return 0;
 }

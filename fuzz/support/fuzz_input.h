@@ -1,5 +1,7 @@
 #pragma once
-// Puts a fuzz input into the file that the code under test opens.
+// Puts a fuzz input into the file that the code under test opens: only for
+// a target that must go the whole way through the file system (the others
+// read their input in memory).
 #include <cstddef>
 #include <cstdint>
 #include <string>

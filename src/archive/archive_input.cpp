@@ -15,34 +15,62 @@ void ArchiveInput::Release() {
 }
 
 bool ArchiveInput::Open(const std::string& path) {
-  position_ = filled_ = 0;
-  atEnd_ = readFailed_ = false;
+  Close();
   try {
     file_.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
   } catch (const platform::FileError&) {
     return false;
   }
+  fileSource_.emplace(file_);
+  Start(*fileSource_);
   return true;
 }
 
-void ArchiveInput::Close() { file_.Abort(); }
+void ArchiveInput::Open(platform::ByteSource& source) {
+  Close();
+  Start(source);
+}
+
+void ArchiveInput::Start(platform::ByteSource& source) {
+  source_ = &source;
+  sourcePosition_ = 0;
+  data_ = buffer_.data();
+  position_ = filled_ = 0;
+  atEnd_ = readFailed_ = false;
+}
+
+void ArchiveInput::Close() {
+  source_ = nullptr;
+  fileSource_.reset();
+  file_.Abort();
+  data_ = buffer_.data();
+  position_ = filled_ = 0;
+}
 
 bool ArchiveInput::Refill() {
   position_ = filled_ = 0;
-  if (atEnd_ || buffer_.empty()) return false;
+  if (atEnd_ || buffer_.empty() || source_ == nullptr) return false;
+  if (const std::optional<std::span<const uint8_t>> memory = source_->InMemory()) {
+    // Bytes in memory are handed over in place, all at once.
+    data_ = memory->data();
+    filled_ = memory->size();
+    atEnd_ = true;
+    return filled_ > 0;
+  }
   try {
-    filled_ = file_.Read(buffer_.data(), buffer_.size());
+    filled_ = source_->ReadAt(sourcePosition_, buffer_.data(), buffer_.size());
   } catch (const platform::FileError&) {
     readFailed_ = true;
     filled_ = 0;
   }
+  sourcePosition_ += filled_;
   if (filled_ == 0) atEnd_ = true;
   return filled_ > 0;
 }
 
 int ArchiveInput::ReadByte() {
   if (position_ == filled_ && !Refill()) return -1;
-  return buffer_.data()[position_++];
+  return data_[position_++];
 }
 
 size_t ArchiveInput::ReadBlock(uint8_t* out, size_t count) {
@@ -50,7 +78,7 @@ size_t ArchiveInput::ReadBlock(uint8_t* out, size_t count) {
   while (copied < count) {
     if (position_ == filled_ && !Refill()) break;
     const size_t take = std::min(count - copied, filled_ - position_);
-    std::memcpy(out + copied, buffer_.data() + position_, take);
+    std::memcpy(out + copied, data_ + position_, take);
     position_ += take;
     copied += take;
   }

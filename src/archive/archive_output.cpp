@@ -1,6 +1,7 @@
 #include "archive/archive_output.h"
 
 #include <cstring>
+#include <new>
 
 namespace archive {
 
@@ -16,6 +17,7 @@ void ArchiveOutput::Release() {
 bool ArchiveOutput::Create(const std::string& path) {
   buffered_ = 0;
   writeFailed_ = false;
+  memory_ = nullptr;
   try {
     file_.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
@@ -24,8 +26,23 @@ bool ArchiveOutput::Create(const std::string& path) {
   return true;
 }
 
+void ArchiveOutput::Create(std::vector<uint8_t>& target) {
+  Abort();
+  writeFailed_ = false;
+  target.clear();
+  memory_ = &target;
+}
+
 bool ArchiveOutput::WriteAll(const uint8_t* data, size_t count) {
   if (count == 0) return true;
+  if (memory_ != nullptr) {
+    try {
+      memory_->insert(memory_->end(), data, data + count);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
   try {
     file_.Write(data, count);
   } catch (const platform::FileError&) {
@@ -56,6 +73,7 @@ bool ArchiveOutput::Flush() {
 }
 
 bool ArchiveOutput::Close() {
+  memory_ = nullptr;
   if (!file_.IsOpen()) return true;
   try {
     file_.Close();
@@ -67,6 +85,7 @@ bool ArchiveOutput::Close() {
 
 void ArchiveOutput::Abort() {
   buffered_ = 0;
+  memory_ = nullptr;
   file_.Abort();
 }
 

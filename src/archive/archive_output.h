@@ -1,5 +1,6 @@
 #pragma once
-// The archive reader's output: one file written through one large buffer.
+// The archive reader's output: one file (or one block of memory) written
+// through one large buffer.
 // Every failure (create, short write, close) is answered with false. The
 // bytes are made in place: Reserve hands out room in the buffer, preceded by
 // the last kHistory bytes made (the decoder's dictionary), and Commit takes
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archive/zeroed_buffer.h"
 #include "platform/file.h"
@@ -23,7 +25,10 @@ class ArchiveOutput {
 
   // Creates the file, truncating an existing one.
   bool Create(const std::string& path);
-  bool IsOpen() const { return file_.IsOpen(); }
+  // Writes into target instead, emptied first; it must outlive the writing
+  // (until Close or Abort).
+  void Create(std::vector<uint8_t>& target);
+  bool IsOpen() const { return file_.IsOpen() || memory_ != nullptr; }
   // Room for count (at most kHistory) bytes, the kHistory bytes before it
   // holding the last ones made; writes the buffered bytes first when they
   // leave no room (a failed write shows in Commit and Flush).
@@ -41,6 +46,7 @@ class ArchiveOutput {
   bool WriteAll(const uint8_t* data, size_t count);
 
   platform::File file_;
+  std::vector<uint8_t>* memory_ = nullptr;  // set while writing to memory
   ZeroedBuffer buffer_;
   uint8_t* Buffered() { return buffer_.data() + kHistory; }
 

@@ -1,52 +1,18 @@
 #include "archive/archive_reader.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
 
-#include "archive/archive_input.h"
-#include "archive/archive_output.h"
 #include "archive/crc16.h"
-#include "archive/huffman_decoder.h"
 #include "archive/lha_format.h"
 #include "platform/error_mode.h"
-#include "platform/file_time.h"
 #include "platform/filesystem.h"
+#include "platform/little_endian.h"
 #include "platform/message_pump.h"
 #include "platform/win_constants.h"
-#include "platform/little_endian.h"
 #include "text/sjis.h"
 
 namespace archive {
 namespace {
-
-static_assert(ArchiveOutput::kHistory >= HuffmanDecoder::kHistory, "the output buffer keeps the dictionary");
-
-// The reader's single module-wide state.
-struct ReaderState {
-  ArchiveInput input;
-  ArchiveOutput output;
-  HuffmanDecoder decoder;
-  bool buffersHeld = false;
-  bool running = false;
-  uint64_t maxOriginalSize = kDefaultMaxOriginalSize;
-  uint64_t expandedSoFar = 0;  // original sizes of this archive's entries so far
-  uint32_t entriesSoFar = 0;
-
-  uint32_t result = kExtractOk;
-  std::array<uint8_t, 256> header{};
-  size_t headerSize = 0;
-  uint32_t compressedSize = 0;
-  uint32_t originalSize = 0;
-  uint16_t entryCrc = 0;
-  platform::SystemTime archiveTime;
-  std::string outputPath;
-};
-
-ReaderState& State() {
-  static ReaderState state;
-  return state;
-}
 
 // The name and extension of a path: whatever follows its last backslash
 // (double-byte aware), slash or drive colon.
@@ -61,10 +27,6 @@ std::string NameAndExtension(const std::string& path) {
     }
   }
   return path.substr(start);
-}
-
-uint32_t ShortReadCode(const ArchiveInput& input) {
-  return input.ReadFailed() ? kArchiveReadFailed : kArchiveShortRead;
 }
 
 bool ReadArchiveTime(const std::string& path, platform::SystemTime& out) {
@@ -85,40 +47,115 @@ bool StampOutput(const std::string& path, const platform::SystemTime& time) {
   return platform::SetFileTimes(path, {utc, utc, utc}) == platform::kErrorSuccess;
 }
 
-// Reads the next entry header; false at the end of the archive or on a
-// failure (then the result code is set).
-bool ReadEntryHeader(ReaderState& s) {
-  const int size = s.input.ReadByte();
-  if (size <= 0) {
-    // A zero byte or the end of the file ends the archive.
-    if (s.input.ReadFailed()) s.result = kArchiveReadFailed;
+}  // namespace
+
+bool ArchiveReader::AllocBuffers() {
+  if (buffersHeld_) return false;
+  if (!input_.Allocate() || !output_.Allocate()) {
+    input_.Release();
+    output_.Release();
     return false;
   }
-  const int checksum = s.input.ReadByte();
-  s.headerSize = static_cast<size_t>(size);
-  if (checksum < 0 || s.input.ReadBlock(s.header.data(), s.headerSize) < s.headerSize) {
-    s.result = ShortReadCode(s.input);
+  buffersHeld_ = true;
+  return true;
+}
+
+void ArchiveReader::FreeBuffers() {
+  if (running_) return;
+  input_.Release();
+  output_.Release();
+  buffersHeld_ = false;
+}
+
+ArchiveError ArchiveReader::Extract(const std::string& outputFolder, const std::string& outputName,
+                                    const std::string& archivePath) {
+  if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
+  // A removable or network drive that fails must come back as a result
+  // code, not as a system box in the middle of the extraction.
+  const platform::CriticalErrorsFailGuard errorMode;
+  const std::string folder = text::EndsWithBackslash(outputFolder) ? outputFolder : outputFolder + "\\";
+  outputPath_ = folder + NameAndExtension(outputName);
+  if (!ReadArchiveTime(archivePath, archiveTime_)) {
+    result_ = ArchiveError::kArchiveNoTimeStamp;
+  } else if (!input_.Open(archivePath)) {
+    result_ = ArchiveError::kArchiveCannotAccess;
+  } else {
+    ExpandEntries();
+  }
+  End();
+  return result_;
+}
+
+ArchiveError ArchiveReader::Expand(std::span<const uint8_t> archive, std::vector<uint8_t>& expanded) {
+  if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
+  platform::SpanByteSource source(archive);
+  expanded.clear();
+  memoryOutput_ = &expanded;
+  input_.Open(source);
+  ExpandEntries();
+  End();
+  return result_;
+}
+
+ArchiveError ArchiveReader::Begin() {
+  if (!buffersHeld_ || running_) return ArchiveError::kArchiveOutOfMemory;
+  running_ = true;
+  result_ = ArchiveError::kOk;
+  expandedSoFar_ = 0;
+  entriesSoFar_ = 0;
+  memoryOutput_ = nullptr;
+  return ArchiveError::kOk;
+}
+
+void ArchiveReader::ExpandEntries() {
+  while (result_ == ArchiveError::kOk && ReadEntryHeader()) ExpandEntry();
+}
+
+void ArchiveReader::End() {
+  input_.Close();
+  output_.Abort();
+  memoryOutput_ = nullptr;
+  running_ = false;
+}
+
+ArchiveError ArchiveReader::ShortReadCode() const {
+  return input_.ReadFailed() ? ArchiveError::kArchiveReadFailed : ArchiveError::kArchiveShortRead;
+}
+
+// Reads the next entry header; false at the end of the archive or on a
+// failure (then the result code is set).
+bool ArchiveReader::ReadEntryHeader() {
+  const int size = input_.ReadByte();
+  if (size <= 0) {
+    // A zero byte or the end of the file ends the archive.
+    if (input_.ReadFailed()) result_ = ArchiveError::kArchiveReadFailed;
+    return false;
+  }
+  const int checksum = input_.ReadByte();
+  headerSize_ = static_cast<size_t>(size);
+  if (checksum < 0 || input_.ReadBlock(header_.data(), headerSize_) < headerSize_) {
+    result_ = ShortReadCode();
     return false;
   }
   unsigned sum = 0;
-  for (size_t i = 0; i < s.headerSize; ++i) sum += s.header[i];
+  for (size_t i = 0; i < headerSize_; ++i) sum += header_[i];
   if ((sum & 0xFF) != static_cast<unsigned>(checksum)) {
-    s.result = kArchiveHeaderChecksum;
+    result_ = ArchiveError::kArchiveHeaderChecksum;
     return false;
   }
-  if (s.headerSize < lha::kMinimumHeaderSize) {
-    s.result = kArchiveHeaderBroken;
+  if (headerSize_ < lha::kMinimumHeaderSize) {
+    result_ = ArchiveError::kArchiveHeaderBroken;
     return false;
   }
-  s.compressedSize = platform::ReadU32LE(&s.header[lha::kCompressedSizeOffset]);
-  s.originalSize = platform::ReadU32LE(&s.header[lha::kOriginalSizeOffset]);
-  s.entryCrc = platform::ReadU16LE(&s.header[s.headerSize - lha::kCrcFromEnd]);
+  compressedSize_ = platform::ReadU32LE(&header_[lha::kCompressedSizeOffset]);
+  originalSize_ = platform::ReadU32LE(&header_[lha::kOriginalSizeOffset]);
+  entryCrc_ = platform::ReadU16LE(&header_[headerSize_ - lha::kCrcFromEnd]);
   return true;
 }
 
 // The method letter '0', '4' or '5', or 0 when the method is none of these.
-char MethodLetter(const ReaderState& s) {
-  const uint8_t* method = &s.header[lha::kMethodOffset];
+char ArchiveReader::MethodLetter() const {
+  const uint8_t* method = &header_[lha::kMethodOffset];
   const char letter = static_cast<char>(method[lha::kMethodLetterOffset]);
   const bool templateMatches = method[0] == '-' && method[1] == 'l' && method[2] == 'h' && method[4] == '-';
   if (!templateMatches || (letter != '0' && letter != '4' && letter != '5')) return 0;
@@ -127,19 +164,19 @@ char MethodLetter(const ReaderState& s) {
 
 // Steps over the extended headers; answers the compressed bytes left after
 // them, or nothing when the chain is broken (the result code is set).
-std::optional<uint64_t> SkipExtendedHeaders(ReaderState& s) {
-  uint64_t left = s.compressedSize;
-  unsigned next = platform::ReadU16LE(&s.header[s.headerSize - lha::kExtendedSizeFromEnd]);
+std::optional<uint64_t> ArchiveReader::SkipExtendedHeaders() {
+  uint64_t left = compressedSize_;
+  unsigned next = platform::ReadU16LE(&header_[headerSize_ - lha::kExtendedSizeFromEnd]);
   while (next != 0) {
     // The size counts the whole extended header with its own 2-byte size field.
     if (next < 2 || next > left) {
-      s.result = kArchiveHeaderBroken;
+      result_ = ArchiveError::kArchiveHeaderBroken;
       return std::nullopt;
     }
     left -= next;
     uint8_t size[2];
-    if (!s.input.Skip(next - 2) || s.input.ReadBlock(size, 2) < 2) {
-      s.result = ShortReadCode(s.input);
+    if (!input_.Skip(next - 2) || input_.ReadBlock(size, 2) < 2) {
+      result_ = ShortReadCode();
       return std::nullopt;
     }
     next = platform::ReadU16LE(size);
@@ -149,123 +186,73 @@ std::optional<uint64_t> SkipExtendedHeaders(ReaderState& s) {
 
 // Expands the entry into the buffered output; answers the compressed bytes
 // that were not read.
-uint64_t ExpandData(ReaderState& s, char letter, uint64_t compressedLeft) {
+uint64_t ArchiveReader::ExpandData(char letter, uint64_t compressedLeft) {
   uint16_t crc = 0;
   const bool stored = letter == '0';
-  if (!stored) s.decoder.DecodeStart(s.input, compressedLeft);
-  uint32_t remaining = s.originalSize;
-  while (remaining > 0 && s.result == kExtractOk) {
+  if (!stored) decoder_.DecodeStart(input_, compressedLeft);
+  uint32_t remaining = originalSize_;
+  while (remaining > 0 && result_ == ArchiveError::kOk) {
     const size_t n = std::min<uint32_t>(remaining, lha::kDictionarySize);
     // Each block is made where the output buffer will write it from.
-    uint8_t* block = s.output.Reserve(n);
+    uint8_t* block = output_.Reserve(n);
     if (stored) {
-      if (s.input.ReadBlock(block, n) < n) {
-        s.result = ShortReadCode(s.input);
+      if (input_.ReadBlock(block, n) < n) {
+        result_ = ShortReadCode();
         return 0;
       }
       compressedLeft -= std::min<uint64_t>(compressedLeft, n);
-    } else if (!s.decoder.DecodeBlock(block, n)) {
-      s.result = kArchiveBadTable;
+    } else if (!decoder_.DecodeBlock(block, n)) {
+      result_ = ArchiveError::kArchiveBadTable;
       break;
-    } else if (s.input.ReadFailed()) {
-      s.result = kArchiveReadFailed;
+    } else if (input_.ReadFailed()) {
+      result_ = ArchiveError::kArchiveReadFailed;
       break;
     }
-    if (!s.output.Commit(n)) {
-      s.result = kOutputWriteFailed;
+    if (!output_.Commit(n)) {
+      result_ = ArchiveError::kOutputWriteFailed;
       return 0;
     }
     crc = UpdateCrc16(crc, block, n);
     remaining -= static_cast<uint32_t>(n);
     platform::PumpPendingMessages();
   }
-  if (!stored) compressedLeft = s.decoder.Finish();
-  if (!s.output.Flush() && s.result == kExtractOk) s.result = kOutputWriteFailed;
-  if (s.result == kExtractOk && crc != s.entryCrc) s.result = kOutputChecksumMismatch;
+  if (!stored) compressedLeft = decoder_.Finish();
+  if (!output_.Flush() && result_ == ArchiveError::kOk) result_ = ArchiveError::kOutputWriteFailed;
+  if (result_ == ArchiveError::kOk && crc != entryCrc_) result_ = ArchiveError::kOutputChecksumMismatch;
   return compressedLeft;
 }
 
-void ExpandEntry(ReaderState& s) {
+void ArchiveReader::ExpandEntry() {
   // Refused before anything is written: the caller holds the output in
   // memory, and a tiny archive of many entries must not buy unbounded work.
-  if (s.entriesSoFar >= kMaxEntries || s.originalSize > s.maxOriginalSize - s.expandedSoFar) {
-    s.result = kArchiveOutOfMemory;
+  if (entriesSoFar_ >= kMaxEntries || originalSize_ > maxOriginalSize_ - expandedSoFar_) {
+    result_ = ArchiveError::kArchiveOutOfMemory;
     return;
   }
-  ++s.entriesSoFar;
-  s.expandedSoFar += s.originalSize;
-  if (!s.output.Create(s.outputPath)) {
-    s.result = kOutputCannotCreate;
+  ++entriesSoFar_;
+  expandedSoFar_ += originalSize_;
+  if (memoryOutput_ != nullptr) {
+    output_.Create(*memoryOutput_);
+  } else if (!output_.Create(outputPath_)) {
+    result_ = ArchiveError::kOutputCannotCreate;
     return;
   }
   uint64_t unread = 0;
-  const char letter = MethodLetter(s);
+  const char letter = MethodLetter();
   if (letter == 0) {
-    s.result = kArchiveUnknownMethod;
-  } else if (const std::optional<uint64_t> left = SkipExtendedHeaders(s)) {
-    unread = ExpandData(s, letter, *left);
+    result_ = ArchiveError::kArchiveUnknownMethod;
+  } else if (const std::optional<uint64_t> left = SkipExtendedHeaders()) {
+    unread = ExpandData(letter, *left);
   }
-  if (!s.output.Close() && s.result == kExtractOk) s.result = kOutputWriteFailed;
-  if (s.result != kExtractOk) return;
-  if (!StampOutput(s.outputPath, s.archiveTime)) {
-    s.result = kOutputCannotStamp;
+  if (!output_.Close() && result_ == ArchiveError::kOk) result_ = ArchiveError::kOutputWriteFailed;
+  if (result_ != ArchiveError::kOk) return;
+  if (memoryOutput_ == nullptr && !StampOutput(outputPath_, archiveTime_)) {
+    result_ = ArchiveError::kOutputCannotStamp;
     return;
   }
   // The next header follows the entry's compressed bytes; a file that ends
   // first simply ends the archive.
-  s.input.Skip(unread);
+  input_.Skip(unread);
 }
-
-}  // namespace
-
-bool AllocArchiveBuffers() {
-  ReaderState& s = State();
-  if (s.buffersHeld) return false;
-  if (!s.input.Allocate() || !s.output.Allocate()) {
-    s.input.Release();
-    s.output.Release();
-    return false;
-  }
-  s.buffersHeld = true;
-  return true;
-}
-
-void FreeArchiveBuffers() {
-  ReaderState& s = State();
-  if (s.running) return;
-  s.input.Release();
-  s.output.Release();
-  s.buffersHeld = false;
-}
-
-uint32_t ExtractArchive(const std::string& outputFolder, const std::string& outputName,
-                        const std::string& archivePath) {
-  ReaderState& s = State();
-  if (!s.buffersHeld || s.running) return kArchiveOutOfMemory;
-  // A removable or network drive that fails must come back as a result
-  // code, not as a system box in the middle of the extraction.
-  const platform::CriticalErrorsFailGuard errorMode;
-  s.running = true;
-  s.result = kExtractOk;
-  s.expandedSoFar = 0;
-  s.entriesSoFar = 0;
-  const std::string folder = text::EndsWithBackslash(outputFolder) ? outputFolder : outputFolder + "\\";
-  s.outputPath = folder + NameAndExtension(outputName);
-  if (!ReadArchiveTime(archivePath, s.archiveTime)) {
-    s.result = kArchiveNoTimeStamp;
-  } else if (!s.input.Open(archivePath)) {
-    s.result = kArchiveCannotOpen;
-  } else {
-    while (s.result == kExtractOk && ReadEntryHeader(s)) ExpandEntry(s);
-  }
-  s.input.Close();
-  s.output.Abort();
-  s.running = false;
-  return s.result;
-}
-
-void SetMaxOriginalSize(uint64_t bytes) { State().maxOriginalSize = bytes; }
-
-uint64_t GetMaxOriginalSize() { return State().maxOriginalSize; }
 
 }  // namespace archive

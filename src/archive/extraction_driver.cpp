@@ -1,9 +1,10 @@
 #include "archive/extraction_driver.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_reader.h"
 #include "platform/file.h"
@@ -15,16 +16,31 @@
 namespace archive {
 namespace {
 
+// The system's message buffer: a longer message is cut to what it holds.
 constexpr size_t kMessageBufferSize = 1024;
 
-// Formats into the 1024-byte message buffer.
-std::string FormatText(const char* format, ...) {
-  char buffer[kMessageBufferSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
+// The format with each "%s" replaced by the next of texts, in order.
+std::string FormatText(std::string_view format, std::initializer_list<std::string_view> texts = {}) {
+  std::string out;
+  const std::string_view* next = texts.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format.compare(i, 2, "%s") == 0 && next != texts.end()) {
+      out += *next++;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  out.resize(std::min(out.size(), kMessageBufferSize - 1));
+  return out;
+}
+
+// A code as eight upper-case hexadecimal digits.
+std::string EightHexDigits(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(8, '0');
+  for (size_t i = out.size(); i-- > 0; value >>= 4) out[i] = kDigits[value & 0xF];
+  return out;
 }
 
 // Shows a message with the stop icon, task-modal, captioned with the
@@ -33,12 +49,11 @@ void ShowMessageText(const std::string& text) {
   platform::ShowAppMessageBox(text, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
 }
 
-template <typename... Args>
-void ShowMessage(const char* format, Args... args) {
-  ShowMessageText(FormatText(format, args...));
+void ShowMessage(std::string_view format, std::initializer_list<std::string_view> texts = {}) {
+  ShowMessageText(FormatText(format, texts));
 }
 
-void ShowResultMessage(uint32_t result, const std::string& archivePath, const std::string& outputPath) {
+void ShowResultMessage(ArchiveError result, const std::string& archivePath, const std::string& outputPath) {
   ShowMessageText(ResultCodeMessage(result, archivePath, outputPath));
 }
 
@@ -101,29 +116,30 @@ ReadBack ReadOutputFile(platform::File& file, const std::string& path, std::vect
 
 }  // namespace
 
-std::string ResultCodeMessage(uint32_t result, const std::string& archivePath, const std::string& outputPath) {
+std::string ResultCodeMessage(ArchiveError result, const std::string& archivePath, const std::string& outputPath) {
   // Paths as the user's system writes them.
-  const std::string archiveShown = platform::DisplayPath(archivePath);
-  const std::string outputShown = platform::DisplayPath(outputPath);
-  const char* archiveFile = archiveShown.c_str();
-  const char* outputFile = outputShown.c_str();
+  const std::string archiveFile = platform::DisplayPath(archivePath);
+  const std::string outputFile = platform::DisplayPath(outputPath);
   switch (result) {
-    case 0x10000001: return FormatText("展開ファイル %s のオープンに失敗しました。", outputFile);
-    case 0x10000002: return FormatText("展開ファイル %s にアクセスできません。", outputFile);
-    case 0x1000000C: return FormatText("ディスクが一杯で %s に書き込めません。", outputFile);
-    case 0x1000000E: return FormatText("展開ファイル %s のチェックサムが一致しません。", outputFile);
-    case 0x1000000F:
-    case 0x2000000F: return FormatText("メモリが不足しています。");
-    case 0x20000001: return FormatText("圧縮ファイル %s のオープンに失敗しました。", archiveFile);
-    case 0x20000002: return FormatText("圧縮ファイル %s にアクセスできません。", archiveFile);
-    case 0x20000003: return FormatText("圧縮ファイル %s の圧縮ファイルのヘッダサムが壊れています。", archiveFile);
-    case 0x20000006: return FormatText("圧縮ファイル %s のシークに失敗しました。", archiveFile);
-    case 0x20000007: return FormatText("圧縮ファイル %s の読み込みに失敗しました。", archiveFile);
-    case 0x2000000A: return FormatText("圧縮ファイル %s が壊れています。", archiveFile);
-    case 0x2000000D: return FormatText("圧縮ファイル %s のチェックサムが一致しません。", archiveFile);
+    case ArchiveError::kOutputCannotCreate: return FormatText("展開ファイル %s のオープンに失敗しました。", {outputFile});
+    case ArchiveError::kOutputCannotAccess: return FormatText("展開ファイル %s にアクセスできません。", {outputFile});
+    case ArchiveError::kOutputDiskFull: return FormatText("ディスクが一杯で %s に書き込めません。", {outputFile});
+    case ArchiveError::kOutputChecksumMismatch:
+      return FormatText("展開ファイル %s のチェックサムが一致しません。", {outputFile});
+    case ArchiveError::kOutputOutOfMemory:
+    case ArchiveError::kArchiveOutOfMemory: return FormatText("メモリが不足しています。");
+    case ArchiveError::kArchiveOpenFailed: return FormatText("圧縮ファイル %s のオープンに失敗しました。", {archiveFile});
+    case ArchiveError::kArchiveCannotAccess: return FormatText("圧縮ファイル %s にアクセスできません。", {archiveFile});
+    case ArchiveError::kArchiveHeaderBroken:
+      return FormatText("圧縮ファイル %s の圧縮ファイルのヘッダサムが壊れています。", {archiveFile});
+    case ArchiveError::kArchiveShortRead: return FormatText("圧縮ファイル %s のシークに失敗しました。", {archiveFile});
+    case ArchiveError::kArchiveReadFailed: return FormatText("圧縮ファイル %s の読み込みに失敗しました。", {archiveFile});
+    case ArchiveError::kArchiveBadTable: return FormatText("圧縮ファイル %s が壊れています。", {archiveFile});
+    case ArchiveError::kArchiveChecksumMismatch:
+      return FormatText("圧縮ファイル %s のチェックサムが一致しません。", {archiveFile});
     default:
-      return FormatText("ファイル %s を %s に変換中に予期しないエラー(%08X)が発生しました。", archiveFile, outputFile,
-                           static_cast<unsigned>(result));
+      return FormatText("ファイル %s を %s に変換中に予期しないエラー(%s)が発生しました。",
+                        {archiveFile, outputFile, EightHexDigits(ArchiveErrorNumber(result))});
   }
 }
 
@@ -142,29 +158,29 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
   }
   std::string name;
   if (platform::GetTempFileName(tempFolder, "QMA", 0, name) != platform::kErrorSuccess) {
-    ShowMessage("%s に作業用の一時ファイルが作成できません。", platform::DisplayPath(tempFolder).c_str());
+    ShowMessage("%s に作業用の一時ファイルが作成できません。", {platform::DisplayPath(tempFolder)});
     return std::nullopt;
   }
   work.archivePath = name;
   if (platform::GetTempFileName(tempFolder, "QMB", 0, name) != platform::kErrorSuccess) {
-    ShowMessage("%s に作業用の一時ファイルが作成できません。", platform::DisplayPath(tempFolder).c_str());
+    ShowMessage("%s に作業用の一時ファイルが作成できません。", {platform::DisplayPath(tempFolder)});
     return std::nullopt;
   }
   work.outputPath = name;
 
   const size_t separator = text::FindLastBackslash(work.outputPath);
   if (separator == std::string::npos) {
-    ShowMessage("%s は名前が不正です。", platform::DisplayPath(work.outputPath).c_str());
+    ShowMessage("%s は名前が不正です。", {platform::DisplayPath(work.outputPath)});
     return std::nullopt;
   }
   const std::string outputName = work.outputPath.substr(separator + 1);
 
   if (!WriteArchiveFile(work.archivePath, data, size)) {
-    ShowMessage("%s に書き込めません。", platform::DisplayPath(work.archivePath).c_str());
+    ShowMessage("%s に書き込めません。", {platform::DisplayPath(work.archivePath)});
     return std::nullopt;
   }
-  const uint32_t result = ExtractArchive(tempFolder, outputName, work.archivePath);
-  if (result != kExtractOk) {
+  const ArchiveError result = ExtractArchive(tempFolder, outputName, work.archivePath);
+  if (result != ArchiveError::kOk) {
     ShowResultMessage(result, work.archivePath, work.outputPath);
     return std::nullopt;
   }
@@ -173,11 +189,11 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
   switch (ReadOutputFile(work.output, work.outputPath, bytes)) {
     case ReadBack::kOk: return bytes;
     case ReadBack::kCannotOpen:
-      ShowMessage("ファイル %s を開けません。", platform::DisplayPath(work.outputPath).c_str());
+      ShowMessage("ファイル %s を開けません。", {platform::DisplayPath(work.outputPath)});
       break;
     case ReadBack::kNoMemory: ShowMessage("メモリが不足しています。"); break;
     case ReadBack::kCannotRead:
-      ShowMessage("ファイル %s を読み込めません。", platform::DisplayPath(work.outputPath).c_str());
+      ShowMessage("ファイル %s を読み込めません。", {platform::DisplayPath(work.outputPath)});
       break;
   }
   return std::nullopt;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_error.h"
+
 namespace archive {
 
 // nullopt on every failure (after its message); an archive that expands to
@@ -18,6 +20,6 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
 // The message for an archive reader's result code, as ExpandArchiveData
 // shows it: the archive path or the output path (or both, with the code as
 // eight upper-case hexadecimal digits, for a code without a row of its own).
-std::string ResultCodeMessage(uint32_t result, const std::string& archivePath, const std::string& outputPath);
+std::string ResultCodeMessage(ArchiveError result, const std::string& archivePath, const std::string& outputPath);
 
 }  // namespace archive

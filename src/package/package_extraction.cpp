@@ -114,7 +114,7 @@ ExtractionResult CPaperPackage::ExtractMembers(PaperList* list) {
   workFolder_ = folder;
 
   extraction.result = PackageResult::kDone;
-  for (const std::unique_ptr<CPackageItem>& item : items_) {
+  for (const std::unique_ptr<CPackageItem>& item : contents_.items) {
     if (!file_ || !file_->IsOpen()) {
       extraction.result = PackageResult::kFailed;
       continue;

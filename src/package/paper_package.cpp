@@ -1,10 +1,7 @@
 #include "package/paper_package.h"
 
-#include <array>
 #include <utility>
 
-#include "package/package_layout.h"
-#include "paperfiles/file_header.h"
 #include "platform/filesystem.h"
 #include "platform/message_box.h"
 #include "platform/win_constants.h"
@@ -17,11 +14,6 @@ constexpr char kVersionCaption[] = "エラー";
 constexpr char kVersionMessage[] =
     "この用紙情報は，現在インストールされている用紙情報追加ツールでは扱えないバージョンです。\n"
     "新しい用紙情報追加ツールを取得してください。";
-
-bool IsNewerThanSupported(const paperfiles::StampFields& stamp) {
-  return stamp.major > kNewestMajorVersion ||
-         (stamp.major == kNewestMajorVersion && stamp.minor > kNewestMinorVersion);
-}
 
 }  // namespace
 
@@ -50,50 +42,21 @@ PackageResult CPaperPackage::ReadContents(PaperList& list) {
   try {
     platform::File& file = *file_;
     file.Seek(0);
-    if (file.Length() <= kMinimumRefusedLength) return PackageResult::kFailed;
-
-    // Header, the skipped data-area offset and the stamp, read as one block.
-    // A file just over the minimum length holds the tag and the stamp's
-    // version bytes but not all of the stamp: the missing bytes read as zero
-    // (they are never looked at), and the item count is then found missing.
-    std::array<uint8_t, kItemCountOffset> prologue{};
-    if (file.Read(prologue.data(), prologue.size()) <= kMinimumRefusedLength) return PackageResult::kFailed;
-    if (!paperfiles::HeaderHasTag(prologue.data() + kHeaderOffset, kPackageTag)) return PackageResult::kFailed;
-    if (IsNewerThanSupported(paperfiles::ReadStamp(prologue.data() + kStampOffset))) {
-      platform::ShowMessageBox(kVersionMessage, kVersionCaption, platform::kMbOk);
-      return PackageResult::kFailed;
+    platform::FileByteSource source(file);
+    switch (ReadPackageContents(source, contents_, list)) {
+      case PackageRead::kRefused: return PackageResult::kFailed;
+      case PackageRead::kNewerVersion:
+        platform::ShowMessageBox(kVersionMessage, kVersionCaption, platform::kMbOk);
+        return PackageResult::kFailed;
+      case PackageRead::kRead: break;
     }
-    file.Seek(kItemCountOffset);
-    return ReadItems(file, list);
+    // The data area starts where the records end: extraction counts from the
+    // file's position.
+    file.Seek(contents_.dataStart);
+    return PackageResult::kDone;
   } catch (const platform::FileError&) {
     return PackageResult::kFailed;
   }
-}
-
-PackageResult CPaperPackage::ReadItems(platform::File& file, PaperList& list) {
-  // Item records are a few dozen bytes each and read once, front to back: a
-  // small window serves them as well as a large one.
-  platform::BoundedReader reader(file, file.Position(), 64);
-  uint32_t count = 0;
-  if (!reader.U32(count)) return PackageResult::kFailed;
-  itemCount_ = static_cast<int32_t>(count);
-
-  // Every item takes at least a couple of dozen bytes, so a huge count runs
-  // out of file long before it runs out of memory.
-  for (int32_t i = 0; i < itemCount_; ++i) {
-    auto item = std::make_unique<CPackageItem>();
-    auto entry = std::make_unique<CPaperListEntry>();
-    if (!item->Read(reader)) return PackageResult::kFailed;
-    entry->memberPath = item->mainMember.name;
-    entry->targetFileName = item->targetFileName;
-    entry->productNumber = item->productNumber;
-    items_.push_back(std::move(item));
-    list.push_back(std::move(entry));
-  }
-  // The data area starts where the records end: extraction counts from the
-  // file's position.
-  file.Seek(reader.Position());
-  return PackageResult::kDone;
 }
 
 PackageResult CPaperPackage::Close() {
@@ -114,7 +77,7 @@ PackageResult CPaperPackage::Close() {
       result = PackageResult::kFailed;
     }
   }
-  items_.clear();
+  contents_.items.clear();
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "package/package_contents.h"
 #include "package/package_item.h"
 #include "package/package_result.h"
 #include "package/paper_list_entry.h"
@@ -51,22 +52,19 @@ class CPaperPackage {
 
   int16_t Mode() const { return mode_; }
   const std::string& PackagePath() const { return packagePath_; }
-  int32_t ItemCount() const { return itemCount_; }
-  const std::vector<std::unique_ptr<CPackageItem>>& Items() const { return items_; }
+  int32_t ItemCount() const { return contents_.itemCount; }
+  const std::vector<std::unique_ptr<CPackageItem>>& Items() const { return contents_.items; }
   // Set once extraction has made the work folder; ends with a backslash.
   const std::optional<std::string>& WorkFolder() const { return workFolder_; }
   // The open package file, or null.
   platform::File* PackageFile() { return file_.get(); }
 
  private:
-  PackageResult ReadItems(platform::File& file, PaperList& list);
-
   std::unique_ptr<platform::File> file_;
   int16_t mode_ = 0;
   std::string packagePath_;
-  int32_t itemCount_ = 0;
+  PackageContents contents_;
   std::optional<std::string> workFolder_;
-  std::vector<std::unique_ptr<CPackageItem>> items_;
 };
 
 }  // namespace package

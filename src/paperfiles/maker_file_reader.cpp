@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "paperfiles/file_header.h"
 #include "paperfiles/paper_body.h"
@@ -9,14 +10,16 @@
 
 namespace paperfiles {
 
-MakerFileReader::MakerFileReader(platform::File& file, size_t bufferSize) {
-  in_.emplace(file, 0, bufferSize);
+MakerFileReader::MakerFileReader(platform::File& file, size_t bufferSize)
+    : MakerFileReader(platform::BoundedReader(file, 0, bufferSize)) {}
+
+MakerFileReader::MakerFileReader(platform::BoundedReader in) : in_(std::move(in)) {
   verdict_ = Check();
   if (verdict_ != Verdict::kOk) count_ = 0;
 }
 
 MakerFileReader::Verdict MakerFileReader::Check() {
-  platform::BoundedReader& in = *in_;
+  platform::BoundedReader& in = in_;
   if (in.End() <= kMakerMinimumLength) return Verdict::kTooShort;
   // The 144 bytes up to the offset table, or as many as the file holds.
   uint8_t prologue[kMakerOffsetTableOffset] = {};
@@ -42,16 +45,26 @@ MakerFileReader::Verdict MakerFileReader::Check() {
 }
 
 bool MakerFileReader::Next(uint8_t (&head)[kRecordHeadSize], std::string& body) {
-  if (verdict_ != Verdict::kOk || !in_->Bytes(head, kRecordHeadSize)) return false;
+  if (verdict_ != Verdict::kOk || !in_.Bytes(head, kRecordHeadSize)) return false;
   const uint32_t size = platform::ReadU32LE(head + kRecordBodySizeOffset);
-  if (size > in_->Left()) return false;
+  if (size > in_.Left()) return false;
   body.resize(size);
-  return in_->Bytes(body.data(), size);
+  return in_.Bytes(body.data(), size);
 }
 
 MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry) {
   try {
-    MakerFileReader reader(file);
+    return ReadMakerSummary(platform::BoundedReader(file, 0, MakerFileReader::kFileBufferSize), entry);
+  } catch (const platform::FileError&) {
+    return MakerFileCode::kSummaryReadFailed;
+  } catch (const std::bad_alloc&) {
+    return MakerFileCode::kSummaryBufferNotObtained;
+  }
+}
+
+MakerFileCode ReadMakerSummary(platform::BoundedReader in, CMakerFileEntry& entry) {
+  try {
+    MakerFileReader reader(std::move(in));
     switch (reader.GetVerdict()) {
       case MakerFileReader::Verdict::kTooShort: return MakerFileCode::kSummaryFileTooShort;
       case MakerFileReader::Verdict::kBadTag: return MakerFileCode::kSummaryBadTag;

@@ -4,9 +4,9 @@
 // the offset table is skipped, and the records are read one by one. The
 // change engine (CMakerFile) loads through it, and the read-only summary serves tools that must work on a
 // folder they may not write: it takes a file already opened for reading and
-// makes no copy.
+// makes no copy. Both read through a bounded reader, over the file or over
+// bytes in memory.
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "paperfiles/index_records.h"
@@ -19,11 +19,16 @@ namespace paperfiles {
 
 class MakerFileReader {
  public:
+  // Records are read front to back: a large window takes them in few reads.
+  static constexpr size_t kFileBufferSize = 256 * 1024;
+
   enum class Verdict { kOk, kTooShort, kBadTag, kDamaged };
 
   // Reads and checks the prologue and skips the offset table. File errors throw
   // platform::FileError.
-  explicit MakerFileReader(platform::File& file, size_t bufferSize = 256 * 1024);
+  explicit MakerFileReader(platform::File& file, size_t bufferSize = kFileBufferSize);
+  // The same over the maker file's bytes from the reader's position on.
+  explicit MakerFileReader(platform::BoundedReader in);
 
   Verdict GetVerdict() const { return verdict_; }
   // The number of records the file announces (0 unless the verdict is kOk).
@@ -37,11 +42,14 @@ class MakerFileReader {
 
   Verdict verdict_ = Verdict::kDamaged;
   uint32_t count_ = 0;
-  std::optional<platform::BoundedReader> in_;
+  platform::BoundedReader in_;
 };
 
 // Summarises the maker file open in file into an empty entry (whose name the
 // caller sets): kOk, or one of the summary's codes.
 MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry);
+// The same over the maker file's bytes (a file error is kSummaryReadFailed
+// too).
+MakerFileCode ReadMakerSummary(platform::BoundedReader in, CMakerFileEntry& entry);
 
 }  // namespace paperfiles

@@ -26,28 +26,32 @@ CPaperDefinition::OpenResult CPaperDefinition::Open() {
   return Load();
 }
 
+std::optional<std::string> ReadDefinition(platform::ByteSource& source, VersionStamp& version) {
+  if (source.Length() <= kDefinitionBodyOffset) return std::nullopt;
+  uint8_t prologue[kDefinitionBodyOffset + 4] = {};
+  // A short read leaves the missing part of the size field zero.
+  source.ReadAt(0, prologue, sizeof prologue);
+  if (!HeaderHasTag(prologue, kDefinitionTag)) return std::nullopt;
+  std::copy(prologue + kDefinitionVersionOffset, prologue + kDefinitionBodyOffset, version.begin());
+  if (IsRefusedDefinitionVersion(version)) return std::nullopt;
+
+  const uint32_t size = platform::ReadU32LE(prologue + kDefinitionBodyOffset);
+  if (size > kMaxDefinitionBodySize) return std::nullopt;
+  std::string body(size, '\0');
+  // The part of a body that the file does not hold stays zero.
+  source.ReadAt(kDefinitionBodyOffset, reinterpret_cast<uint8_t*>(body.data()), body.size());
+  return body;
+}
+
 CPaperDefinition::OpenResult CPaperDefinition::Load() {
   try {
-    if (file_.Length() <= kDefinitionBodyOffset) return OpenResult::kNotLoaded;
-    uint8_t prologue[kDefinitionBodyOffset + 4] = {};
-    file_.Seek(0);
-    // A short read leaves the missing part of the size field zero.
-    file_.Read(prologue, sizeof prologue);
-    if (!HeaderHasTag(prologue, kDefinitionTag)) return OpenResult::kNotLoaded;
-    std::copy(prologue + kDefinitionVersionOffset, prologue + kDefinitionBodyOffset, version_.begin());
-    if (IsRefusedDefinitionVersion(version_)) return OpenResult::kNotLoaded;
-
-    const uint32_t size = platform::ReadU32LE(prologue + kDefinitionBodyOffset);
-    if (size > kMaxDefinitionBodySize) return OpenResult::kNotLoaded;
-    std::string body(size, '\0');
-    file_.Seek(kDefinitionBodyOffset);
-    // The part of a body that the file does not hold stays zero.
-    file_.Read(body.data(), body.size());
-
-    makerName_ = BodyText(body, kBodyMakerNameOffset);
-    makerId_ = BodyI32(body, kBodyMakerIdOffset);
-    categoryName_ = BodyText(body, kBodyCategoryNameOffset);
-    categoryId_ = BodyI32(body, kBodyCategoryIdOffset);
+    platform::FileByteSource source(file_);
+    std::optional<std::string> body = ReadDefinition(source, version_);
+    if (!body) return OpenResult::kNotLoaded;
+    makerName_ = BodyText(*body, kBodyMakerNameOffset);
+    makerId_ = BodyI32(*body, kBodyMakerIdOffset);
+    categoryName_ = BodyText(*body, kBodyCategoryNameOffset);
+    categoryId_ = BodyI32(*body, kBodyCategoryIdOffset);
     body_ = std::move(body);
     return OpenResult::kLoaded;
   } catch (const platform::FileError&) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "paperfiles/file_header.h"
+#include "platform/byte_source.h"
 #include "platform/file.h"
 
 namespace paperfiles {
@@ -55,5 +56,12 @@ class CPaperDefinition {
 
 // Versions 1.1 and 1.2 are refused; every other version is taken.
 bool IsRefusedDefinitionVersion(const VersionStamp& version);
+
+// Reads a definition file's bytes: its body, or nothing when the file is
+// refused (no longer than the prologue, another tag, a refused version, a
+// body claiming more than kMaxDefinitionBodySize). version receives the
+// stored version once the tag matched. A short file reads as if zero-filled
+// to the body's size. File errors throw platform::FileError.
+std::optional<std::string> ReadDefinition(platform::ByteSource& source, VersionStamp& version);
 
 }  // namespace paperfiles

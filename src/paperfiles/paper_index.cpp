@@ -150,7 +150,16 @@ CPaperIndex::~CPaperIndex() = default;
 
 bool ReadIndex(platform::File& file, IndexContents& contents) {
   try {
-    platform::BoundedReader in(file);
+    return ReadIndex(platform::BoundedReader(file), contents);
+  } catch (const platform::FileError&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ReadIndex(platform::BoundedReader in, IndexContents& contents) {
+  try {
     if (in.Left() <= kIndexMinimumLength) return false;
     FileHeader header;
     VersionStamp stamp;

@@ -35,6 +35,7 @@
 
 #include "paperfiles/index_records.h"
 #include "paperfiles/replacement_file.h"
+#include "platform/bounded_reader.h"
 #include "platform/file.h"
 
 namespace paperfiles {
@@ -67,6 +68,8 @@ struct IndexContents {
 // and no copy is made) into contents: true when the whole index was read.
 // File errors and a lack of memory answer false.
 bool ReadIndex(platform::File& file, IndexContents& contents);
+// The same over the index's bytes from the reader's position on.
+bool ReadIndex(platform::BoundedReader in, IndexContents& contents);
 
 class CPaperIndex : public IndexContents {
  public:

@@ -7,10 +7,28 @@
 
 namespace platform {
 
+BoundedReader::BoundedReader(ByteSource& source, uint64_t begin, size_t bufferSize)
+    : BoundedReader(nullptr, &source, begin, bufferSize) {}
+
 BoundedReader::BoundedReader(File& file, uint64_t begin, size_t bufferSize)
-    : source_(std::make_shared<Source>(Source{file, std::vector<uint8_t>(std::max<size_t>(bufferSize, 16))})),
-      position_(begin),
-      end_(std::max(begin, file.Length())) {}
+    : BoundedReader(std::make_unique<FileByteSource>(file), nullptr, begin, bufferSize) {}
+
+BoundedReader::BoundedReader(std::span<const uint8_t> bytes, uint64_t begin)
+    : BoundedReader(std::make_unique<SpanByteSource>(bytes), nullptr, begin, 0) {}
+
+BoundedReader::BoundedReader(std::unique_ptr<ByteSource> ownSource, ByteSource* borrowedSource, uint64_t begin,
+                             size_t bufferSize)
+    : shared_(std::make_shared<Shared>()), position_(begin), end_(begin) {
+  Shared& shared = *shared_;
+  shared.source = borrowedSource != nullptr ? borrowedSource : ownSource.get();
+  shared.ownSource = std::move(ownSource);
+  end_ = std::max(begin, shared.source->Length());
+  if (const std::optional<std::span<const uint8_t>> memory = shared.source->InMemory()) {
+    shared.loaded = *memory;
+  } else {
+    shared.buffer.resize(std::max<size_t>(bufferSize, 16));
+  }
+}
 
 bool BoundedReader::SeekTo(uint64_t position) {
   if (position > end_) return false;
@@ -18,23 +36,31 @@ bool BoundedReader::SeekTo(uint64_t position) {
   return true;
 }
 
+bool BoundedReader::Load() {
+  Shared& shared = *shared_;
+  // Bytes in memory are all at hand already; a buffer is refilled.
+  if (shared.buffer.empty()) return false;
+  // Never past the window's end: a sub-reader's parent may end earlier
+  // than the file, and bytes beyond it are not this reader's to load.
+  const auto want = static_cast<size_t>(std::min<uint64_t>(shared.buffer.size(), end_ - position_));
+  shared.loadedStart = position_;
+  shared.loaded = {};  // nothing at hand should the read throw
+  const size_t got = shared.source->ReadAt(position_, shared.buffer.data(), want);
+  shared.loaded = std::span<const uint8_t>(shared.buffer.data(), got);
+  return got > 0;  // none: the file shrank under us
+}
+
 bool BoundedReader::Bytes(void* out, size_t count) {
   if (count > Left()) return false;
-  Source& source = *source_;
+  const Shared& shared = *shared_;
   auto* target = static_cast<uint8_t*>(out);
   while (count > 0) {
-    if (position_ < source.bufferStart || position_ >= source.bufferStart + source.bufferLength) {
-      // Never past the window's end: a sub-reader's parent may end earlier
-      // than the file, and bytes beyond it are not this reader's to load.
-      const auto want = static_cast<size_t>(std::min<uint64_t>(source.buffer.size(), end_ - position_));
-      source.file.Seek(position_);
-      source.bufferStart = position_;
-      source.bufferLength = source.file.Read(source.buffer.data(), want);
-      if (source.bufferLength == 0) return false;  // the file shrank under us
+    if (position_ < shared.loadedStart || position_ - shared.loadedStart >= shared.loaded.size()) {
+      if (!Load()) return false;
     }
-    const auto inBuffer = static_cast<size_t>(position_ - source.bufferStart);
-    const size_t take = std::min(count, source.bufferLength - inBuffer);
-    std::memcpy(target, source.buffer.data() + inBuffer, take);
+    const auto atHand = static_cast<size_t>(position_ - shared.loadedStart);
+    const size_t take = std::min(count, shared.loaded.size() - atHand);
+    std::memcpy(target, shared.loaded.data() + atHand, take);
     target += take;
     count -= take;
     position_ += take;
@@ -90,7 +116,7 @@ bool BoundedReader::Text(std::string& out) {
 
 std::optional<BoundedReader> BoundedReader::Sub(uint64_t size) {
   if (size > Left()) return std::nullopt;
-  BoundedReader sub(source_, position_, position_ + size);
+  BoundedReader sub(shared_, position_, position_ + size);
   position_ += size;
   return sub;
 }

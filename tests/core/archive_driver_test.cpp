@@ -240,4 +240,14 @@ TEST_P(ExpandFailure, ShowsItsMessageOnceAndLeavesNoWorkFile) {
 INSTANTIATE_TEST_SUITE_P(Archive, ExpandFailure, testing::ValuesIn(kFailures),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A message longer than the system's 1024-byte buffer is cut to what it holds.
+TEST(ResultCodeMessage, IsCutToTheSystemsMessageBuffer) {
+  const std::string longPath(2000, 'a');
+  const std::string message =
+      archive::ResultCodeMessage(archive::ArchiveError::kArchiveReadFailed, longPath, "out.bin");
+  const std::string whole = "圧縮ファイル " + platform::DisplayPath(longPath) + " の読み込みに失敗しました。";
+  ASSERT_GT(whole.size(), 1023u);
+  EXPECT_EQ(message, whole.substr(0, 1023));
+}
+
 }  // namespace

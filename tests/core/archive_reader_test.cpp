@@ -109,7 +109,7 @@ class ArchiveReader : public testing::Test {
     archive::SetMaxOriginalSize(archive::kDefaultMaxOriginalSize);
     platform::SetMessagePumpHookForTesting({});
   }
-  uint32_t Extract(const Bytes& bytes, const std::string& outputName = "out.bin") {
+  archive::ArchiveError Extract(const Bytes& bytes, const std::string& outputName = "out.bin") {
     testsupport::WriteFileBytes(ArchivePath(), bytes);
     return archive::ExtractArchive(folder_.Path(), outputName, ArchivePath());
   }
@@ -123,14 +123,14 @@ class ArchiveReader : public testing::Test {
 // ---- valid archives ----
 
 TEST_F(ArchiveReader, AnArchiveThatStartsWithZeroSucceedsWithoutOutput) {
-  EXPECT_EQ(Extract({0}), archive::kExtractOk);
+  EXPECT_EQ(Extract({0}), archive::ArchiveError::kOk);
   EXPECT_FALSE(testsupport::FileExists(OutputPath()));
-  EXPECT_EQ(Extract({}), archive::kExtractOk);  // an empty file ends at once too
+  EXPECT_EQ(Extract({}), archive::ArchiveError::kOk);  // an empty file ends at once too
   EXPECT_FALSE(testsupport::FileExists(OutputPath()));
 }
 
 TEST_F(ArchiveReader, AnEmptyEntryCreatesAnEmptyFile) {
-  EXPECT_EQ(Extract(archive::EncodeLhaArchive({}, {"e", 0, LhaMethod::kLh5})), archive::kExtractOk);
+  EXPECT_EQ(Extract(archive::EncodeLhaArchive({}, {"e", 0, LhaMethod::kLh5})), archive::ArchiveError::kOk);
   EXPECT_TRUE(testsupport::FileExists(OutputPath()));
   EXPECT_TRUE(Output().empty());
 }
@@ -146,22 +146,22 @@ TEST_F(ArchiveReader, TheLastOfSeveralEntriesIsWhatRemains) {
   // next header must be found right after the entry's data.
   const Bytes first = Pattern(20000);
   const Bytes second(300, 'z');
-  EXPECT_EQ(Extract(Concatenated({Entry(first, LhaMethod::kLh5), Entry(second, LhaMethod::kLh0)})), archive::kExtractOk);
+  EXPECT_EQ(Extract(Concatenated({Entry(first, LhaMethod::kLh5), Entry(second, LhaMethod::kLh0)})), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), second);
-  EXPECT_EQ(Extract(Concatenated({Entry(second, LhaMethod::kLh0), Entry(first, LhaMethod::kLh4)})), archive::kExtractOk);
+  EXPECT_EQ(Extract(Concatenated({Entry(second, LhaMethod::kLh0), Entry(first, LhaMethod::kLh4)})), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), first);
 }
 
 TEST_F(ArchiveReader, AnArchiveWithoutItsEndByteStillEnds) {
   const Bytes data = Pattern(1000);
-  EXPECT_EQ(Extract(Entry(data, LhaMethod::kLh5)), archive::kExtractOk);
+  EXPECT_EQ(Extract(Entry(data, LhaMethod::kLh5)), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), data);
 }
 
 TEST_F(ArchiveReader, TheOutputNameLosesItsOwnFolder) {
   const Bytes data = Pattern(100);
   EXPECT_EQ(Extract(archive::EncodeLhaArchive(data, {"x", 0, LhaMethod::kLh0}), "C:\\elsewhere\\deep\\named.qps"),
-            archive::kExtractOk);
+            archive::ArchiveError::kOk);
   EXPECT_EQ(testsupport::ReadFileBytes(folder_ / "named.qps"), data);
   EXPECT_EQ(testsupport::ListFolder(folder_.Path()), (std::vector<std::string>{"in.lzh", "named.qps"}));
 }
@@ -178,7 +178,7 @@ TEST_F(ArchiveReader, TheOutputTakesTheArchivesLastWriteTime) {
   platform::FileTime stamp = 0;
   ASSERT_TRUE(platform::SystemTimeToFileTime(when, stamp));
   ASSERT_EQ(platform::SetFileTimes(ArchivePath(), {stamp, stamp, stamp}), 0u);
-  ASSERT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", ArchivePath()), archive::kExtractOk);
+  ASSERT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", ArchivePath()), archive::ArchiveError::kOk);
   platform::FileTimes times;
   ASSERT_EQ(platform::GetFileTimes(OutputPath(), times), 0u);
   EXPECT_EQ(times.lastWrite, stamp);
@@ -188,7 +188,7 @@ TEST_F(ArchiveReader, TheOutputTakesTheArchivesLastWriteTime) {
 TEST_F(ArchiveReader, PumpsMessagesAfterEveryBlock) {
   int pumps = 0;
   platform::SetMessagePumpHookForTesting([&] { ++pumps; });
-  EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(3 * 8192 + 1), {"x", 0, LhaMethod::kLh5})), archive::kExtractOk);
+  EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(3 * 8192 + 1), {"x", 0, LhaMethod::kLh5})), archive::ArchiveError::kOk);
   EXPECT_EQ(pumps, 4);
 }
 
@@ -199,7 +199,7 @@ TEST_F(ArchiveReader, StepsOverAChainOfExtendedHeaders) {
   raw.originalSize = static_cast<uint32_t>(data.size());
   raw.crc = Crc(data);
   raw.extendedHeaders = {{0x01, 'n', 'a', 'm', 'e'}, {}, {0x40, 0x20, 0x00}};  // one holds no type byte
-  EXPECT_EQ(Extract(WithEnd(archive::WriteLhaEntry(raw))), archive::kExtractOk);
+  EXPECT_EQ(Extract(WithEnd(archive::WriteLhaEntry(raw))), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), data);
 }
 
@@ -215,7 +215,7 @@ TEST_P(JlhaArchive, ExpandsToTheFileItWasMadeFrom) {
   if (root == nullptr) GTEST_SKIP() << "PAPERHELPER_TEST_DATA is not set";
   const std::string folder = platform::posix::FromNativePath(std::string(root) + "/archive/");
   const Bytes archived = testsupport::ReadFileBytes(folder + GetParam().archive);
-  EXPECT_EQ(Extract(archived), archive::kExtractOk);
+  EXPECT_EQ(Extract(archived), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), testsupport::ReadFileBytes(folder + GetParam().contents));
 }
 
@@ -284,7 +284,7 @@ class CodedStreams : public ArchiveReader, public testing::WithParamInterface<St
 
 TEST_P(CodedStreams, ExpandAsThePlainRuleSays) {
   const CodedStream stream = Code(GetParam().blocks);
-  EXPECT_EQ(Extract(Lh5ArchiveOf(stream)), archive::kExtractOk);
+  EXPECT_EQ(Extract(Lh5ArchiveOf(stream)), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), stream.expected);
 }
 
@@ -299,7 +299,7 @@ TEST_F(ArchiveReader, EveryEntryStartsWithAWindowOfSpaces) {
   Bytes both = Entry(Pattern(9000), LhaMethod::kLh5);
   const Bytes tail = Lh5ArchiveOf(second);
   both.insert(both.end(), tail.begin(), tail.end());
-  EXPECT_EQ(Extract(both), archive::kExtractOk);
+  EXPECT_EQ(Extract(both), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), second.expected);
 }
 
@@ -318,12 +318,12 @@ void SingleSymbolBlock(archive::BitWriter& w, unsigned codes, unsigned character
 TEST_F(ArchiveReader, SingleSymbolCodesTakeNoBits) {
   const Bytes q(10, 'Q');
   EXPECT_EQ(Extract(Lh5Archive([](archive::BitWriter& w) { SingleSymbolBlock(w, 10, 'Q', 0); }, 10, Crc(q))),
-            archive::kExtractOk);
+            archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), q);
 }
 
 TEST_F(ArchiveReader, AOneByteLh5EntryExpands) {
-  EXPECT_EQ(Extract(archive::EncodeLhaArchive({0x7F}, {"b", 0, LhaMethod::kLh5})), archive::kExtractOk);
+  EXPECT_EQ(Extract(archive::EncodeLhaArchive({0x7F}, {"b", 0, LhaMethod::kLh5})), archive::ArchiveError::kOk);
   EXPECT_EQ(Output(), Bytes{0x7F});
 }
 
@@ -386,44 +386,53 @@ uint32_t HeaderEnd(const Bytes& archive) { return 2u + archive[0]; }
 struct FailureCase {
   const char* name;
   std::function<Bytes()> make;
-  uint32_t result;
+  archive::ArchiveError result;
   bool outputCreated;
 };
 
 const FailureCase kFailures[] = {
-    {"ChecksumOffByOne", [] { Bytes a = Valid(); ++a[1]; return a; }, archive::kArchiveHeaderChecksum, false},
-    {"MethodLh1", [] { return WithMethod("-lh1-"); }, archive::kArchiveUnknownMethod, true},
-    {"MethodLh6", [] { return WithMethod("-lh6-"); }, archive::kArchiveUnknownMethod, true},
-    {"MethodLzs", [] { return WithMethod("-lzs-"); }, archive::kArchiveUnknownMethod, true},
-    {"MethodZeroLetter", [] { return WithMethod("-lh\0-"); }, archive::kArchiveUnknownMethod, true},
-    {"MethodTemplate", [] { return WithMethod("-lh5!"); }, archive::kArchiveUnknownMethod, true},
-    {"HeaderSmallerThanItsFixedPart", [] { return ShortHeader(24); }, archive::kArchiveHeaderBroken, false},
-    {"HeaderOfThreeBytes", [] { return ShortHeader(3); }, archive::kArchiveHeaderBroken, false},
-    {"ExtendedSizeOne", [] { return FirstExtendedSize(1); }, archive::kArchiveHeaderBroken, true},
-    {"ExtendedSizeBeyondTheEntry", [] { return FirstExtendedSize(600); }, archive::kArchiveHeaderBroken, true},
+    {"ChecksumOffByOne", [] { Bytes a = Valid(); ++a[1]; return a; }, archive::ArchiveError::kArchiveHeaderChecksum, false},
+    {"MethodLh1", [] { return WithMethod("-lh1-"); }, archive::ArchiveError::kArchiveUnknownMethod, true},
+    {"MethodLh6", [] { return WithMethod("-lh6-"); }, archive::ArchiveError::kArchiveUnknownMethod, true},
+    {"MethodLzs", [] { return WithMethod("-lzs-"); }, archive::ArchiveError::kArchiveUnknownMethod, true},
+    {"MethodZeroLetter", [] { return WithMethod("-lh\0-"); }, archive::ArchiveError::kArchiveUnknownMethod, true},
+    {"MethodTemplate", [] { return WithMethod("-lh5!"); }, archive::ArchiveError::kArchiveUnknownMethod, true},
+    {"HeaderSmallerThanItsFixedPart", [] { return ShortHeader(24); }, archive::ArchiveError::kArchiveHeaderBroken, false},
+    {"HeaderOfThreeBytes", [] { return ShortHeader(3); }, archive::ArchiveError::kArchiveHeaderBroken, false},
+    {"ExtendedSizeOne", [] { return FirstExtendedSize(1); }, archive::ArchiveError::kArchiveHeaderBroken, true},
+    {"ExtendedSizeBeyondTheEntry", [] { return FirstExtendedSize(600); }, archive::ArchiveError::kArchiveHeaderBroken, true},
     {"PackedSizeSmallerThanExtendedHeaders",
-     [] { return WithExtended({Bytes(10, 1), Bytes(10, 2)}, 20); }, archive::kArchiveHeaderBroken, true},
-    {"CutInsideTheHeader", [] { return Cut(Valid(), 12); }, archive::kArchiveShortRead, false},
-    {"CutAfterTheSizeByte", [] { return Cut(Valid(), 1); }, archive::kArchiveShortRead, false},
+     [] { return WithExtended({Bytes(10, 1), Bytes(10, 2)}, 20); }, archive::ArchiveError::kArchiveHeaderBroken, true},
+    {"CutInsideTheHeader", [] { return Cut(Valid(), 12); }, archive::ArchiveError::kArchiveShortRead, false},
+    {"CutAfterTheSizeByte", [] { return Cut(Valid(), 1); }, archive::ArchiveError::kArchiveShortRead, false},
     {"CutInsideExtendedHeaders",
      [] { const Bytes a = WithExtended({Bytes(40, 1)}, std::nullopt); return Cut(a, HeaderEnd(a) + 20); },
-     archive::kArchiveShortRead, true},
+     archive::ArchiveError::kArchiveShortRead, true},
     {"CutInsideStoredData", [] { const Bytes a = ValidStored(); return Cut(a, a.size() - 100); },
-     archive::kArchiveShortRead, true},
+     archive::ArchiveError::kArchiveShortRead, true},
     // Past the cut the bit input gives zeros: a new block of no codes, or
     // wrong bytes that the CRC catches.
     {"CutInsideCompressedData", [] { const Bytes a = Valid(); return Cut(a, a.size() - 40); },
-     archive::kArchiveBadTable, true},
+     archive::ArchiveError::kArchiveBadTable, true},
     {"CutInTheLastCompressedByte", [] { const Bytes a = Valid(); return Cut(a, a.size() - 2); },
-     archive::kOutputChecksumMismatch, true},
+     archive::ArchiveError::kOutputChecksumMismatch, true},
     {"WrongCrc", [] { Bytes a = Valid(); const size_t h = a[0]; a[2 + h - 5] ^= 1; ++a[1]; return a; },
-     archive::kOutputChecksumMismatch, true},
+     archive::ArchiveError::kOutputChecksumMismatch, true},
     {"OriginalSizeAboveTheLimit",
      [] { archive::LhaRawEntry raw; raw.originalSize = 0x20000000; return WithEnd(archive::WriteLhaEntry(raw)); },
-     archive::kArchiveOutOfMemory, false},
+     archive::ArchiveError::kArchiveOutOfMemory, false},
 };
 
 class ArchiveFailure : public ArchiveReader, public testing::WithParamInterface<FailureCase> {};
+
+// The same archive expanded in memory by a reader of its own: the same code,
+// whatever the process's reader holds.
+TEST_P(ArchiveFailure, GivesTheSameCodeExpandedInMemory) {
+  archive::ArchiveReader reader;
+  ASSERT_TRUE(reader.AllocBuffers());
+  Bytes expanded;
+  EXPECT_EQ(reader.Expand(GetParam().make(), expanded), GetParam().result);
+}
 
 TEST_P(ArchiveFailure, GivesItsCodeAndNoStampedOutput) {
   EXPECT_EQ(Extract(GetParam().make()), GetParam().result);
@@ -435,9 +444,68 @@ INSTANTIATE_TEST_SUITE_P(Archive, ArchiveFailure, testing::ValuesIn(kFailures),
 
 TEST_F(ArchiveReader, AnEntryAboveALowerLimitIsRefusedBeforeAnythingIsWritten) {
   archive::SetMaxOriginalSize(1000);
-  EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(1001), {"x", 0, LhaMethod::kLh5})), archive::kArchiveOutOfMemory);
+  EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(1001), {"x", 0, LhaMethod::kLh5})), archive::ArchiveError::kArchiveOutOfMemory);
   EXPECT_FALSE(testsupport::FileExists(OutputPath()));
-  EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(1000), {"x", 0, LhaMethod::kLh5})), archive::kExtractOk);
+  EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(1000), {"x", 0, LhaMethod::kLh5})), archive::ArchiveError::kOk);
+}
+
+// An archive in memory expands to the bytes its file would expand to.
+struct InMemoryCase {
+  const char* name;
+  std::function<Bytes()> make;
+};
+
+const InMemoryCase kInMemory[] = {
+    {"EndsAtOnce", [] { return Bytes{0}; }},
+    {"Empty", [] { return Bytes{}; }},
+    {"EmptyEntry", [] { return archive::EncodeLhaArchive({}, {"e", 0, LhaMethod::kLh5}); }},
+    {"Lh5", [] { return archive::EncodeLhaArchive(Pattern(3 * 8192 + 1), {"x", 0, LhaMethod::kLh5}); }},
+    {"Lh4", [] { return archive::EncodeLhaArchive(Pattern(5000), {"x", 0, LhaMethod::kLh4}); }},
+    {"Stored", [] { return archive::EncodeLhaArchive(Pattern(5000), {"x", 0, LhaMethod::kLh0}); }},
+    {"LastOfSeveral", [] { return Concatenated({Entry(Pattern(20000), LhaMethod::kLh5), Entry(Bytes(300, 'z'), LhaMethod::kLh0)}); }},
+    {"WithoutEndByte", [] { return Entry(Pattern(1000), LhaMethod::kLh5); }},
+};
+
+class ArchiveInMemory : public ArchiveReader, public testing::WithParamInterface<InMemoryCase> {};
+
+TEST_P(ArchiveInMemory, ExpandsToWhatTheFileExpandsTo) {
+  const Bytes archived = GetParam().make();
+  ASSERT_EQ(Extract(archived), archive::ArchiveError::kOk);
+  const Bytes fromFile = testsupport::FileExists(OutputPath()) ? Output() : Bytes{};
+  archive::ArchiveReader reader;
+  ASSERT_TRUE(reader.AllocBuffers());
+  Bytes expanded{1, 2, 3};  // whatever it held before goes
+  ASSERT_EQ(reader.Expand(archived, expanded), archive::ArchiveError::kOk);
+  EXPECT_EQ(expanded, fromFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveInMemory, testing::ValuesIn(kInMemory),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(ArchiveReaderObject, HoldsBuffersOfItsOwnAndRefusesWithoutThem) {
+  archive::ArchiveReader first;
+  archive::ArchiveReader second;
+  const Bytes archived = archive::EncodeLhaArchive(Pattern(100), {"x", 0, LhaMethod::kLh5});
+  Bytes expanded;
+  EXPECT_EQ(first.Expand(archived, expanded), archive::ArchiveError::kArchiveOutOfMemory);
+  ASSERT_TRUE(first.AllocBuffers());
+  EXPECT_FALSE(first.AllocBuffers());  // already held
+  ASSERT_TRUE(second.AllocBuffers());  // one reader's buffers are not another's
+  EXPECT_EQ(second.Expand(archived, expanded), archive::ArchiveError::kOk);
+  EXPECT_EQ(expanded, Pattern(100));
+  second.FreeBuffers();
+  EXPECT_EQ(second.Expand(archived, expanded), archive::ArchiveError::kArchiveOutOfMemory);
+  EXPECT_EQ(first.Expand(archived, expanded), archive::ArchiveError::kOk);
+}
+
+TEST(ArchiveReaderObject, KeepsItsOwnBudget) {
+  archive::ArchiveReader reader;
+  ASSERT_TRUE(reader.AllocBuffers());
+  reader.SetMaxOriginalSize(99);
+  Bytes expanded;
+  EXPECT_EQ(reader.Expand(archive::EncodeLhaArchive(Pattern(100), {"x", 0, LhaMethod::kLh0}), expanded),
+            archive::ArchiveError::kArchiveOutOfMemory);
+  EXPECT_EQ(archive::GetMaxOriginalSize(), archive::kDefaultMaxOriginalSize);  // the process's reader keeps its own
 }
 
 // Many entries that each fit the budget: the archive as a whole must not.
@@ -447,7 +515,7 @@ struct BudgetCase {
   size_t entries;
   size_t entrySize;
   LhaMethod method;
-  uint32_t result;
+  archive::ArchiveError result;
   size_t outputSize;  // what the output holds afterwards: the last entry written
 };
 
@@ -470,37 +538,37 @@ INSTANTIATE_TEST_SUITE_P(
         // 4 x 300 KB of one letter, a few hundred bytes compressed: the
         // fourth entry would pass a 1 MB budget.
         BudgetCase{"CompressedEntriesPastTheTotal", 1'000'000, 4, 300'000, LhaMethod::kLh5,
-                   archive::kArchiveOutOfMemory, 300'000},
-        BudgetCase{"StoredEntriesPastTheTotal", 1'000, 3, 400, LhaMethod::kLh0, archive::kArchiveOutOfMemory, 400},
-        BudgetCase{"EntriesExactlyAtTheTotal", 1'000, 4, 250, LhaMethod::kLh0, archive::kExtractOk, 250},
+                   archive::ArchiveError::kArchiveOutOfMemory, 300'000},
+        BudgetCase{"StoredEntriesPastTheTotal", 1'000, 3, 400, LhaMethod::kLh0, archive::ArchiveError::kArchiveOutOfMemory, 400},
+        BudgetCase{"EntriesExactlyAtTheTotal", 1'000, 4, 250, LhaMethod::kLh0, archive::ArchiveError::kOk, 250},
         // Empty entries cost nothing of the budget but still count.
         BudgetCase{"OneEntryTooMany", archive::kDefaultMaxOriginalSize, archive::kMaxEntries + 1, 0, LhaMethod::kLh0,
-                   archive::kArchiveOutOfMemory, 0},
+                   archive::ArchiveError::kArchiveOutOfMemory, 0},
         BudgetCase{"AsManyEntriesAsAllowed", archive::kDefaultMaxOriginalSize, archive::kMaxEntries, 0,
-                   LhaMethod::kLh0, archive::kExtractOk, 0}),
+                   LhaMethod::kLh0, archive::ArchiveError::kOk, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ArchiveReader, TheBudgetStartsAfreshForEachArchive) {
   archive::SetMaxOriginalSize(1'000);
   const Bytes archived = WithEnd(Entry(Bytes(600, 'q'), LhaMethod::kLh0));
-  EXPECT_EQ(Extract(archived), archive::kExtractOk);
-  EXPECT_EQ(Extract(archived), archive::kExtractOk);
+  EXPECT_EQ(Extract(archived), archive::ArchiveError::kOk);
+  EXPECT_EQ(Extract(archived), archive::ArchiveError::kOk);
 }
 
 TEST_F(ArchiveReader, AMissingArchiveOrAFolderHasNoTimeStamp) {
-  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", folder_ / "missing.lzh"), archive::kArchiveNoTimeStamp);
-  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", folder_.Path()), archive::kArchiveNoTimeStamp);
+  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", folder_ / "missing.lzh"), archive::ArchiveError::kArchiveNoTimeStamp);
+  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", folder_.Path()), archive::ArchiveError::kArchiveNoTimeStamp);
 }
 
 TEST_F(ArchiveReader, AnOutputThatCannotBeCreatedIsReported) {
   testsupport::WriteFileBytes(ArchivePath(), Valid());
-  EXPECT_EQ(archive::ExtractArchive(folder_ / "no-such-folder", "out.bin", ArchivePath()), archive::kOutputCannotCreate);
+  EXPECT_EQ(archive::ExtractArchive(folder_ / "no-such-folder", "out.bin", ArchivePath()), archive::ArchiveError::kOutputCannotCreate);
 }
 
 TEST_F(ArchiveReader, WithoutBuffersNothingIsExtracted) {
   testsupport::WriteFileBytes(ArchivePath(), Valid());
   archive::FreeArchiveBuffers();
-  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", ArchivePath()), archive::kArchiveOutOfMemory);
+  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", ArchivePath()), archive::ArchiveError::kArchiveOutOfMemory);
   EXPECT_FALSE(testsupport::FileExists(OutputPath()));
   EXPECT_TRUE(archive::AllocArchiveBuffers());
   EXPECT_FALSE(archive::AllocArchiveBuffers());  // already held
@@ -597,7 +665,7 @@ const HostileCase kHostile[] = {
 class HostileTable : public ArchiveReader, public testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileTable, IsAnInvalidTable) {
-  EXPECT_EQ(Extract(Lh5Archive(GetParam().write, 5000)), archive::kArchiveBadTable);
+  EXPECT_EQ(Extract(Lh5Archive(GetParam().write, 5000)), archive::ArchiveError::kArchiveBadTable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, HostileTable, testing::ValuesIn(kHostile),

@@ -1,12 +1,16 @@
-// The bounded reader and the byte writer over the file class of this build:
-// bounds, counts, texts, sub-readers, reads across the buffer's edge, a file
-// that shrinks, and a writer that streams through a small buffer.
+// The bounded reader over each byte source (the file class of this build,
+// bytes in memory, a source handed in) and the byte writer: bounds, counts,
+// texts, sub-readers, reads across the buffer's edge, a file that shrinks,
+// and a writer that streams through a small buffer.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/bounded_reader.h"
+#include "platform/byte_source.h"
 #include "platform/byte_writer.h"
 #include "platform/file.h"
 #include "platform/little_endian.h"
@@ -36,16 +40,53 @@ class RecordIo : public testing::Test {
   File file_;
 };
 
+// Where a reader under test takes its bytes from.
+enum class SourceKind {
+  kFile,        // the reader's own source over an open file
+  kMemory,      // the reader's own source over a span
+  kFileSource,  // a file source handed to the reader
+};
+
+class RecordReading : public RecordIo, public testing::WithParamInterface<SourceKind> {
+ protected:
+  // A reader over the bytes from the source under test; bufferSize counts
+  // only where the bytes are read from a file.
+  BoundedReader ReaderOver(const Bytes& bytes, uint64_t begin = 0,
+                           size_t bufferSize = BoundedReader::kDefaultBufferSize) {
+    held_ = bytes;
+    switch (GetParam()) {
+      case SourceKind::kFile: return BoundedReader(OpenWith(held_), begin, bufferSize);
+      case SourceKind::kMemory: return BoundedReader(std::span<const uint8_t>(held_), begin);
+      case SourceKind::kFileSource: break;
+    }
+    source_ = std::make_unique<platform::FileByteSource>(OpenWith(held_));
+    return BoundedReader(*source_, begin, bufferSize);
+  }
+
+ private:
+  Bytes held_;
+  std::unique_ptr<platform::ByteSource> source_;
+};
+
+std::string SourceName(const testing::TestParamInfo<SourceKind>& info) {
+  switch (info.param) {
+    case SourceKind::kFile: return "File";
+    case SourceKind::kMemory: return "Memory";
+    case SourceKind::kFileSource: return "FileSource";
+  }
+  return "Unknown";
+}
+
 Bytes Counting(size_t size) {
   Bytes bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   return bytes;
 }
 
-TEST_F(RecordIo, ReadsFieldsAcrossTheBufferEdgeAndRefusesWhatIsNotThere) {
+TEST_P(RecordReading, ReadsFieldsAcrossTheBufferEdgeAndRefusesWhatIsNotThere) {
   const Bytes bytes = Counting(997);
   // A buffer of 16 bytes: every few fields cross its edge.
-  BoundedReader in(OpenWith(bytes), 0, 16);
+  BoundedReader in = ReaderOver(bytes, 0, 16);
   Bytes got(bytes.size());
   size_t at = 0;
   while (at + 7 <= bytes.size()) {
@@ -63,8 +104,8 @@ TEST_F(RecordIo, ReadsFieldsAcrossTheBufferEdgeAndRefusesWhatIsNotThere) {
   EXPECT_TRUE(in.Bytes(&one, 0));
 }
 
-TEST_F(RecordIo, SeekAndSkipStayInsideTheWindow) {
-  BoundedReader in(OpenWith(Counting(64)), 10);
+TEST_P(RecordReading, SeekAndSkipStayInsideTheWindow) {
+  BoundedReader in = ReaderOver(Counting(64), 10);
   EXPECT_EQ(in.Left(), 54u);
   EXPECT_FALSE(in.Skip(55));
   EXPECT_TRUE(in.Skip(54));
@@ -83,29 +124,30 @@ struct CountCase {
   bool accepted;
 };
 
-class RecordCounts : public RecordIo, public testing::WithParamInterface<CountCase> {};
+const CountCase kCountCases[] = {
+    {"Zero", 0, 0, 8, true},
+    {"ExactlyFits", 4, 32, 8, true},
+    {"OneTooMany", 5, 32, 8, false},
+    {"Negative", 0xFFFFFFFF, 32, 8, false},
+    {"Huge", 0x7FFFFFFF, 32, 1, false},
+};
 
-TEST_P(RecordCounts, ACountMustFitWhatIsLeft) {
-  const CountCase& c = GetParam();
-  Bytes bytes(4 + c.recordsAfter, 0);
-  platform::WriteU32LE(bytes.data(), c.stored);
-  BoundedReader in(OpenWith(bytes));
-  int32_t count = -7;
-  EXPECT_EQ(in.Count(count, c.minimumSize), c.accepted);
-  if (c.accepted) {
-    EXPECT_EQ(count, static_cast<int32_t>(c.stored));
+TEST_P(RecordReading, ACountMustFitWhatIsLeft) {
+  for (const CountCase& c : kCountCases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes(4 + c.recordsAfter, 0);
+    platform::WriteU32LE(bytes.data(), c.stored);
+    file_.Abort();
+    BoundedReader in = ReaderOver(bytes);
+    int32_t count = -7;
+    EXPECT_EQ(in.Count(count, c.minimumSize), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(count, static_cast<int32_t>(c.stored));
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordCounts,
-                         testing::Values(CountCase{"Zero", 0, 0, 8, true},
-                                         CountCase{"ExactlyFits", 4, 32, 8, true},
-                                         CountCase{"OneTooMany", 5, 32, 8, false},
-                                         CountCase{"Negative", 0xFFFFFFFF, 32, 8, false},
-                                         CountCase{"Huge", 0x7FFFFFFF, 32, 1, false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST_F(RecordIo, TextsEndAtTheirFirstZeroAndTheirLengthIsBounded) {
+TEST_P(RecordReading, TextsEndAtTheirFirstZeroAndTheirLengthIsBounded) {
   ByteWriter out;
   out.Text("abc");
   out.U32(6);
@@ -114,7 +156,7 @@ TEST_F(RecordIo, TextsEndAtTheirFirstZeroAndTheirLengthIsBounded) {
   out.U32(0);
   out.U32(100);  // longer than the rest of the file
   out.Raw("xyz", 3);
-  BoundedReader in(OpenWith(out.Bytes()));
+  BoundedReader in = ReaderOver(out.Bytes());
   std::string text;
   ASSERT_TRUE(in.Text(text));
   EXPECT_EQ(text, "abc");
@@ -128,14 +170,14 @@ TEST_F(RecordIo, TextsEndAtTheirFirstZeroAndTheirLengthIsBounded) {
   EXPECT_FALSE(in.Text(text));
 }
 
-TEST_F(RecordIo, ASubReaderIsBoundedByItsRecordAndItsParentStepsOverIt) {
+TEST_P(RecordReading, ASubReaderIsBoundedByItsRecordAndItsParentStepsOverIt) {
   // A record of 12 bytes (three fields) and a field after it.
   ByteWriter out;
   out.U32(1);
   out.U32(2);
   out.U32(3);
   out.U32(0xABCD);
-  BoundedReader in(OpenWith(out.Bytes()), 0, 16);
+  BoundedReader in = ReaderOver(out.Bytes(), 0, 16);
   std::optional<BoundedReader> record = in.Sub(8);
   ASSERT_TRUE(record);
   uint32_t value = 0;
@@ -154,6 +196,20 @@ TEST_F(RecordIo, ASubReaderIsBoundedByItsRecordAndItsParentStepsOverIt) {
   ASSERT_TRUE(last->U32(value));
   EXPECT_EQ(value, 0xABCDu);
 }
+
+TEST_P(RecordReading, AWindowStartingPastTheEndHoldsNothing) {
+  BoundedReader in = ReaderOver(Counting(8), 20);
+  EXPECT_EQ(in.Position(), 20u);
+  EXPECT_EQ(in.Left(), 0u);
+  uint8_t one = 0;
+  EXPECT_FALSE(in.Bytes(&one, 1));
+  EXPECT_FALSE(in.SeekTo(21));
+  EXPECT_FALSE(in.Sub(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, RecordReading,
+                         testing::Values(SourceKind::kFile, SourceKind::kMemory, SourceKind::kFileSource),
+                         SourceName);
 
 TEST_F(RecordIo, AFileThatShrinksReadsAsAFailure) {
   const Bytes bytes = Counting(100);

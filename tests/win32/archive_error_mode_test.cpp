@@ -39,7 +39,7 @@ Bytes ArchiveFailingAfterAGoodEntry() {
 struct ErrorModeCase {
   const char* name;
   Bytes archive;  // empty: no archive file at all
-  uint32_t result;
+  archive::ArchiveError result;
   bool pumps;
 };
 
@@ -75,10 +75,10 @@ TEST_P(ArchiveErrorMode, CriticalErrorsFailWhileItRunsAndTheCallersModeComesBack
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ArchiveErrorMode,
-    testing::Values(ErrorModeCase{"Expanded", GoodArchive(), archive::kExtractOk, true},
+    testing::Values(ErrorModeCase{"Expanded", GoodArchive(), archive::ArchiveError::kOk, true},
                     ErrorModeCase{"FailsAfterAGoodEntry", ArchiveFailingAfterAGoodEntry(),
-                                  archive::kArchiveHeaderChecksum, true},
-                    ErrorModeCase{"NoArchive", {}, archive::kArchiveNoTimeStamp, false}),
+                                  archive::ArchiveError::kArchiveHeaderChecksum, true},
+                    ErrorModeCase{"NoArchive", {}, archive::ArchiveError::kArchiveNoTimeStamp, false}),
     [](const testing::TestParamInfo<ErrorModeCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -42,11 +42,11 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
       exitCode = 1;
       return;
     }
-    const uint32_t result = archive::ExtractArchive(folder, name, source);
+    const archive::ArchiveError result = archive::ExtractArchive(folder, name, source);
     archive::FreeArchiveBuffers();
-    if (result != archive::kExtractOk) {
+    if (result != archive::ArchiveError::kOk) {
       char code[16];
-      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(result));
+      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(archive::ArchiveErrorNumber(result)));
       PrintError(code);
       PrintError(archive::ResultCodeMessage(result, source, given));
       // Like gzip: a failed expansion leaves no output of its own making.
