@@ -111,9 +111,12 @@ void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries
     const std::optional<execute::PaperResult> r = row < results.size() ? results[row] : std::nullopt;
     ++row;
     if (options.json) {
+      // The paper's number (2 added, 1 not taken, 0 not applied), null when
+      // the run stopped before it.
+      const int number = static_cast<int>(r.value_or(execute::PaperResult::kAddFailed));
       papers.push_back({{"product", JsonText(entry->productNumber)},
                         {"target", JsonText(entry->targetFileName)},
-                        {"result", r ? nlohmann::json(static_cast<int>(*r)) : nlohmann::json()}});
+                        {"result", r.has_value() ? nlohmann::json(number) : nlohmann::json()}});
     } else {
       const std::optional<std::string> text = r ? execute::RowResultText(*r) : std::nullopt;
       PrintLine(entry->productNumber + "\t" + text.value_or(""));
