@@ -32,7 +32,7 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     if (platform::GetTempFileName(platform::GetTempPath(), "qpf", 0, path_) != 0) __builtin_trap();
-    platform::DeleteFile(path_);
+    (void)platform::DeleteFile(path_);
     if (platform::CreateDirectory(path_) != 0) __builtin_trap();
     path_ += '\\';
     if (platform::CreateDirectory(path_ + "a") != 0 || platform::CreateDirectory(TempPath()) != 0) __builtin_trap();
@@ -40,10 +40,10 @@ class ScratchFolder {
     platform::SetMessageBoxService(&boxes_);
   }
   ~ScratchFolder() {
-    platform::DeleteFile(InputPath());
-    platform::RemoveDirectory(TempPath());
-    platform::RemoveDirectory(path_ + "a");
-    platform::RemoveDirectory(path_);
+    (void)platform::DeleteFile(InputPath());
+    (void)platform::RemoveDirectory(TempPath());
+    (void)platform::RemoveDirectory(path_ + "a");
+    (void)platform::RemoveDirectory(path_);
   }
   const std::string& Path() const { return path_; }
   std::string TempPath() const { return path_ + "a\\b\\"; }

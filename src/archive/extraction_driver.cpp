@@ -61,11 +61,12 @@ void ShowResultMessage(ArchiveError result, const std::string& archivePath, cons
 class WorkFiles {
  public:
   WorkFiles() = default;
+  // Best effort: a work file that will not go is only a leftover.
   ~WorkFiles() {
     output.Abort();
     if (buffersHeld) FreeArchiveBuffers();
-    if (!archivePath.empty()) platform::DeleteFile(archivePath);
-    if (!outputPath.empty()) platform::DeleteFile(outputPath);
+    if (!archivePath.empty()) (void)platform::DeleteFile(archivePath);
+    if (!outputPath.empty()) (void)platform::DeleteFile(outputPath);
   }
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;

@@ -71,7 +71,7 @@ PackageResult CPaperPackage::Close() {
       // place a link would lead to.
       if (platform::PreparePrivateFolder(*workFolder_, false) == platform::FolderProblem::kNone)
         platform::DeleteFilesInFolder(*workFolder_);
-      platform::RemoveDirectory(*workFolder_);
+      (void)platform::RemoveDirectory(*workFolder_);  // one that still holds something stays
       workFolder_.reset();
     } catch (const platform::FileError&) {
       result = PackageResult::kFailed;

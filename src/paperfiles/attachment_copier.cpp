@@ -45,7 +45,7 @@ void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFo
   const std::string source = text::JoinFolderAndName(sourceFolder, relative, {});
   const std::string destination = text::JoinFolderAndName(destinationFolder, name, {});
   // A failed copy (missing source, full disk, read-only target) is ignored.
-  platform::CopyFile(source, destination);
+  (void)platform::CopyFile(source, destination);
 }
 
 void CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view sourceFolder) {

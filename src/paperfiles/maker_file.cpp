@@ -415,7 +415,9 @@ void CMakerFile::Close() {
   CloseQuietly(makerFile_);
   replacement_.reset();  // a new file that was never saved does not appear
   CloseQuietly(tempCopy_);
-  if (!tempPath_.empty() && platform::GetFileAttributes(tempPath_)) platform::DeleteFile(tempPath_);
+  // A temporary copy that will not go is only a leftover; its name is taken
+  // afresh next time.
+  if (!tempPath_.empty() && platform::GetFileAttributes(tempPath_)) (void)platform::DeleteFile(tempPath_);
   byName_.clear();
   sameName_.clear();
   indexed_ = false;

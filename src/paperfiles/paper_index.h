@@ -104,7 +104,7 @@ class CPaperIndex : public IndexContents {
   LoadResult Load();
   // Writes the model into the replacement file and flushes it: the total
   // size, or 0 on failure. Commit puts it in place.
-  uint32_t Save();
+  [[nodiscard]] uint32_t Save();
 
   // The open file while an index read from disk is open.
   std::unique_ptr<platform::File> indexFile;

@@ -40,10 +40,10 @@ void ReplacementFile::Finish() {
   file_.Close();
 }
 
-uint32_t ReplacementFile::Replace() {
+platform::SystemError ReplacementFile::Replace() {
   const uint32_t error = inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_);
   if (error == 0 && inPlace_) {
-    platform::DeleteFile(path_);
+    (void)platform::DeleteFile(path_);  // the scratch copy is spent; a leftover harms nothing
     RemoveEmptyJournalFolder();
   }
   if (error == 0) pending_ = false;
@@ -54,7 +54,8 @@ void ReplacementFile::Discard() {
   file_.Abort();
   if (!pending_) return;
   pending_ = false;
-  if (platform::GetFileAttributes(path_)) platform::DeleteFile(path_);
+  // An unused replacement is never put in place; one that will not go is a leftover.
+  if (platform::GetFileAttributes(path_)) (void)platform::DeleteFile(path_);
   if (inPlace_) RemoveEmptyJournalFolder();
 }
 

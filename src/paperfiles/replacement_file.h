@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/win_constants.h"
 
 namespace paperfiles {
 
@@ -40,7 +41,7 @@ class ReplacementFile {
   void Finish();
   // Puts the finished replacement in the target's place: 0 or an error code.
   // The caller closes its own handle on the target first.
-  uint32_t Replace();
+  [[nodiscard]] platform::SystemError Replace();
   // Closes and deletes the replacement, if any; never throws.
   void Discard();
 

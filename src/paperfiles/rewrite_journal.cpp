@@ -93,7 +93,7 @@ void Settle(File& journal, const std::string& path) {
   } catch (const FileError&) {
     journal.Abort();
   }
-  platform::DeleteFile(path);
+  (void)platform::DeleteFile(path);  // an empty journal left behind is never put back
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ std::optional<std::string> JournalFolder(bool create) {
   return folder + "\\";
 }
 
-uint32_t RewriteInPlace(const std::string& content, const std::string& target) {
+platform::SystemError RewriteInPlace(const std::string& content, const std::string& target) {
   const std::optional<std::string> folder = JournalFolder(true);
   if (!folder) return platform::kErrorPathNotFound;
   std::string journalPath;
@@ -199,14 +199,14 @@ void RemoveJournalLeftovers() {
   if (!folder) return;
   for (const platform::FindEntry& entry : platform::FindFiles(*folder + kScratchPrefix + "*")) {
     if (entry.attributes & platform::kAttrDirectory) continue;
-    platform::DeleteFile(*folder + entry.name);  // one still held is refused, and stays
+    (void)platform::DeleteFile(*folder + entry.name);  // one still held is refused, and stays
   }
   RemoveEmptyJournalFolder();
 }
 
 void RemoveEmptyJournalFolder() {
   const std::string temp = platform::GetTempPathIfPresent();
-  if (!temp.empty()) platform::RemoveDirectory(temp + kJournalFolderName);
+  if (!temp.empty()) (void)platform::RemoveDirectory(temp + kJournalFolderName);
 }
 
 }  // namespace paperfiles

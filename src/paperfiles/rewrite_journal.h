@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include "platform/win_constants.h"
 
 namespace paperfiles {
 
@@ -25,7 +26,7 @@ std::optional<std::string> JournalFolder(bool create);
 // must exist, journaled as above: 0 or an error code. On failure the target
 // holds its old bytes again, or, when even that fails, its journal stays for
 // the next run.
-uint32_t RewriteInPlace(const std::string& content, const std::string& target);
+[[nodiscard]] platform::SystemError RewriteInPlace(const std::string& content, const std::string& target);
 
 // Puts back the old bytes of every whole journal whose file lies in this
 // folder and that no running program holds, then deletes the journal. A

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_time.h"
+#include "platform/win_constants.h"
 
 namespace platform {
 
@@ -23,16 +24,16 @@ struct FindEntry {
 // "." and ".." are not listed. A missing folder gives an empty list.
 std::vector<FindEntry> FindFiles(const std::string& pattern);
 
-uint32_t DeleteFile(const std::string& path);
+[[nodiscard]] SystemError DeleteFile(const std::string& path);
 // Deletes every plain file of the folder (which must end in a backslash);
 // sub-folders and links are left. The first failed deletion throws FileError.
 void DeleteFilesInFolder(const std::string& folder);
-uint32_t CreateDirectory(const std::string& path);  // kErrorAlreadyExists if it exists
-uint32_t RemoveDirectory(const std::string& path);  // the folder must be empty
+[[nodiscard]] SystemError CreateDirectory(const std::string& path);  // kErrorAlreadyExists if it exists
+[[nodiscard]] SystemError RemoveDirectory(const std::string& path);  // the folder must be empty
 
 // Copies a file's bytes, replacing the destination (CopyFile with
 // bFailIfExists FALSE). Goes through the file class, so faults can be injected.
-uint32_t CopyFile(const std::string& from, const std::string& to);
+[[nodiscard]] SystemError CopyFile(const std::string& from, const std::string& to);
 
 // Puts a closed, flushed replacement file in the place of target in one
 // step, in the same folder: target, when it exists, is replaced whole, and its
@@ -41,20 +42,20 @@ uint32_t CopyFile(const std::string& from, const std::string& to);
 // streams (ReplaceFileA), on POSIX its permissions, and its owner and group
 // where the process may set them. The change is flushed too, so that the new
 // name is on stable storage when this answers 0.
-uint32_t ReplaceFile(const std::string& replacement, const std::string& target);
+[[nodiscard]] SystemError ReplaceFile(const std::string& replacement, const std::string& target);
 
 // Attributes (kAttr*); nullopt when the path does not exist.
 std::optional<uint32_t> GetFileAttributes(const std::string& path);
-uint32_t SetFileAttributes(const std::string& path, uint32_t attributes);
+[[nodiscard]] SystemError SetFileAttributes(const std::string& path, uint32_t attributes);
 
 struct FileTimes {
   FileTime creation = 0;
   FileTime lastAccess = 0;
   FileTime lastWrite = 0;
 };
-uint32_t GetFileTimes(const std::string& path, FileTimes& times);
+[[nodiscard]] SystemError GetFileTimes(const std::string& path, FileTimes& times);
 // Sets all three (a creation time the file system cannot keep is ignored).
-uint32_t SetFileTimes(const std::string& path, const FileTimes& times);
+[[nodiscard]] SystemError SetFileTimes(const std::string& path, const FileTimes& times);
 
 // The temporary folder, ending with a backslash (GetTempPath), or "" when
 // there is none fit for work files. On Linux TMPDIR (or /tmp) is shared with
@@ -85,7 +86,7 @@ std::string DisplayPath(const std::string& path);
 // GetTempFileName: folder + first three bytes of prefix + hex number + ".TMP".
 // unique 0 picks a free number and creates the empty file; another value only
 // forms the name. Answers an error code; the name goes to out.
-uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
+[[nodiscard]] SystemError GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
                          std::string& out);
 
 // Tests point the temporary folder elsewhere (an empty text restores the

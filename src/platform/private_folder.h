@@ -2,6 +2,7 @@
 // A new folder in the temporary folder that only the current user can use.
 #include <cstdint>
 #include <string>
+#include "platform/win_constants.h"
 
 namespace platform {
 
@@ -9,6 +10,6 @@ namespace platform {
 // folder or link): mode 0700 on POSIX; on Windows inside the user's own
 // temporary folder. Answers an error code; the folder, without a trailing
 // backslash, goes to out.
-uint32_t CreatePrivateTempFolder(const std::string& prefix, std::string& out);
+[[nodiscard]] SystemError CreatePrivateTempFolder(const std::string& prefix, std::string& out);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 // registry; the POSIX backend and tests use InMemoryRegistry.
 #include <cstdint>
 #include <string>
+#include "platform/win_constants.h"
 
 namespace platform {
 
@@ -19,20 +20,20 @@ enum class RegAccess { kRead, kAll };
 class RegistryService {
  public:
   virtual ~RegistryService() = default;
-  virtual uint32_t OpenKey(RegKey parent, const std::string& subkey, RegAccess access, RegKey& out) = 0;
+  [[nodiscard]] virtual SystemError OpenKey(RegKey parent, const std::string& subkey, RegAccess access, RegKey& out) = 0;
   // Creates or opens (non-volatile, full access, default security).
-  virtual uint32_t CreateKey(RegKey parent, const std::string& subkey, RegKey& out) = 0;
-  virtual uint32_t CloseKey(RegKey key) = 0;
+  [[nodiscard]] virtual SystemError CreateKey(RegKey parent, const std::string& subkey, RegKey& out) = 0;
+  [[nodiscard]] virtual SystemError CloseKey(RegKey key) = 0;
   // RegQueryValueEx: data may be null to ask only for the size; on entry size
   // is the buffer's size, on return the value's size. The empty name is the
   // default value. A buffer too small answers kErrorMoreData.
-  virtual uint32_t QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data,
+  [[nodiscard]] virtual SystemError QueryValue(RegKey key, const std::string& name, uint32_t* type, void* data,
                               uint32_t* size) = 0;
-  virtual uint32_t SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
+  [[nodiscard]] virtual SystemError SetValue(RegKey key, const std::string& name, uint32_t type, const void* data,
                             uint32_t size) = 0;
   // RegEnumKeyEx: the index-th sub-key name; a name that does not fit in
   // bufferSize bytes (with its terminator) answers kErrorMoreData.
-  virtual uint32_t EnumKey(RegKey key, uint32_t index, size_t bufferSize, std::string& name) = 0;
+  [[nodiscard]] virtual SystemError EnumKey(RegKey key, uint32_t index, size_t bufferSize, std::string& name) = 0;
 };
 
 RegistryService& Registry();

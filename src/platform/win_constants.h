@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// The platform's outcome: a Win32 error code (a GetLastError value),
+// kErrorSuccess or one of the kError* values below. The POSIX backend answers
+// the same numbers, so callers test one set of names on both builds.
+using SystemError = uint32_t;
+
 // Error codes (GetLastError values).
 inline constexpr uint32_t kErrorSuccess = 0;
 inline constexpr uint32_t kErrorFileNotFound = 2;

@@ -69,9 +69,11 @@ bool ReadSummary(const std::string& path, paperfiles::CMakerFileEntry& entry) {
 
 bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<SampleMakerFile>& makerFiles) {
   try {
-    platform::CreateDirectory(paperFolder);
-    platform::CreateDirectory(JoinName(paperFolder, "emf"));
-    platform::CreateDirectory(JoinName(paperFolder, "jpg"));
+    // A folder that is there already is fine; one that cannot be made fails
+    // the first write below.
+    (void)platform::CreateDirectory(paperFolder);
+    (void)platform::CreateDirectory(JoinName(paperFolder, "emf"));
+    (void)platform::CreateDirectory(JoinName(paperFolder, "jpg"));
 
     paperfiles::CPaperIndex index(JoinName(paperFolder, update::kPaperIndexName));
     if (index.SetAuxNames(std::string("emf"), std::string("jpg")) != paperfiles::CPaperIndex::AuxNamesResult::kCopied)

@@ -76,7 +76,7 @@ void CErrorReporter::WriteLog(const std::string& logPath, const std::vector<uint
   }
   // A log that names an earlier error would mislead: give it up whole.
   log.Discard();
-  if (platform::GetFileAttributes(logPath)) platform::DeleteFile(logPath);
+  if (platform::GetFileAttributes(logPath)) (void)platform::DeleteFile(logPath);  // nothing more can be done
 }
 
 }  // namespace update

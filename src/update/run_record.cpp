@@ -31,7 +31,7 @@ void DeletePlainFiles(const std::string& folder, const std::string& pattern, boo
   for (const platform::FindEntry& entry : platform::FindFiles(Join(folder, pattern))) {
     if (entry.attributes & platform::kAttrDirectory) continue;
     if (!wanted(entry.name)) continue;
-    platform::DeleteFile(Join(folder, entry.name));  // a file still held is refused, and stays
+    (void)platform::DeleteFile(Join(folder, entry.name));  // a file still held is refused, and stays
   }
 }
 
@@ -119,12 +119,14 @@ bool WriteRunRecord(const std::string& paperFolder, const std::vector<std::strin
   return own && WriteRecordTo(*own, bytes) == 0;
 }
 
+// A record that will not go makes the next run merge its files into the
+// index once more, which changes nothing.
 void DeleteRunRecord(const std::string& paperFolder) {
   const std::string path = RunRecordPath(paperFolder);
-  if (platform::GetFileAttributes(path)) platform::DeleteFile(path);
+  if (platform::GetFileAttributes(path)) (void)platform::DeleteFile(path);
   if (const std::optional<std::string> own = PrivateRunRecordPath(paperFolder);
       own && platform::GetFileAttributes(*own)) {
-    platform::DeleteFile(*own);
+    (void)platform::DeleteFile(*own);
     paperfiles::RemoveEmptyJournalFolder();
   }
 }

@@ -48,8 +48,8 @@ TEST_F(AttachmentCopierTest, CopiesAttachmentsAndPreviewFromTheDefinitionFolder)
 }
 
 TEST_F(AttachmentCopierTest, TakesFilesFromTheNamedSubfoldersAndOverwrites) {
-  platform::CreateDirectory(work_ / "emf");
-  platform::CreateDirectory(work_ / "jpg");
+  (void)platform::CreateDirectory(work_ / "emf");
+  (void)platform::CreateDirectory(work_ / "jpg");
   WriteFileText(work_ / "a.emf", "wrong");
   WriteFileText(work_ / "emf\\a.emf", "A");
   WriteFileText(work_ / "emf\\b.emf", "B");
@@ -74,7 +74,7 @@ class UnsafeName : public AttachmentCopierTest, public testing::WithParamInterfa
 
 TEST_P(UnsafeName, IsSkippedAndNothingOutsideTheFoldersIsTouched) {
   // A file the name would reach, one level up from the work folder.
-  platform::CreateDirectory(work_ / "inner");
+  (void)platform::CreateDirectory(work_ / "inner");
   WriteFileText(work_ / "evil.emf", "E");
   WriteFileText(work_ / "inner\\evil.emf", "E");
   const std::string source = work_ / "inner";

@@ -52,7 +52,7 @@ package::PackageItemSpec Item(const SamplePaper& paper, const std::string& membe
 class ExecuteRun : public testing::Test {
  protected:
   ExecuteRun() {
-    platform::CreateDirectory(temp_);
+    (void)platform::CreateDirectory(temp_);
     EXPECT_TRUE(samples::WriteSamplePaperFolder(
         paperFolder_, {{"QMPLA1.QPL", {MakeSamplePaper("A-OLD", 1, 0), MakeSamplePaper("A-SAME", 2, 0)}}}));
   }
@@ -137,7 +137,7 @@ TEST_F(ExecuteRun, AMemberThatFailedToExtractIsNeverLookedForInTheCurrentFolder)
   broken.mainMember = {bareName, {'n', 'o', 't', ' ', 'l', 'h', 'a'}};
   broken.productNumber = "GHOST";
   const update::UpdateResult result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1"), broken});
-  platform::DeleteFile(bareName);
+  (void)platform::DeleteFile(bareName);
 
   EXPECT_EQ(entries_[1]->memberPath, bareName);
   EXPECT_EQ(observer_.rowResults, (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}}));
@@ -172,7 +172,7 @@ TEST_F(ExecuteRun, ARunWithoutErrorsReportsNone) {
 }
 
 TEST_F(ExecuteRun, WithoutAnIndexNothingIsAppliedAndTheRunFails) {
-  platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
+  (void)platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
   const update::UpdateResult result = Run({Item(MakeSamplePaper("A-1", 1, 0), "A-1.qps", "A-1")});
 
   EXPECT_EQ(result, update::UpdateResult::kFailed);

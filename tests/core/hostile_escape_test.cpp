@@ -48,9 +48,9 @@ void Link(const std::string& target, const std::string& link) {
 class Escape : public testing::Test {
  protected:
   Escape() {
-    platform::CreateDirectory(Outside());
+    (void)platform::CreateDirectory(Outside());
     testsupport::WriteFileBytes(Victim(), kPrecious);
-    platform::CreateDirectory(Temp());
+    (void)platform::CreateDirectory(Temp());
   }
 
   std::string Outside() const { return root_ / "outside"; }
@@ -106,7 +106,7 @@ class PlantedLink : public Escape, public testing::WithParamInterface<PlantedLin
 
 TEST_P(PlantedLink, NoWorkFileIsOpenedThroughIt) {
   const PlantedLinkCase& c = GetParam();
-  if (c.viaPackage) platform::CreateDirectory(WorkFolder());
+  if (c.viaPackage) (void)platform::CreateDirectory(WorkFolder());
   Link(c.dangling ? Outside() + "\\planted.txt" : Victim(), Temp() + "\\" + c.plantedAs);
   if (c.viaPackage) {
     EXPECT_EQ(ExtractAndClose(PackageWithMember("one.qps")), package::PackageResult::kFailed);
@@ -137,15 +137,15 @@ struct ForeignFolderCase {
 
 void MakeLinkTo(const std::string& folder, const std::string& outside) { Link(outside, folder); }
 void MakeOwnedBySomeoneElse(const std::string& folder, const std::string&) {
-  platform::CreateDirectory(folder);
+  (void)platform::CreateDirectory(folder);
   ASSERT_EQ(chown(Native(folder).c_str(), kSomeoneElse, kSomeoneElse), 0);
 }
 void MakeWorldWritable(const std::string& folder, const std::string&) {
-  platform::CreateDirectory(folder);
+  (void)platform::CreateDirectory(folder);
   ASSERT_EQ(chmod(Native(folder).c_str(), 01777), 0);
 }
 void MakeGroupWritable(const std::string& folder, const std::string&) {
-  platform::CreateDirectory(folder);
+  (void)platform::CreateDirectory(folder);
   ASSERT_EQ(chmod(Native(folder).c_str(), 0770), 0);
 }
 void MakeAFile(const std::string& folder, const std::string&) { testsupport::WriteFileBytes(folder, {'x'}); }
@@ -257,7 +257,7 @@ TEST_F(OwnTemporaryFolder, PreparedBySomeoneElseItIsRefused) {
 TEST_F(Escape, ALeadByteNeverTakesASlashIntoAMemberName) {
   // "a\x81" is a link to outside: "a\x81/b" would land in it.
   const std::string folder = root_ / "out";
-  platform::CreateDirectory(folder);
+  (void)platform::CreateDirectory(folder);
   Link(Outside(), folder + "\\a\x81");
   for (const std::string& name : {std::string("a\x81/b"), std::string("a\x81:b"), std::string("\x81/victim.txt")}) {
     const std::string path = root_ / "paper.qpm";
@@ -293,7 +293,7 @@ TEST_P(DeviceName, IsNoMemberName) {
 class UpdateEscape : public testing::Test, public updatetest::PaperFolder {
  protected:
   UpdateEscape() {
-    platform::CreateDirectory(Outside());
+    (void)platform::CreateDirectory(Outside());
     testsupport::WriteFileBytes(Outside() + "\\victim.txt", kPrecious);
   }
   std::string Outside() const { return root_ / "outside"; }

@@ -159,7 +159,7 @@ TEST_F(MakerFileTest, FailedSaveOfANewFileLeavesNoFile) {
   ASSERT_GT(total, 0);
   for (int n = 1; n <= total; ++n) {
     SCOPED_TRACE(n);
-    platform::DeleteFile(MakerPath());
+    (void)platform::DeleteFile(MakerPath());
     platform::ScopedFaultReset reset;
     CMakerFile maker(MakerPath(), 0);
     ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);

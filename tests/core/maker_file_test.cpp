@@ -124,7 +124,7 @@ TEST_F(MakerFileTest, TemporaryNameSkipsTakenNamesAndIsReused) {
   EXPECT_EQ(TempFiles(), (std::vector<std::string>{"qplTemp0", "qplTemp1"}));
 
   // Freed names are not looked at again: the object keeps its own.
-  platform::DeleteFile(tempFolder_ / "qplTemp0");
+  (void)platform::DeleteFile(tempFolder_ / "qplTemp0");
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(maker.GetTempPath(), tempFolder_.Path() + "\\qplTemp2");
   EXPECT_TRUE(testsupport::FileExists(tempFolder_ / "qplTemp2"));

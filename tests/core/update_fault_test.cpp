@@ -296,7 +296,7 @@ TEST(UpdateRecovery, ARecordNamingADamagedFileCostsOneReport) {
   EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
   EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-1", "A-9"}));
 
-  platform::DeleteFile(folder.LogPath());
+  (void)platform::DeleteFile(folder.LogPath());
   update::CPaperUpdater next;
   ASSERT_EQ(next.Begin(folder.paper_), update::BeginResult::kReady);
   EXPECT_EQ(next.Finish(), update::UpdateResult::kSucceeded);

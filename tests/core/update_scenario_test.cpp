@@ -434,9 +434,9 @@ class MakerFileOpenFailure : public UpdateRun, public testing::WithParamInterfac
       case 1009:
         // Folders: in use for good (a stale file of these names is removed
         // at the start of a run).
-        for (int n = 0; n < 1000; ++n) platform::CreateDirectory(temp_ + "\\qplTemp" + std::to_string(n));
+        for (int n = 0; n < 1000; ++n) (void)platform::CreateDirectory(temp_ + "\\qplTemp" + std::to_string(n));
         break;
-      case 1010: platform::SetFileAttributes(path, platform::kAttrReadOnly); break;
+      case 1010: (void)platform::SetFileAttributes(path, platform::kAttrReadOnly); break;
       default: FAIL();
     }
   }
@@ -452,7 +452,7 @@ TEST_P(MakerFileOpenFailure, IsLoggedWithThePath) {
   EXPECT_EQ(updater.Apply(definition, ""), CMakerFile::AddResult::kAddFailed);  // the failed file is still current
   EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   platform::FaultInjector::Reset();
-  platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
+  (void)platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
   EXPECT_EQ(ReadFileBytes(LogPath()), LogRecord(GetParam().code, PaperPath("QMPLA1.QPL")));
   EXPECT_EQ(ReadFileBytes(PaperPath("QMPLA1.QPL")), before);
   if (GetParam().code != 1009) {
@@ -586,13 +586,13 @@ TEST_F(UpdateRun, LogOfAnEarlierRunStaysWhenNothingFails) {
 TEST_F(UpdateRun, SecondErrorOfARunReplacesTheFirstInTheLog) {
   WriteStandardFolder();
   testsupport::WriteFileBytes(PaperPath("QMPLB1.QPL"), Bytes(10, 0));
-  platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrReadOnly);
+  (void)platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrReadOnly);
   CPaperUpdater updater;
   ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
   EXPECT_EQ(updater.Apply(WriteDefinition("a.qps", Named("A-2")), "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
   EXPECT_EQ(updater.Apply(WriteDefinition("b.qps", Named("B-2")), "QMPLB1.QPL"), CMakerFile::AddResult::kAddFailed);
   EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
-  platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
+  (void)platform::SetFileAttributes(PaperPath("QMPLA1.QPL"), platform::kAttrNormal);
   EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1002", PaperPath("QMPLB1.QPL"), "ファイル形式が異なります。", "ファイルが壊れている可能性があります。"));
 }
 
@@ -623,8 +623,8 @@ TEST_F(UpdateRun, AttachmentFilesFromNamedSubfolders) {
   paper.attachments = {{"a.emf", ""}};
   paper.preview = "x.jpg";
   const std::string definition = WriteDefinition("d.qps", paper);
-  platform::CreateDirectory(work_ + "\\att");
-  platform::CreateDirectory(work_ + "\\pre");
+  (void)platform::CreateDirectory(work_ + "\\att");
+  (void)platform::CreateDirectory(work_ + "\\pre");
   testsupport::WriteFileText(work_ + "\\att\\a.emf", "sub");
   testsupport::WriteFileText(work_ + "\\pre\\x.jpg", "pre");
   CPaperUpdater updater;

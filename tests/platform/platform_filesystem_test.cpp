@@ -246,7 +246,7 @@ TEST(Attributes, InjectedFaultChangesNothing) {
   platform::FaultInjector::FailNth(platform::FileOp::kSetAttributes, 1, platform::kErrorAccessDenied);
   EXPECT_EQ(platform::SetFileAttributes(folder / "a", platform::kAttrNormal), platform::kErrorAccessDenied);
   EXPECT_NE(*platform::GetFileAttributes(folder / "a") & platform::kAttrReadOnly, 0u);
-  platform::SetFileAttributes(folder / "a", platform::kAttrNormal);
+  (void)platform::SetFileAttributes(folder / "a", platform::kAttrNormal);
 }
 
 class ReadOnlyFile : public ::testing::TestWithParam<platform::OpenMode> {};
@@ -265,7 +265,7 @@ TEST_P(ReadOnlyFile, CannotBeOpenedForWriting) {
   }
   EXPECT_EQ(error, platform::kErrorAccessDenied);
   EXPECT_EQ(ReadFileBytes(path).size(), 3u);  // not truncated
-  platform::SetFileAttributes(path, platform::kAttrNormal);
+  (void)platform::SetFileAttributes(path, platform::kAttrNormal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platform, ReadOnlyFile,
@@ -356,7 +356,7 @@ TEST(CopyFile, FailuresLeaveTheTargetAlone) {
   ASSERT_EQ(platform::SetFileAttributes(folder / "to", platform::kAttrReadOnly), 0u);
   EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to"), platform::kErrorAccessDenied);
   EXPECT_EQ(ReadFileBytes(folder / "to"), (Bytes{'k', 'e', 'e', 'p'}));
-  platform::SetFileAttributes(folder / "to", platform::kAttrNormal);
+  (void)platform::SetFileAttributes(folder / "to", platform::kAttrNormal);
 }
 
 TEST(CopyFile, InjectedWriteFaultIsTheAnswer) {

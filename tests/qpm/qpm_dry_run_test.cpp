@@ -130,7 +130,7 @@ std::vector<Scenario> Scenarios() {
          testsupport::WriteFileText(paperFolder + "\\QMPLEC.QPL", std::string(40, 'x'));
        }},
       {"no index", installed, {Item(MakeSamplePaper("A-9", 1, 0))}, 1,
-       [](const std::string& paperFolder) { platform::DeleteFile(paperFolder + "\\QMPLHEAD.QPL"); }},
+       [](const std::string& paperFolder) { (void)platform::DeleteFile(paperFolder + "\\QMPLHEAD.QPL"); }},
       // A killed run: its record names a maker file the index does not list
       // in full yet, and it left a replacement that was never put in place.
       // Recovery shows as changes too: the record and the leftover go.

@@ -71,8 +71,8 @@ CrashScenario::CrashScenario(std::string root, int papersPerFile)
 
 bool CrashScenario::Prepare() {
   for (const std::string& folder : {paper_, work_, temp_}) RemoveTree(folder);
-  platform::CreateDirectory(work_);
-  platform::CreateDirectory(temp_);
+  (void)platform::CreateDirectory(work_);
+  (void)platform::CreateDirectory(temp_);
   std::vector<SamplePaper> a;
   std::vector<SamplePaper> e;
   for (int i = 0; i < papersPerFile_; ++i) {

@@ -28,13 +28,13 @@ TestFolder::TestFolder() {
     path_ = reserved_ + ".d";
     error = platform::CreateDirectory(path_);
   }
-  for (const std::string& name : taken) platform::DeleteFile(name);
+  for (const std::string& name : taken) (void)platform::DeleteFile(name);
   if (error != 0) throw platform::FileError(error, path_);
 }
 
 TestFolder::~TestFolder() {
   RemoveTree(path_);
-  platform::DeleteFile(reserved_);
+  (void)platform::DeleteFile(reserved_);
 }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
@@ -70,15 +70,15 @@ void RemoveTree(const std::string& folder) {
   for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*")) {
     const std::string path = folder + "\\" + entry.name;
     if (entry.attributes & platform::kAttrReparsePoint) {
-      platform::DeleteFile(path);  // the link only, never what it leads to
+      (void)platform::DeleteFile(path);  // the link only, never what it leads to
     } else if (entry.attributes & platform::kAttrDirectory) {
       RemoveTree(path);
     } else {
-      platform::SetFileAttributes(path, platform::kAttrNormal);
-      platform::DeleteFile(path);
+      (void)platform::SetFileAttributes(path, platform::kAttrNormal);
+      (void)platform::DeleteFile(path);
     }
   }
-  platform::RemoveDirectory(folder);
+  (void)platform::RemoveDirectory(folder);
 }
 
 }  // namespace testsupport

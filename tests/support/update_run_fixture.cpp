@@ -14,7 +14,7 @@ using testsupport::Bytes;
 std::string BodyOf(const Paper& paper) { return samples::BuildSampleBody(paper); }
 
 PaperFolder::PaperFolder() {
-  for (const std::string& folder : {paper_, work_, temp_}) platform::CreateDirectory(folder);
+  for (const std::string& folder : {paper_, work_, temp_}) (void)platform::CreateDirectory(folder);
 }
 
 void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers, const std::string& aux1,

@@ -97,7 +97,7 @@ TEST_F(DialogTest, TheHostStartedBeforeThePressSendsTheDialogBackToReady) {
 }
 
 TEST_F(DialogTest, WithoutAnIndexNoRowGetsAResultAndTheRunFails) {
-  platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
+  (void)platform::DeleteFile(paperFolder_ + "\\QMPLHEAD.QPL");
   OpenDialog(MixedPackage());
 
   Click(IDOK);

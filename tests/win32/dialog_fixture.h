@@ -54,8 +54,8 @@ inline samples::SamplePackageItem PackageItem(const samples::SamplePaper& paper)
 class DialogTest : public testing::Test {
  protected:
   DialogTest() {
-    platform::CreateDirectory(temp_);
-    platform::CreateDirectory(hostFolder_);
+    (void)platform::CreateDirectory(temp_);
+    (void)platform::CreateDirectory(hostFolder_);
     platform::SetRegistryService(&registry_);
     registry_.PutString(platform::kHkeyLocalMachine, env::kSetupFolderKey, "Vozod32", root_.Path());
     registry_.PutString(platform::kHkeyLocalMachine, env::kSetupFolderKey, "Stikora", hostFolder_);

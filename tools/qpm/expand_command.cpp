@@ -50,7 +50,7 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
       PrintError(code);
       PrintError(archive::ResultCodeMessage(result, source, given));
       // Like gzip: a failed expansion leaves no output of its own making.
-      if (!existed) platform::DeleteFile(folder + name);
+      if (!existed) (void)platform::DeleteFile(folder + name);
       exitCode = 1;
       return;
     }

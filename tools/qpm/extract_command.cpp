@@ -22,7 +22,7 @@ void DefineExtractCommand(CLI::App& command, int& exitCode) {
     if (!opened.package) return;
     std::string target = platform::ArgumentToCp932(*folder);
     if (!text::EndsWithBackslash(target, true)) target += '\\';
-    platform::CreateDirectory(target);
+    (void)platform::CreateDirectory(target);  // one that cannot be made fails each member
     platform::File* file = opened.package->PackageFile();
     bool allExtracted = file != nullptr;
     ProgressLine line("extract", *quiet);

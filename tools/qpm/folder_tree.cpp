@@ -45,9 +45,9 @@ bool CopyFolderTree(const std::string& from, const std::string& to) {
     // The engine meets the copy as it would meet the original: a read-only
     // file stays read-only, time stamps stay what they were.
     platform::FileTimes times;
-    if (platform::GetFileTimes(source, times) == 0) platform::SetFileTimes(target, times);
+    if (platform::GetFileTimes(source, times) == 0) (void)platform::SetFileTimes(target, times);
     if (entry.attributes & platform::kAttrReadOnly)
-      platform::SetFileAttributes(target, platform::kAttrReadOnly);
+      (void)platform::SetFileAttributes(target, platform::kAttrReadOnly);
   }
   return true;
 }
@@ -58,13 +58,13 @@ void RemoveFolderTree(const std::string& folder) {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const std::string path = folder + "\\" + it->relativePath;
     if (IsFolder(*it)) {
-      platform::RemoveDirectory(path);
+      (void)platform::RemoveDirectory(path);
     } else {
-      if (it->attributes & platform::kAttrReadOnly) platform::SetFileAttributes(path, platform::kAttrNormal);
-      platform::DeleteFile(path);
+      if (it->attributes & platform::kAttrReadOnly) (void)platform::SetFileAttributes(path, platform::kAttrNormal);
+      (void)platform::DeleteFile(path);
     }
   }
-  platform::RemoveDirectory(folder);
+  (void)platform::RemoveDirectory(folder);
 }
 
 std::string DisplayRelativePath(const std::string& relativePath) {
