@@ -1,19 +1,22 @@
 #!/bin/sh
 # Times "qpm extract" on packages of many members against a package of few,
 # and against a plain loop that writes the same files, side by side in one
-# hyperfine run. Extraction costs about the same per member whatever the
-# folder already holds: 8,000 members should take about 20 times as long as
-# 400 (the script fails above 25), and at most 15 times as long as the plain
-# loop (every member also passes through two work files).
+# hyperfine run, on a real disk (the build tree's file system unless
+# BENCH_WORK says otherwise: on tmpfs, file-system metadata is nearly free
+# and hides what a user waits for). Extraction costs about the same per
+# member whatever the folder already holds: 8,000 members should take at
+# most 21 times as long as 400, and at most 5 times as long as the plain loop
+# (every member also passes through two work files, made and deleted).
 #
 #   bench/extract_bench.sh [BUILD_DIR]    (default build/release)
+#   BENCH_RESULTS=DIR keeps extract.json there for bench/bench_table.sh.
 #
 # Needs hyperfine and python3.
 set -eu
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$SOURCE/build/release}
-WORK=${BENCH_WORK:-/dev/shm/extract-bench.$$}
+WORK=${BENCH_WORK:-$BUILD/bench-work/extract.$$}
 RUNS=${BENCH_RUNS:-5}
 FEW=400
 MANY=8000
@@ -25,6 +28,7 @@ QPM=$BUILD/tools/qpm/qpm
 mkdir -p "$WORK/tmp"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
+echo "working on $(sh "$SOURCE/bench/file_system_of.sh" "$WORK") in $WORK"
 export TMPDIR=$WORK/tmp
 
 # One member's file (about 2 KB of text), compressed once; every member of a
@@ -77,6 +81,7 @@ hyperfine --style basic --warmup 1 --runs "$RUNS" --export-json extract.json --p
   -n "extract $MANY" "$QPM extract many.qpm out" \
   -n "plain loop $MANY" "python3 plain.py $MANY"
 
+[ -n "${BENCH_RESULTS:-}" ] && cp extract.json "$BENCH_RESULTS/extract.json"
 python3 - $FEW $MANY <<'PY'
 import json, sys
 few, many = sys.argv[1], sys.argv[2]
@@ -84,8 +89,8 @@ r = {x["command"]: x["median"] for x in json.load(open("extract.json"))["results
 e_few, e_many, plain = r["extract " + few], r["extract " + many], r["plain loop " + many]
 per_member = (e_many / int(many)) / (e_few / int(few))
 print("median: extract %s %.3f s, extract %s %.3f s, plain loop %s %.3f s" % (few, e_few, many, e_many, many, plain))
-print("extract %s / extract %s = %.1fx (linear: %.0fx, limit 25x); per member %.2fx" %
+print("extract %s / extract %s = %.1fx (linear: %.0fx, limit 21x); per member %.2fx" %
       (many, few, e_many / e_few, int(many) / int(few), per_member))
-print("extract %s / plain loop = %.1fx (limit 15x)" % (many, e_many / plain))
-sys.exit(0 if e_many / e_few <= 25 and e_many / plain <= 15 else 1)
+print("extract %s / plain loop = %.1fx (limit 5x)" % (many, e_many / plain))
+sys.exit(0 if e_many / e_few <= 21 and e_many / plain <= 5 else 1)
 PY

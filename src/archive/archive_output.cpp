@@ -18,11 +18,27 @@ bool ArchiveOutput::Create(const std::string& path) {
   buffered_ = 0;
   writeFailed_ = false;
   memory_ = nullptr;
+  held_ = nullptr;
   try {
     file_.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
     return false;
   }
+  return true;
+}
+
+bool ArchiveOutput::Create(platform::File& target) {
+  Abort();
+  writeFailed_ = false;
+  try {
+    // A file that is empty already is not cut: cutting costs the file system
+    // a change even when nothing goes.
+    if (target.Length() != 0) target.SetLength(0);
+    target.Seek(0);
+  } catch (const platform::FileError&) {
+    return false;
+  }
+  held_ = &target;
   return true;
 }
 
@@ -44,7 +60,7 @@ bool ArchiveOutput::WriteAll(const uint8_t* data, size_t count) {
     return true;
   }
   try {
-    file_.Write(data, count);
+    Target().Write(data, count);
   } catch (const platform::FileError&) {
     return false;
   }
@@ -74,6 +90,7 @@ bool ArchiveOutput::Flush() {
 
 bool ArchiveOutput::Close() {
   memory_ = nullptr;
+  held_ = nullptr;
   if (!file_.IsOpen()) return true;
   try {
     file_.Close();
@@ -86,6 +103,7 @@ bool ArchiveOutput::Close() {
 void ArchiveOutput::Abort() {
   buffered_ = 0;
   memory_ = nullptr;
+  held_ = nullptr;
   file_.Abort();
 }
 

@@ -25,10 +25,14 @@ class ArchiveOutput {
 
   // Creates the file, truncating an existing one.
   bool Create(const std::string& path);
+  // Writes into a file the caller holds open, cut to nothing first and
+  // written from its start; it must outlive the writing (until Close or
+  // Abort, which leave it open).
+  bool Create(platform::File& target);
   // Writes into target instead, emptied first; it must outlive the writing
   // (until Close or Abort).
   void Create(std::vector<uint8_t>& target);
-  bool IsOpen() const { return file_.IsOpen() || memory_ != nullptr; }
+  bool IsOpen() const { return file_.IsOpen() || held_ != nullptr || memory_ != nullptr; }
   // Room for count (at most kHistory) bytes, the kHistory bytes before it
   // holding the last ones made; writes the buffered bytes first when they
   // leave no room (a failed write shows in Commit and Flush).
@@ -45,7 +49,11 @@ class ArchiveOutput {
  private:
   bool WriteAll(const uint8_t* data, size_t count);
 
+  // The file being written: the output's own, or one the caller holds.
+  platform::File& Target() { return held_ != nullptr ? *held_ : file_; }
+
   platform::File file_;
+  platform::File* held_ = nullptr;  // set while writing a file the caller holds
   std::vector<uint8_t>* memory_ = nullptr;  // set while writing to memory
   ZeroedBuffer buffer_;
   uint8_t* Buffered() { return buffer_.data() + kHistory; }

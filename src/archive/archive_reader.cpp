@@ -29,19 +29,38 @@ std::string NameAndExtension(const std::string& path) {
   return path.substr(start);
 }
 
+// The archive's last-write time as the local system time LHA headers keep.
+bool ToLocalSystemTime(platform::FileTime utc, platform::SystemTime& out) {
+  platform::FileTime local = 0;
+  return platform::FileTimeToLocalFileTime(utc, local) && platform::FileTimeToSystemTime(local, out);
+}
+
+// The UTC time that a local system time names.
+bool ToUtcFileTime(const platform::SystemTime& time, platform::FileTime& utc) {
+  platform::FileTime local = 0;
+  return platform::SystemTimeToFileTime(time, local) && platform::LocalFileTimeToFileTime(local, utc);
+}
+
 bool ReadArchiveTime(const std::string& path, platform::SystemTime& out) {
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
   if (!attributes || (*attributes & platform::kAttrDirectory)) return false;
   platform::FileTimes times;
   if (platform::GetFileTimes(path, times) != platform::kErrorSuccess) return false;
-  platform::FileTime local = 0;
-  return platform::FileTimeToLocalFileTime(times.lastWrite, local) && platform::FileTimeToSystemTime(local, out);
+  return ToLocalSystemTime(times.lastWrite, out);
+}
+
+bool Rewind(platform::File& file) {
+  try {
+    file.Seek(0);
+  } catch (const platform::FileError&) {
+    return false;
+  }
+  return true;
 }
 
 bool StampOutput(const std::string& path, const platform::SystemTime& time) {
-  platform::FileTime local = 0;
   platform::FileTime utc = 0;
-  if (!platform::SystemTimeToFileTime(time, local) || !platform::LocalFileTimeToFileTime(local, utc)) return false;
+  if (!ToUtcFileTime(time, utc)) return false;
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
   if (!attributes || (*attributes & platform::kAttrDirectory)) return false;
   return platform::SetFileTimes(path, {utc, utc, utc}) == platform::kErrorSuccess;
@@ -86,6 +105,23 @@ ArchiveError ArchiveReader::Extract(const std::string& outputFolder, const std::
   return result_;
 }
 
+ArchiveError ArchiveReader::Extract(platform::File& archive, platform::File& output) {
+  if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
+  const platform::CriticalErrorsFailGuard errorMode;
+  heldOutput_ = &output;
+  platform::FileByteSource source(archive);
+  if (!ReadHeldArchiveTime(archive)) {
+    result_ = ArchiveError::kArchiveNoTimeStamp;
+  } else if (!Rewind(archive)) {
+    result_ = ArchiveError::kArchiveCannotAccess;
+  } else {
+    input_.Open(source);
+    ExpandEntries();
+  }
+  End();
+  return result_;
+}
+
 ArchiveError ArchiveReader::Expand(std::span<const uint8_t> archive, std::vector<uint8_t>& expanded) {
   if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
   platform::SpanByteSource source(archive);
@@ -104,6 +140,7 @@ ArchiveError ArchiveReader::Begin() {
   expandedSoFar_ = 0;
   entriesSoFar_ = 0;
   memoryOutput_ = nullptr;
+  heldOutput_ = nullptr;
   return ArchiveError::kOk;
 }
 
@@ -115,6 +152,7 @@ void ArchiveReader::End() {
   input_.Close();
   output_.Abort();
   memoryOutput_ = nullptr;
+  heldOutput_ = nullptr;
   running_ = false;
 }
 
@@ -222,6 +260,25 @@ uint64_t ArchiveReader::ExpandData(char letter, uint64_t compressedLeft) {
   return compressedLeft;
 }
 
+bool ArchiveReader::ReadHeldArchiveTime(platform::File& archive) {
+  try {
+    return ToLocalSystemTime(archive.Times().lastWrite, archiveTime_);
+  } catch (const platform::FileError&) {
+    return false;
+  }
+}
+
+bool ArchiveReader::StampHeld() {
+  platform::FileTime utc = 0;
+  if (!ToUtcFileTime(archiveTime_, utc)) return false;
+  try {
+    heldOutput_->SetTimes({utc, utc, utc});
+  } catch (const platform::FileError&) {
+    return false;
+  }
+  return true;
+}
+
 void ArchiveReader::ExpandEntry() {
   // Refused before anything is written: the caller holds the output in
   // memory, and a tiny archive of many entries must not buy unbounded work.
@@ -233,7 +290,7 @@ void ArchiveReader::ExpandEntry() {
   expandedSoFar_ += originalSize_;
   if (memoryOutput_ != nullptr) {
     output_.Create(*memoryOutput_);
-  } else if (!output_.Create(outputPath_)) {
+  } else if (heldOutput_ != nullptr ? !output_.Create(*heldOutput_) : !output_.Create(outputPath_)) {
     result_ = ArchiveError::kOutputCannotCreate;
     return;
   }
@@ -246,7 +303,7 @@ void ArchiveReader::ExpandEntry() {
   }
   if (!output_.Close() && result_ == ArchiveError::kOk) result_ = ArchiveError::kOutputWriteFailed;
   if (result_ != ArchiveError::kOk) return;
-  if (memoryOutput_ == nullptr && !StampOutput(outputPath_, archiveTime_)) {
+  if (memoryOutput_ == nullptr && !(heldOutput_ != nullptr ? StampHeld() : StampOutput(outputPath_, archiveTime_))) {
     result_ = ArchiveError::kOutputCannotStamp;
     return;
   }

@@ -47,6 +47,11 @@ class ArchiveReader {
   // code of the first failure, or kOk.
   ArchiveError Extract(const std::string& outputFolder, const std::string& outputName,
                        const std::string& archivePath);
+  // The same through files the caller holds open: the archive is read from
+  // its start and its time taken from its handle; the output is cut to
+  // nothing and written from its start for each entry, then given that time.
+  // Both stay open.
+  ArchiveError Extract(platform::File& archive, platform::File& output);
   // The same for an archive held in memory, expanded into memory: expanded
   // ends up holding the last entry (nothing without one). The headers, the budget and the
   // expansion are Extract's; there is no file to create and no time stamp
@@ -70,6 +75,10 @@ class ArchiveReader {
   std::optional<uint64_t> SkipExtendedHeaders();
   uint64_t ExpandData(char letter, uint64_t compressedLeft);
   void ExpandEntry();
+  // The time of an archive that the caller holds, and the output that the
+  // caller holds given it.
+  bool ReadHeldArchiveTime(platform::File& archive);
+  bool StampHeld();
   ArchiveError ShortReadCode() const;
 
   ArchiveInput input_;
@@ -81,9 +90,11 @@ class ArchiveReader {
   uint64_t expandedSoFar_ = 0;  // original sizes of this archive's entries so far
   uint32_t entriesSoFar_ = 0;
 
-  // Where the entries go: memory while Expand runs, else the output file,
-  // which is stamped with the archive's time.
+  // Where the entries go: memory while Expand runs, else the output file
+  // (one the caller holds, or outputPath_), which is stamped with the
+  // archive's time.
   std::vector<uint8_t>* memoryOutput_ = nullptr;
+  platform::File* heldOutput_ = nullptr;
   std::string outputPath_;
   platform::SystemTime archiveTime_;
 
@@ -103,6 +114,7 @@ void FreeArchiveBuffers();
 // Extract; kArchiveOutOfMemory without the buffers.
 ArchiveError ExtractArchive(const std::string& outputFolder, const std::string& outputName,
                             const std::string& archivePath);
+ArchiveError ExtractArchive(platform::File& archive, platform::File& output);
 void SetMaxOriginalSize(uint64_t bytes);
 uint64_t GetMaxOriginalSize();
 

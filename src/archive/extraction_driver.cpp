@@ -57,32 +57,29 @@ void ShowResultMessage(ArchiveError result, const std::string& archivePath, cons
   ShowMessageText(ResultCodeMessage(result, archivePath, outputPath));
 }
 
-// Everything one call obtains, released on every path when it ends.
+// Everything one call obtains, released on every path when it ends. Each
+// work file is made, written, read and deleted through the one handle that
+// made it.
 class WorkFiles {
  public:
   WorkFiles() = default;
   // Best effort: a work file that will not go is only a leftover.
   ~WorkFiles() {
-    output.Abort();
     if (buffersHeld) FreeArchiveBuffers();
-    if (!archivePath.empty()) (void)platform::DeleteFile(archivePath);
-    if (!outputPath.empty()) (void)platform::DeleteFile(outputPath);
+    (void)archive.CloseAndDelete();
+    (void)output.CloseAndDelete();
   }
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
 
   bool buffersHeld = false;
-  std::string archivePath;
-  std::string outputPath;
+  platform::File archive;
   platform::File output;
 };
 
-bool WriteArchiveFile(const std::string& path, const uint8_t* data, size_t size) {
+bool WriteArchiveFile(platform::File& file, const uint8_t* data, size_t size) {
   try {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
     if (size > 0) file.Write(data, size);
-    file.Close();
   } catch (const platform::FileError&) {
     return false;
   }
@@ -91,14 +88,16 @@ bool WriteArchiveFile(const std::string& path, const uint8_t* data, size_t size)
 
 enum class ReadBack { kOk, kCannotOpen, kNoMemory, kCannotRead };
 
-ReadBack ReadOutputFile(platform::File& file, const std::string& path, std::vector<uint8_t>& bytes) {
+// The output work file from its start. A file whose end cannot be found is
+// one that cannot be opened for reading.
+ReadBack ReadOutputFile(platform::File& file, std::vector<uint8_t>& bytes) {
+  uint64_t size = 0;
   try {
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+    size = file.SeekToEnd();
   } catch (const platform::FileError&) {
     return ReadBack::kCannotOpen;
   }
   try {
-    const uint64_t size = file.SeekToEnd();
     file.Seek(0);
     try {
       bytes.resize(static_cast<size_t>(size));
@@ -108,11 +107,20 @@ ReadBack ReadOutputFile(platform::File& file, const std::string& path, std::vect
       return ReadBack::kNoMemory;
     }
     if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) < bytes.size()) return ReadBack::kCannotRead;
-    file.Close();
   } catch (const platform::FileError&) {
     return ReadBack::kCannotRead;
   }
   return ReadBack::kOk;
+}
+
+// A work file in the temporary folder, or the message that says why not.
+std::optional<std::string> CreateWorkFile(platform::File& file, const std::string& tempFolder, const char* prefix) {
+  try {
+    return file.CreateTemp(tempFolder, prefix);
+  } catch (const platform::FileError&) {
+    ShowMessage("%s に作業用の一時ファイルが作成できません。", {platform::DisplayPath(tempFolder)});
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -157,44 +165,36 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
     ShowMessageText(std::string("作業用の一時ディレクトリが取得できません。") + (reason.empty() ? "" : "\n" + reason));
     return std::nullopt;
   }
-  std::string name;
-  if (platform::GetTempFileName(tempFolder, "QMA", 0, name) != platform::kErrorSuccess) {
-    ShowMessage("%s に作業用の一時ファイルが作成できません。", {platform::DisplayPath(tempFolder)});
-    return std::nullopt;
-  }
-  work.archivePath = name;
-  if (platform::GetTempFileName(tempFolder, "QMB", 0, name) != platform::kErrorSuccess) {
-    ShowMessage("%s に作業用の一時ファイルが作成できません。", {platform::DisplayPath(tempFolder)});
-    return std::nullopt;
-  }
-  work.outputPath = name;
+  const std::optional<std::string> archivePath = CreateWorkFile(work.archive, tempFolder, "QMA");
+  if (!archivePath) return std::nullopt;
+  const std::optional<std::string> outputPath = CreateWorkFile(work.output, tempFolder, "QMB");
+  if (!outputPath) return std::nullopt;
 
-  const size_t separator = text::FindLastBackslash(work.outputPath);
-  if (separator == std::string::npos) {
-    ShowMessage("%s は名前が不正です。", {platform::DisplayPath(work.outputPath)});
+  // The reader is handed the output file itself; its name must still be one.
+  if (text::FindLastBackslash(*outputPath) == std::string::npos) {
+    ShowMessage("%s は名前が不正です。", {platform::DisplayPath(*outputPath)});
     return std::nullopt;
   }
-  const std::string outputName = work.outputPath.substr(separator + 1);
 
-  if (!WriteArchiveFile(work.archivePath, data, size)) {
-    ShowMessage("%s に書き込めません。", {platform::DisplayPath(work.archivePath)});
+  if (!WriteArchiveFile(work.archive, data, size)) {
+    ShowMessage("%s に書き込めません。", {platform::DisplayPath(*archivePath)});
     return std::nullopt;
   }
-  const ArchiveError result = ExtractArchive(tempFolder, outputName, work.archivePath);
+  const ArchiveError result = ExtractArchive(work.archive, work.output);
   if (result != ArchiveError::kOk) {
-    ShowResultMessage(result, work.archivePath, work.outputPath);
+    ShowResultMessage(result, *archivePath, *outputPath);
     return std::nullopt;
   }
 
   std::vector<uint8_t> bytes;
-  switch (ReadOutputFile(work.output, work.outputPath, bytes)) {
+  switch (ReadOutputFile(work.output, bytes)) {
     case ReadBack::kOk: return bytes;
     case ReadBack::kCannotOpen:
-      ShowMessage("ファイル %s を開けません。", {platform::DisplayPath(work.outputPath)});
+      ShowMessage("ファイル %s を開けません。", {platform::DisplayPath(*outputPath)});
       break;
     case ReadBack::kNoMemory: ShowMessage("メモリが不足しています。"); break;
     case ReadBack::kCannotRead:
-      ShowMessage("ファイル %s を読み込めません。", {platform::DisplayPath(work.outputPath)});
+      ShowMessage("ファイル %s を読み込めません。", {platform::DisplayPath(*outputPath)});
       break;
   }
   return std::nullopt;

@@ -21,6 +21,10 @@ ArchiveError ExtractArchive(const std::string& outputFolder, const std::string& 
   return ProcessReader().Extract(outputFolder, outputName, archivePath);
 }
 
+ArchiveError ExtractArchive(platform::File& archive, platform::File& output) {
+  return ProcessReader().Extract(archive, output);
+}
+
 void SetMaxOriginalSize(uint64_t bytes) { ProcessReader().SetMaxOriginalSize(bytes); }
 
 uint64_t GetMaxOriginalSize() { return ProcessReader().GetMaxOriginalSize(); }

@@ -69,7 +69,7 @@ MemberExtraction CPackageMember::Extract(platform::File& package, const std::str
       out.Write(expanded->data(), expanded->size());
       // A file left from an earlier member of the same name must not keep
       // its longer tail.
-      out.SetLength(expanded->size());
+      if (out.Length() > expanded->size()) out.SetLength(expanded->size());
     }
     out.Close();
     result.outcome = written ? MemberOutcome::kExtracted : MemberOutcome::kNotExpanded;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/file_time.h"
+
 namespace platform {
 
 class FileError : public std::runtime_error {
@@ -49,6 +51,12 @@ class File {
   File& operator=(const File&) = delete;
 
   void Open(const std::string& path, OpenMode mode, ShareMode share = ShareMode::kExclusive);
+  // Makes a new file in folder under a name that no entry there has, named
+  // as GetTempFileName names them (folder, the first three bytes of prefix, a
+  // hexadecimal number, ".TMP"), and keeps it open, exclusively, for reading
+  // and writing: the work file is written and read through this one handle.
+  // Answers its path; throws FileError when no name can be had.
+  std::string CreateTemp(const std::string& folder, const std::string& prefix);
   bool IsOpen() const { return handle_ != kNoHandle; }
   const std::string& Path() const { return path_; }
 
@@ -63,12 +71,20 @@ class File {
   uint64_t Length();
   // Cuts or extends the file (new bytes are zero); the position is unchanged.
   void SetLength(uint64_t length);
+  // The open file's times, and new ones for it (a creation time that the
+  // file system cannot keep is ignored).
+  FileTimes Times();
+  void SetTimes(const FileTimes& times);
   // Brings what was written to stable storage (fsync, FlushFileBuffers).
   void Flush();
   // Closes; a failure throws but the file is closed all the same.
   void Close();
   // Closes without ever throwing (for clean-up paths).
   void Abort();
+  // Closes, then deletes the file by the path it was opened with: for a work
+  // file of this process's own, which nobody else holds. Best effort, as
+  // Abort; false when the file is still there.
+  bool CloseAndDelete();
 
  private:
   static constexpr intptr_t kNoHandle = -1;

@@ -8,6 +8,12 @@ namespace platform {
 
 using FileTime = uint64_t;
 
+struct FileTimes {
+  FileTime creation = 0;
+  FileTime lastAccess = 0;
+  FileTime lastWrite = 0;
+};
+
 struct SystemTime {
   uint16_t year = 0;
   uint16_t month = 0;  // 1..12

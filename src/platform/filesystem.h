@@ -48,11 +48,6 @@ void DeleteFilesInFolder(const std::string& folder);
 std::optional<uint32_t> GetFileAttributes(const std::string& path);
 [[nodiscard]] SystemError SetFileAttributes(const std::string& path, uint32_t attributes);
 
-struct FileTimes {
-  FileTime creation = 0;
-  FileTime lastAccess = 0;
-  FileTime lastWrite = 0;
-};
 [[nodiscard]] SystemError GetFileTimes(const std::string& path, FileTimes& times);
 // Sets all three (a creation time the file system cannot keep is ignored).
 [[nodiscard]] SystemError SetFileTimes(const std::string& path, const FileTimes& times);

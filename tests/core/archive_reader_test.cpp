@@ -16,6 +16,7 @@
 #include "archive/lha_entry_writer.h"
 #include "archive/lzh_block_writer.h"
 #include "platform/file_time.h"
+#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/message_pump.h"
 #include "platform/posix/native_path.h"
@@ -183,6 +184,35 @@ TEST_F(ArchiveReader, TheOutputTakesTheArchivesLastWriteTime) {
   ASSERT_EQ(platform::GetFileTimes(OutputPath(), times), 0u);
   EXPECT_EQ(times.lastWrite, stamp);
   EXPECT_EQ(times.lastAccess, stamp);
+}
+
+TEST_F(ArchiveReader, ThroughHeldFilesTheLastEntryRemainsWithTheArchivesTime) {
+  // A long entry, then a short one: the output held open is cut for each.
+  const Bytes first = Pattern(20000);
+  const Bytes second(300, 'z');
+  testsupport::WriteFileBytes(ArchivePath(), Concatenated({Entry(first, LhaMethod::kLh5), Entry(second, LhaMethod::kLh0)}));
+  platform::SystemTime when;
+  when.year = 2011;
+  when.month = 2;
+  when.day = 3;
+  when.hour = 4;
+  when.minute = 5;
+  when.second = 6;
+  platform::FileTime stamp = 0;
+  ASSERT_TRUE(platform::SystemTimeToFileTime(when, stamp));
+  ASSERT_EQ(platform::SetFileTimes(ArchivePath(), {stamp, stamp, stamp}), 0u);
+
+  platform::File archiveFile;
+  archiveFile.Open(ArchivePath(), platform::OpenMode::kRead);
+  archiveFile.Seek(7);  // wherever the caller left it, the archive is read from its start
+  platform::File output;
+  output.Open(OutputPath(), platform::OpenMode::kCreate);
+  ASSERT_EQ(archive::ExtractArchive(archiveFile, output), archive::ArchiveError::kOk);
+  ASSERT_TRUE(archiveFile.IsOpen());
+  ASSERT_TRUE(output.IsOpen());
+  EXPECT_EQ(output.Times().lastWrite, stamp);
+  output.Close();
+  EXPECT_EQ(Output(), second);
 }
 
 TEST_F(ArchiveReader, PumpsMessagesAfterEveryBlock) {

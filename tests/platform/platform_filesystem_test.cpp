@@ -448,4 +448,72 @@ TEST(TempFileName, FailuresCreateNothing) {
   EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
 
+// A work file made through the handle that then writes, reads, stamps and
+// deletes it.
+TEST(TempFile, IsMadeUnderAFreshNameAndHeldExclusively) {
+  TestFolder folder;
+  platform::File first;
+  platform::File second;
+  const std::string firstName = first.CreateTemp(folder.Path(), "QMAxyz");
+  const std::string secondName = second.CreateTemp(folder.Path() + "\\", "QMAxyz");
+  EXPECT_NE(firstName, secondName);
+  const std::string prefix = folder.Path() + "\\QMA";
+  ASSERT_GT(firstName.size(), prefix.size() + 4);
+  EXPECT_EQ(firstName.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(IsHexDigits(firstName.substr(prefix.size(), firstName.size() - 4 - prefix.size()))) << firstName;
+  EXPECT_TRUE(text::EqualsNoCase(firstName.substr(firstName.size() - 4), ".TMP")) << firstName;
+  EXPECT_EQ(first.Path(), firstName);
+
+  const std::string text = "work";
+  first.Write(text.data(), text.size());
+  first.Seek(0);
+  char back[4] = {};
+  EXPECT_EQ(first.Read(back, sizeof back), 4u);
+  EXPECT_EQ(std::string(back, 4), text);
+  platform::File other;
+  EXPECT_THROW(other.Open(firstName, platform::OpenMode::kRead, platform::ShareMode::kDenyNone), platform::FileError);
+
+  EXPECT_TRUE(first.CloseAndDelete());
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_FALSE(FileExists(firstName));
+  EXPECT_TRUE(second.CloseAndDelete());
+  EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
+  EXPECT_FALSE(second.CloseAndDelete());  // nothing open: nothing to delete
+}
+
+TEST(TempFile, FailuresMakeNothing) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  platform::File file;
+  try {
+    (void)file.CreateTemp(folder / "missing", "QMB");
+    ADD_FAILURE() << "a missing folder gave a work file";
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(error.Code(), platform::kErrorDirectory);
+  }
+  platform::FaultInjector::FailNth(platform::FileOp::kTempName, 1, platform::kErrorDiskFull);
+  try {
+    (void)file.CreateTemp(folder.Path(), "QMB");
+    ADD_FAILURE() << "an injected failure gave a work file";
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(error.Code(), platform::kErrorDiskFull);
+  }
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
+}
+
+TEST(TempFile, TakesTimesThroughItsHandle) {
+  TestFolder folder;
+  platform::File file;
+  const std::string name = file.CreateTemp(folder.Path(), "QMB");
+  const platform::FileTime stamp = 127000000000000000ull;  // 2003-06-14
+  file.SetTimes({stamp, stamp, stamp});
+  EXPECT_EQ(file.Times().lastWrite, stamp);
+  EXPECT_EQ(file.Times().lastAccess, stamp);
+  file.Close();
+  platform::FileTimes times;
+  ASSERT_EQ(platform::GetFileTimes(name, times), 0u);
+  EXPECT_EQ(times.lastWrite, stamp);
+}
+
 }  // namespace

@@ -36,9 +36,11 @@ bool FolderExists(const std::string& native) {
 
 void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
-  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) ChangePoint(path);
+  const bool writes = mode != OpenMode::kRead;
+  if (writes && mode != OpenMode::kReadWrite) ChangePoint(path);
   Inject(FileOp::kOpen, path);
-  const std::string native = posix::ToNativePath(path);
+  bool listed = true;
+  const std::string native = posix::ToNativePath(path, listed);
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
@@ -48,16 +50,13 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
     case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case OpenMode::kWorkFile: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK; break;
   }
-  if (mode != OpenMode::kRead && mode != OpenMode::kWorkFile) {
-    struct stat st;
-    if (stat(native.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw FileError(kErrorAccessDenied, path);
-    }
-  }
-  struct stat before;
-  const bool existed = lstat(native.c_str(), &before) == 0;
-  const int fd = ::open(native.c_str(), flags, 0644);
+  // A name the folder does not list is created without a look first; should
+  // it be there after all, it is opened as it is.
+  const bool creates = (flags & O_CREAT) != 0;
+  const bool expectNew = creates && !listed && (flags & O_EXCL) == 0;
+  int fd = ::open(native.c_str(), flags | (expectNew ? O_EXCL : 0), 0644);
+  bool created = fd >= 0 && creates && (expectNew || (flags & O_EXCL) != 0);
+  if (fd < 0 && expectNew && errno == EEXIST) fd = ::open(native.c_str(), flags, 0644);
   if (fd < 0) {
     if (mode == OpenMode::kWorkFile && errno == ELOOP) throw FileError(kErrorAccessDenied, path);
     // Windows tells a missing file (2) from a missing folder (3).
@@ -65,10 +64,13 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
     if (errno == EEXIST) throw FileError(kErrorFileExists, path);  // as CREATE_NEW answers
     ThrowErrno(path);
   }
+  // Refused before the lock and the truncation: opening alone changes
+  // nothing. A file that was there and is read-only is not written, even by
+  // root.
   struct stat st;
   const bool refused = fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
-                       (mode == OpenMode::kWorkFile && (!S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-                                                         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0));
+                       (writes && !created && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ||
+                       (mode == OpenMode::kWorkFile && (!S_ISREG(st.st_mode) || st.st_uid != geteuid()));
   if (refused) {
     ::close(fd);
     throw FileError(kErrorAccessDenied, path);
@@ -77,9 +79,10 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
     ::close(fd);
     throw FileError(kErrorSharingViolation, path);
   }
-  if (!existed) posix::NoteNameAdded(native);
-  // Truncate only once the lock is ours: a refused open must not harm the file.
-  if (mode == OpenMode::kCreate && ftruncate(fd, 0) != 0) {
+  if (created) posix::NoteNameAdded(native);
+  // Truncate only once the lock is ours: a refused open must not harm the
+  // file. A file made by this open is empty already.
+  if (mode == OpenMode::kCreate && !created && ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
     throw FileError(posix::ErrnoToWin32(error), path);

@@ -9,14 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/fault_points.h"
 #include "platform/filesystem.h"
 #include "platform/posix/native_path.h"
+#include "platform/posix/time_conversion.h"
+#include "platform/temp_file_name.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
 
@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kDosAttributeName = "user.paperhelper.dosattrib";
 constexpr uint32_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
-constexpr FileTime kUnixEpochAsFileTime = 116444736000000000ull;
 
 std::string& TempOverride() {
   static std::string folder;
@@ -38,25 +37,6 @@ std::string& TempProblem() {
 }
 
 uint32_t LastError() { return posix::ErrnoToWin32(errno); }
-
-FileTime ToFileTime(const timespec& ts) {
-  return kUnixEpochAsFileTime + static_cast<FileTime>(ts.tv_sec) * 10'000'000ull +
-         static_cast<FileTime>(ts.tv_nsec) / 100;
-}
-
-timespec ToTimespec(FileTime time) {
-  timespec ts{};
-  const int64_t ticks = static_cast<int64_t>(time) - static_cast<int64_t>(kUnixEpochAsFileTime);
-  int64_t seconds = ticks / 10'000'000;
-  int64_t rest = ticks % 10'000'000;
-  if (rest < 0) {
-    rest += 10'000'000;
-    --seconds;
-  }
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec = static_cast<long>(rest * 100);
-  return ts;
-}
 
 uint32_t StoredBits(const std::string& native) {
   unsigned char value = 0;
@@ -146,7 +126,7 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
     const bool link = S_ISLNK(st.st_mode);
     if (link && stat(nativePath.c_str(), &st) != 0) continue;
     const uint32_t attributes = AttributesOf(nativePath, st) | (link ? kAttrReparsePoint : 0);
-    found.push_back({name, attributes, static_cast<uint64_t>(st.st_size), ToFileTime(st.st_mtim)});
+    found.push_back({name, attributes, static_cast<uint64_t>(st.st_size), posix::ToFileTime(st.st_mtim)});
   }
   return found;
 }
@@ -155,18 +135,26 @@ uint32_t DeleteFile(const std::string& path) {
   ChangePoint(path);
   if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return error;
   const std::string native = posix::ToNativePath(path);
-  struct stat st;
-  if (lstat(native.c_str(), &st) != 0) return LastError();
-  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kErrorAccessDenied;  // read-only
   // Every open of the file class holds a lock, and Windows refuses to delete
   // a file that is open: a lock we cannot take means someone has it open.
+  // The probe's own open answers what the file is, without a look first.
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd >= 0) {
-    const bool inUse = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    if (inUse) return kErrorSharingViolation;
+  struct stat st;
+  if (fd < 0 ? lstat(native.c_str(), &st) != 0 : fstat(fd, &st) != 0) {
+    const uint32_t error = LastError();
+    if (fd >= 0) ::close(fd);
+    return error;
   }
+  uint32_t refusal = kErrorSuccess;
+  if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    refusal = kErrorAccessDenied;  // a folder, or read-only
+  } else if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    refusal = kErrorSharingViolation;
+  }
+  // Closed before the unlink: the last close of an unlinked file waits for
+  // the file system to free it.
+  if (fd >= 0) ::close(fd);
+  if (refusal != kErrorSuccess) return refusal;
   if (unlink(native.c_str()) != 0) return LastError();
   posix::NoteNameRemoved(native);
   return kErrorSuccess;
@@ -240,15 +228,9 @@ uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
 
 uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
   const std::string native = posix::ToNativePath(path);
-  struct stat st;
-  if (stat(native.c_str(), &st) != 0) return LastError();
-  times.lastWrite = ToFileTime(st.st_mtim);
-  times.lastAccess = ToFileTime(st.st_atim);
-  times.creation = ToFileTime(st.st_ctim);
   struct statx sx;
-  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-    times.creation = ToFileTime(timespec{static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec});
-  }
+  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return LastError();
+  times = posix::ToFileTimes(sx);
   return kErrorSuccess;
 }
 
@@ -256,7 +238,7 @@ uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
   ChangePoint(path);
   if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return error;
   const std::string native = posix::ToNativePath(path);
-  const timespec both[2] = {ToTimespec(times.lastAccess), ToTimespec(times.lastWrite)};
+  const timespec both[2] = {posix::ToTimespec(times.lastAccess), posix::ToTimespec(times.lastWrite)};
   return utimensat(AT_FDCWD, native.c_str(), both, 0) == 0 ? kErrorSuccess : LastError();
 }
 
@@ -290,15 +272,17 @@ FolderProblem PreparePrivateFolder(const std::string& folder, bool create) {
   std::string native = posix::ToNativePath(folder);
   // "link/" would name what the link points to.
   while (native.size() > 1 && native.back() == '/') native.pop_back();
-  if (create) {
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) {
+    // Made only when missing: the folder is there on every call but the first.
+    if (!create) return FolderProblem::kUnavailable;
     if (mkdir(native.c_str(), 0700) == 0) {
       posix::NoteNameAdded(native);
     } else if (errno != EEXIST) {
       return FolderProblem::kUnavailable;
     }
+    if (lstat(native.c_str(), &st) != 0) return FolderProblem::kUnavailable;
   }
-  struct stat st;
-  if (lstat(native.c_str(), &st) != 0) return FolderProblem::kUnavailable;
   if (S_ISLNK(st.st_mode)) return FolderProblem::kLink;
   if (!S_ISDIR(st.st_mode)) return FolderProblem::kNotFolder;
   if (st.st_uid != geteuid()) return FolderProblem::kOtherOwner;
@@ -325,26 +309,17 @@ void SetTempPathForTesting(const std::string& folder) {
 
 uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
                          std::string& out) {
-  const std::string base = text::EndsWithBackslash(folder) ? folder : folder + "\\";
-  const std::string shortPrefix = prefix.substr(0, 3);
-  auto nameFor = [&](unsigned number) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%X", number & 0xFFFFu);
-    return base + shortPrefix + hex + ".TMP";
-  };
+  const std::string base = TempNameBase(folder);
   if (unique != 0) {
-    out = nameFor(unique);
+    out = TempFileNameFor(base, prefix, unique);
     return kErrorSuccess;
   }
   ChangePoint(base);
   if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) return error;
-  // Like GetTickCount: start from the clock, then count up.
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  unsigned number = static_cast<unsigned>(ts.tv_sec * 1000 + ts.tv_nsec / 1'000'000) & 0xFFFFu;
+  unsigned number = TempNameStart();
   for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
     if (number == 0) continue;
-    const std::string candidate = nameFor(number);
+    const std::string candidate = TempFileNameFor(base, prefix, number);
     const std::string native = posix::ToNativePath(candidate);
     const int fd = ::open(native.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -87,27 +88,44 @@ void Stamp(FolderNames& names, const struct stat& st) {
   names.links = st.st_nlink;
 }
 
+// The folder's kept names, read again when the folder has changed since
+// (st is the folder's stat).
+FolderNames* CurrentNames(const std::string& folder, const struct stat& st) {
+  auto& known = KnownFolders();
+  auto at = known.find(folder);
+  if (at != known.end() && Unchanged(at->second, st)) return &at->second;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.c_str()), closedir);
+  if (!d) return nullptr;
+  if (at == known.end()) {
+    if (known.size() >= kFoldersKept) known.clear();
+    at = known.emplace(folder, FolderNames{}).first;
+  }
+  FolderNames& names = at->second;
+  names.byFolded.clear();
+  while (dirent* e = readdir(d.get())) names.byFolded.try_emplace(Folded(e->d_name), e->d_name);
+  Stamp(names, st);
+  return &names;
+}
+
+// The entry of folder (whose stat is st) that name names: its own spelling
+// when it is there, else one that differs only in ASCII case. Nothing when
+// the folder holds neither.
+std::optional<std::string> FindInFolder(const std::string& folder, const struct stat& st, const std::string& name) {
+  const FolderNames* names = CurrentNames(folder, st);
+  if (!names) return Exists(folder + "/" + name) ? std::optional<std::string>(name) : std::nullopt;
+  const auto found = names->byFolded.find(Folded(name));
+  if (found == names->byFolded.end()) return std::nullopt;
+  // A case-sensitive folder may hold both spellings: the exact one wins.
+  if (found->second != name && Exists(folder + "/" + name)) return name;
+  return found->second;
+}
+
 // Finds an entry of dir whose name equals name without regard to ASCII case.
 std::string MatchInFolder(const std::string& dir, const std::string& name) {
   const std::string folder = dir.empty() ? "/" : dir;
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return name;
-  auto& known = KnownFolders();
-  auto at = known.find(folder);
-  if (at == known.end() || !Unchanged(at->second, st)) {
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.c_str()), closedir);
-    if (!d) return name;
-    if (at == known.end()) {
-      if (known.size() >= kFoldersKept) known.clear();
-      at = known.emplace(folder, FolderNames{}).first;
-    }
-    FolderNames& names = at->second;
-    names.byFolded.clear();
-    while (dirent* e = readdir(d.get())) names.byFolded.try_emplace(Folded(e->d_name), e->d_name);
-    Stamp(names, st);
-  }
-  const auto found = at->second.byFolded.find(Folded(name));
-  return found == at->second.byFolded.end() ? name : found->second;
+  return FindInFolder(folder, st, name).value_or(name);
 }
 
 // The folder and name of a native path; false for a path without a folder.
@@ -119,8 +137,22 @@ bool SplitNative(const std::string& path, std::string& folder, std::string& name
   return !name.empty();
 }
 
-std::string ResolveCase(const std::string& native) {
-  if (native.empty() || Exists(native)) return native;
+std::string ResolveCase(const std::string& native, bool& listed) {
+  listed = true;
+  if (native.empty()) return native;
+  // Most paths name an entry of a folder that exists as spelled: one look at
+  // the folder answers from its kept names, whether the entry is there or not.
+  std::string folder, name;
+  if (SplitNative(native, folder, name) && name != "." && name != "..") {
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      const std::optional<std::string> found = FindInFolder(folder, st, name);
+      listed = found.has_value();
+      if (!found || *found == name) return native;
+      return native.substr(0, native.size() - name.size()) + *found;
+    }
+  }
+  if (Exists(native)) return native;
   std::string resolved;
   size_t start = 0;
   if (native[0] == '/') {
@@ -134,8 +166,8 @@ std::string ResolveCase(const std::string& native) {
       std::string candidate = resolved + "/" + part;
       if (native[0] != '/' && resolved.empty()) candidate = part;
       if (!Exists(candidate) && part != "." && part != "..") {
-        const std::string folder = resolved.empty() ? (native[0] == '/' ? "/" : ".") : resolved;
-        const std::string match = MatchInFolder(folder, part);
+        const std::string parent = resolved.empty() ? (native[0] == '/' ? "/" : ".") : resolved;
+        const std::string match = MatchInFolder(parent, part);
         candidate = (native[0] != '/' && resolved.empty()) ? match : resolved + "/" + match;
       }
       resolved = candidate;
@@ -165,14 +197,26 @@ void NoteNameAdded(const std::string& nativePath) {
   Stamp(at->second, st);
 }
 
-// A removal needs no look-up first, so the kept names may be old: they are
-// read again when next needed.
+// The removal followed the look-up of its path, which made the folder's kept
+// names current, so they stay current without the removed name.
 void NoteNameRemoved(const std::string& nativePath) {
+  auto& known = KnownFolders();
+  known.erase(nativePath);  // a removed folder's own names
   std::string folder, name;
-  if (SplitNative(nativePath, folder, name)) KnownFolders().erase(folder);
+  if (!SplitNative(nativePath, folder, name)) return;
+  const auto at = known.find(folder);
+  if (at == known.end()) return;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    known.erase(at);
+    return;
+  }
+  const auto entry = at->second.byFolded.find(Folded(name));
+  if (entry != at->second.byFolded.end() && entry->second == name) at->second.byFolded.erase(entry);
+  Stamp(at->second, st);
 }
 
-std::string ToNativePath(const std::string& path) {
+std::string ToNativePath(const std::string& path, bool& listed) {
   std::string slashed;
   slashed.reserve(path.size());
   for (size_t i = 0; i < path.size(); ++i) {
@@ -184,7 +228,12 @@ std::string ToNativePath(const std::string& path) {
       slashed += c == '\\' ? '/' : path[i];
     }
   }
-  return ResolveCase(SjisToUtf8(slashed));
+  return ResolveCase(SjisToUtf8(slashed), listed);
+}
+
+std::string ToNativePath(const std::string& path) {
+  bool listed = false;
+  return ToNativePath(path, listed);
 }
 
 std::string FromNativeName(const std::string& name) {

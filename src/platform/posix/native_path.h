@@ -10,6 +10,9 @@ namespace platform::posix {
 // byte becomes "/". When the path does not exist as spelled, each component
 // is looked up without regard to ASCII case, as Windows file systems do.
 std::string ToNativePath(const std::string& path);
+// The same; listed is false only when the path's folder, as last read, does
+// not hold the name in any spelling (so the entry is most likely new).
+std::string ToNativePath(const std::string& path, bool& listed);
 
 // This process made or removed the entry at a native path: folders whose
 // names are kept for the look-up above stay known without a new read.

@@ -6,6 +6,7 @@
 
 #include "platform/fault_points.h"
 #include "platform/filesystem.h"
+#include "platform/win32/filetime_conversion.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
 
@@ -15,17 +16,6 @@ namespace {
 std::string& TempOverride() {
   static std::string folder;
   return folder;
-}
-
-FileTime FromFiletime(const FILETIME& time) {
-  return (static_cast<FileTime>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-FILETIME ToFiletime(FileTime time) {
-  FILETIME out;
-  out.dwLowDateTime = static_cast<DWORD>(time & 0xFFFFFFFFu);
-  out.dwHighDateTime = static_cast<DWORD>(time >> 32);
-  return out;
 }
 
 // Closes a search or file handle when the scope ends.
@@ -80,7 +70,7 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
     entry.name = name;
     entry.attributes = data.dwFileAttributes;
     entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    entry.lastWriteTime = FromFiletime(data.ftLastWriteTime);
+    entry.lastWriteTime = win32::FromFiletime(data.ftLastWriteTime);
     found.push_back(std::move(entry));
   } while (::FindNextFileA(search.Get(), &data));
   return found;
@@ -166,9 +156,9 @@ uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
   if (!file.Valid()) return ::GetLastError();
   FILETIME creation, lastAccess, lastWrite;
   if (!::GetFileTime(file.Get(), &creation, &lastAccess, &lastWrite)) return ::GetLastError();
-  times.creation = FromFiletime(creation);
-  times.lastAccess = FromFiletime(lastAccess);
-  times.lastWrite = FromFiletime(lastWrite);
+  times.creation = win32::FromFiletime(creation);
+  times.lastAccess = win32::FromFiletime(lastAccess);
+  times.lastWrite = win32::FromFiletime(lastWrite);
   return kErrorSuccess;
 }
 
@@ -177,9 +167,9 @@ uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
   if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return error;
   ScopedHandle file(OpenForTimes(path, FILE_WRITE_ATTRIBUTES));
   if (!file.Valid()) return ::GetLastError();
-  const FILETIME creation = ToFiletime(times.creation);
-  const FILETIME lastAccess = ToFiletime(times.lastAccess);
-  const FILETIME lastWrite = ToFiletime(times.lastWrite);
+  const FILETIME creation = win32::ToFiletime(times.creation);
+  const FILETIME lastAccess = win32::ToFiletime(times.lastAccess);
+  const FILETIME lastWrite = win32::ToFiletime(times.lastWrite);
   return ::SetFileTime(file.Get(), &creation, &lastAccess, &lastWrite) ? kErrorSuccess : ::GetLastError();
 }
 

@@ -1,0 +1,75 @@
+// Work files on Linux: made, stamped and deleted through the handle that
+// writes and reads them, so that no path of this process's own files is
+// looked at again.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fault_points.h"
+#include "platform/file.h"
+#include "platform/posix/native_path.h"
+#include "platform/posix/time_conversion.h"
+#include "platform/temp_file_name.h"
+#include "platform/win_constants.h"
+
+namespace platform {
+
+std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
+  Abort();
+  const std::string base = TempNameBase(folder);
+  ChangePoint(base);
+  if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) throw FileError(error, base);
+  unsigned number = TempNameStart();
+  for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
+    if (number == 0) continue;
+    const std::string candidate = TempFileNameFor(base, prefix, number);
+    const std::string native = posix::ToNativePath(candidate);
+    const int fd = ::open(native.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw FileError(errno == ENOENT || errno == ENOTDIR ? kErrorDirectory : posix::ErrnoToWin32(errno), base);
+    }
+    // A new name of our own: no other opener can hold it yet.
+    (void)flock(fd, LOCK_EX | LOCK_NB);
+    posix::NoteNameAdded(native);
+    handle_ = fd;
+    path_ = candidate;
+    return candidate;
+  }
+  throw FileError(kErrorFileExists, base);
+}
+
+FileTimes File::Times() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  struct statx sx;
+  if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    throw FileError(posix::ErrnoToWin32(errno), path_);
+  return posix::ToFileTimes(sx);
+}
+
+void File::SetTimes(const FileTimes& times) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  ChangePoint(path_);
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path_)) throw FileError(error, path_);
+  const timespec both[2] = {posix::ToTimespec(times.lastAccess), posix::ToTimespec(times.lastWrite)};
+  if (futimens(static_cast<int>(handle_), both) != 0) throw FileError(posix::ErrnoToWin32(errno), path_);
+}
+
+bool File::CloseAndDelete() {
+  if (!IsOpen()) return false;
+  const std::string path = path_;
+  // Closed first: the last close of an unlinked file waits for the file
+  // system to free it.
+  Abort();
+  ChangePoint(path);
+  if (InjectedFault(FileOp::kDelete, path) != kErrorSuccess) return false;
+  const std::string native = posix::ToNativePath(path);
+  if (unlink(native.c_str()) != 0) return false;
+  posix::NoteNameRemoved(native);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// Work files on Windows: made, stamped and deleted through the handle that
+// writes and reads them, so that each costs one open. Every open passes
+// through whatever scanners the system has hooked in.
+#include "platform/win32/windows_api.h"
+
+#include "platform/fault_points.h"
+#include "platform/file.h"
+#include "platform/temp_file_name.h"
+#include "platform/win32/filetime_conversion.h"
+#include "platform/win_constants.h"
+
+namespace platform {
+
+// The names and the search of GetTempFileName, with the file kept open.
+std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
+  Abort();
+  const std::string base = TempNameBase(folder);
+  ChangePoint(base);
+  if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) throw FileError(error, base);
+  unsigned number = TempNameStart();
+  for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
+    if (number == 0) continue;
+    const std::string candidate = TempFileNameFor(base, prefix, number);
+    HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<intptr_t>(handle);
+      path_ = candidate;
+      return candidate;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    // A name held by a file being deleted, or by a folder, answers access
+    // denied: it is taken. A folder that refuses new files answers the same.
+    if (error == ERROR_ACCESS_DENIED && ::GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    throw FileError(error == ERROR_PATH_NOT_FOUND ? kErrorDirectory : error, base);
+  }
+  throw FileError(kErrorFileExists, base);
+}
+
+FileTimes File::Times() {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  FILETIME creation, lastAccess, lastWrite;
+  if (!::GetFileTime(reinterpret_cast<HANDLE>(handle_), &creation, &lastAccess, &lastWrite))
+    throw FileError(::GetLastError(), path_);
+  return {win32::FromFiletime(creation), win32::FromFiletime(lastAccess), win32::FromFiletime(lastWrite)};
+}
+
+void File::SetTimes(const FileTimes& times) {
+  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+  ChangePoint(path_);
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path_)) throw FileError(error, path_);
+  const FILETIME creation = win32::ToFiletime(times.creation);
+  const FILETIME lastAccess = win32::ToFiletime(times.lastAccess);
+  const FILETIME lastWrite = win32::ToFiletime(times.lastWrite);
+  if (!::SetFileTime(reinterpret_cast<HANDLE>(handle_), &creation, &lastAccess, &lastWrite))
+    throw FileError(::GetLastError(), path_);
+}
+
+bool File::CloseAndDelete() {
+  if (!IsOpen()) return false;
+  const std::string path = path_;
+  Abort();
+  ChangePoint(path);
+  if (InjectedFault(FileOp::kDelete, path) != kErrorSuccess) return false;
+  return ::DeleteFileA(path.c_str()) != 0;
+}
+
+}  // namespace platform
