@@ -479,7 +479,7 @@ uint32_t CMakerFile::PutReplacementInPlace(std::optional<FileStamp>& placed) {
   // cannot replace a file that is held open without sharing.
   const bool existed = makerFile_ && makerFile_->IsOpen();
   CloseQuietly(makerFile_);
-  const uint32_t error = replacement_->Replace();
+  const uint32_t error = replacement_->Replace(folderFlush_);
   if (error == 0) {
     replacement_.reset();
     placed = ReadFileStamp(path_);  // before anyone else can hold it

@@ -32,6 +32,7 @@
 #include "paperfiles/paper_definition.h"
 #include "paperfiles/replacement_file.h"
 #include "platform/file.h"
+#include "platform/filesystem.h"
 
 namespace paperfiles {
 
@@ -77,6 +78,11 @@ class CMakerFile {
     kAdded = 2,
   };
   AddResult AddPaper(const CPaperDefinition& definition);
+
+  // A save leaves the flush of the maker file's folder to the caller, who
+  // flushes it (or replaces another file there with a flush) before relying
+  // on the new name being on disk. The file itself is flushed either way.
+  void LeaveFolderFlushToCaller() { folderFlush_ = platform::FolderFlush::kLater; }
 
   void SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
                           const std::string& sourceSubfolder1, const std::string& sourceSubfolder2);
@@ -162,6 +168,7 @@ class CMakerFile {
   uint64_t tempEnd_ = 0;        // end of the records in the temporary copy
   size_t loadedRecords_ = 0;    // records that came from the maker file
   uint64_t loadedBytes_ = 0;    // their bytes, at the start of the temporary copy
+  platform::FolderFlush folderFlush_ = platform::FolderFlush::kNow;
   bool tempFilled_ = true;      // the loaded records are in the temporary copy
   std::optional<SavedState> saved_;
 };
