@@ -162,7 +162,8 @@ void BM_MakerFileStay(benchmark::State& state) {
     if (maker.Open() != paperfiles::MakerFileCode::kOk) state.SkipWithError("open failed");
     for (const std::string& path : setup.definitions) {
       paperfiles::CPaperDefinition definition(path);
-      if (definition.Open() != paperfiles::CPaperDefinition::OpenResult::kLoaded) state.SkipWithError("definition not loaded");
+      if (definition.Open() != paperfiles::CPaperDefinition::OpenResult::kLoaded)
+        state.SkipWithError("definition not loaded");
       if (maker.AddPaper(definition) != paperfiles::CMakerFile::AddResult::kAdded) state.SkipWithError("paper not added");
       definition.Close();
     }

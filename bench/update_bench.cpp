@@ -166,7 +166,8 @@ void BM_UpdateRun(benchmark::State& state) {
     }
     (void)updater.SetSourceSubfolders(std::string(), std::string());
     int added = 0;
-    for (const std::string& definition : workload.definitions) added += updater.Apply(definition, "") == paperfiles::CMakerFile::AddResult::kAdded ? 1 : 0;
+    for (const std::string& definition : workload.definitions)
+      added += updater.Apply(definition, "") == paperfiles::CMakerFile::AddResult::kAdded ? 1 : 0;
     if (updater.Finish() != update::UpdateResult::kSucceeded || added != kPapersApplied) {
       state.SkipWithError("the run did not add every paper");
       break;

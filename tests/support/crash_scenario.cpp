@@ -111,9 +111,10 @@ Snapshot CrashScenario::PaperFolder() const {
 std::vector<std::string> CrashScenario::TempFiles() const { return ListFolder(temp_); }
 
 std::string CrashScenario::CheckNothingLost() const {
-  for (const auto& [file, prefix, count] : {std::tuple<const char*, const char*, int>{"QMPLA1.QPL", "A", papersPerFile_},
-                                             {"QMPLEC.QPL", "E", papersPerFile_},
-                                             {"QMPLKO.QPL", "K", 3}}) {
+  using OldFile = std::tuple<const char*, const char*, int>;  // file, paper name prefix, papers
+  for (const auto& [file, prefix, count] :
+       {OldFile{"QMPLA1.QPL", "A", papersPerFile_}, OldFile{"QMPLEC.QPL", "E", papersPerFile_},
+        OldFile{"QMPLKO.QPL", "K", 3}}) {
     const auto papers = samples::ReadInstalledPapers(paper_ + "\\" + file);
     if (!papers) return std::string(file) + " cannot be read whole";
     std::set<std::string> held;
