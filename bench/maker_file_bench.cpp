@@ -7,9 +7,18 @@
 //
 // The floor is five sequential passes over a file of the maker file's size
 // with 256 KiB blocks (read, write, read, write, read: loading into the
-// temporary copy, writing back from it, and reading once more). The run should
-// take at most twice the floor, and ten times the papers at most eleven times
-// the time. Peak memory is shown as a counter (maximum resident set size).
+// temporary copy, writing back from it, and reading once more), unflushed.
+// The stay moves the file four times (it is read into the temporary copy and
+// written from it to its replacement, which is flushed); the open after the
+// save and the summary take what the save kept in memory.
+//
+// Goals (release build, on a real disk, not tmpfs): the stay at most 1.5
+// times the floor at 10,000 and at 100,000 papers, ten times the papers at
+// most 10.5 times the time, peak resident memory under 64 MB. The ratios and
+// the file system of the scratch folder are printed to stderr at the end.
+// Benchmarks: BM_IoFloor/<papers>/real_time and
+// BM_MakerFileStay/<papers>/real_time for 10000 and 100000 papers; the
+// stay's counters hold peak_rss_MB.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +33,7 @@
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/little_endian.h"
+#include "bench_report.h"
 
 namespace {
 
@@ -110,7 +120,7 @@ Setup& Prepare(int papers) {
   if (preparedFor == papers) return setup;
   setup = Setup{};
   setup.folder = platform::GetTempPath() + "maker_bench_" + std::to_string(papers);
-  platform::CreateDirectory(setup.folder);
+  (void)platform::CreateDirectory(setup.folder);  // there already from an earlier run
   setup.pristine = setup.folder + "\\pristine.qpl";
   setup.makerPath = setup.folder + "\\QMPLA1.QPL";
   WriteMakerFile(setup.pristine, papers);
@@ -145,22 +155,23 @@ void BM_MakerFileStay(benchmark::State& state) {
   int64_t papersWritten = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    platform::CopyFile(setup.pristine, setup.makerPath);
+    if (platform::CopyFile(setup.pristine, setup.makerPath) != 0) state.SkipWithError("copy failed");
     state.ResumeTiming();
 
     paperfiles::CMakerFile maker(setup.makerPath, 0);
-    if (maker.Open() != 0) state.SkipWithError("open failed");
+    if (maker.Open() != paperfiles::MakerFileCode::kOk) state.SkipWithError("open failed");
     for (const std::string& path : setup.definitions) {
       paperfiles::CPaperDefinition definition(path);
-      definition.Open();
+      if (definition.Open() != paperfiles::CPaperDefinition::OpenResult::kLoaded)
+        state.SkipWithError("definition not loaded");
       if (maker.AddPaper(definition) != paperfiles::CMakerFile::AddResult::kAdded) state.SkipWithError("paper not added");
       definition.Close();
     }
-    if (maker.Save() != 1) state.SkipWithError("save failed");
+    if (maker.Save() != paperfiles::CMakerFile::SaveResult::kSaved) state.SkipWithError("save failed");
     maker.Close();
-    if (maker.Open() != 0) state.SkipWithError("re-open failed");
+    if (maker.Open() != paperfiles::MakerFileCode::kOk) state.SkipWithError("re-open failed");
     paperfiles::CMakerFileEntry entry;
-    if (maker.FillFileEntry(entry) != 0) state.SkipWithError("summary failed");
+    if (maker.FillFileEntry(entry) != paperfiles::MakerFileCode::kOk) state.SkipWithError("summary failed");
     papersWritten = static_cast<int64_t>(entry.paperEntries.size());
     maker.Close();
   }
@@ -194,13 +205,13 @@ void BM_IoFloor(benchmark::State& state) {
   const std::string scratch = setup.folder + "\\scratch";
   for (auto _ : state) {
     state.PauseTiming();
-    platform::CopyFile(setup.pristine, setup.makerPath);
+    if (platform::CopyFile(setup.pristine, setup.makerPath) != 0) state.SkipWithError("copy failed");
     state.ResumeTiming();
     Copy(setup.makerPath, scratch, block);
     Copy(scratch, setup.makerPath, block);
     ReadWhole(setup.makerPath, block);
   }
-  platform::DeleteFile(scratch);
+  (void)platform::DeleteFile(scratch);  // a leftover is overwritten next time
   state.counters["file_MB"] = static_cast<double>(setup.makerSize) / (1024.0 * 1024.0);
 }
 
@@ -209,4 +220,20 @@ BENCHMARK(BM_MakerFileStay)->ArgsProduct({{10000, 100000}})->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchreport::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::fprintf(stderr, "scratch folder file system: %s\n", benchreport::ScratchFileSystem().c_str());
+  const double small = reporter.Time("BM_MakerFileStay/10000/real_time");
+  const double large = reporter.Time("BM_MakerFileStay/100000/real_time");
+  benchreport::PrintRatio("stay / I/O floor at 10,000 papers", small, reporter.Time("BM_IoFloor/10000/real_time"), 1.5);
+  benchreport::PrintRatio("stay / I/O floor at 100,000 papers", large, reporter.Time("BM_IoFloor/100000/real_time"),
+                          1.5);
+  benchreport::PrintRatio("stay at 100,000 / stay at 10,000 papers", large, small, 10.5);
+  const double peak = reporter.Counter("BM_MakerFileStay/100000/real_time", "peak_rss_MB");
+  if (peak > 0) std::fprintf(stderr, "peak RSS = %.1f MB (goal: under 64 MB)%s\n", peak, peak < 64 ? "" : "  MISSED");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -6,12 +6,20 @@
 // the middle of its file), with empty targets so that every paper is placed
 // through the index.
 //
-// The floor does, with plain 256 KiB block copies, the file traffic the run's
-// design requires: the index read and written once, each definition read
-// once, and per maker file one stay: read it into a temporary copy, write it
-// back from that copy, read it into a copy again and read it once more for its
-// summary. The run should take at most twice the floor; both are measured in
-// the same process and their ratio is printed at the end.
+// The floor does, with plain 256 KiB block copies, the least file traffic of
+// a run that cannot lose a file: the index read once, each definition read
+// once, per maker file one stay (read it into a temporary copy, write the
+// same bytes from that copy to a replacement beside it, flush the
+// replacement and put it in the file's place), and the index written the
+// same way; the folder is flushed once, by the index's replace. So it writes
+// the bytes the run writes, flushes each replaced file once and the folder
+// once.
+//
+// Goal (release build, on a real disk, not tmpfs): the run at most 1.5 times
+// the floor. Both are measured in the same process; the ratio and the file
+// system of the scratch folder are printed to stderr at the end. Benchmarks:
+// BM_IoFloor/iterations:5 (the floor) and BM_UpdateRun/iterations:5 (the
+// run).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,6 +35,7 @@
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "update/paper_updater.h"
+#include "bench_report.h"
 
 namespace {
 
@@ -71,18 +80,18 @@ struct Workload {
 
   Workload() {
     const std::string temp = platform::GetTempPath();
-    platform::GetTempFileName(temp, "upb", 0, root);
-    platform::DeleteFile(root);
-    platform::CreateDirectory(root);
+    (void)platform::GetTempFileName(temp, "upb", 0, root);
+    (void)platform::DeleteFile(root);
+    (void)platform::CreateDirectory(root);
     paper = root + "\\Paper";
     work = root + "\\work";
-    platform::CreateDirectory(paper);
-    platform::CreateDirectory(work);
-    platform::CreateDirectory(root + "\\temp");
+    (void)platform::CreateDirectory(paper);
+    (void)platform::CreateDirectory(work);
+    (void)platform::CreateDirectory(root + "\\temp");
     platform::SetTempPathForTesting(root + "\\temp\\");
 
     paperfiles::CPaperIndex index(paper + "\\" + update::kPaperIndexName);
-    index.SetAuxNames(std::string("emf"), std::string("jpg"));
+    (void)index.SetAuxNames(std::string("emf"), std::string("jpg"));
     index.makers = std::make_unique<paperfiles::CIdNameList>();
     index.categories = std::make_unique<paperfiles::CIdNameList>();
     index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(1, "category"));
@@ -128,10 +137,10 @@ struct Workload {
     platform::SetTempPathForTesting("");
     for (const std::string& folder : {paper, work, root + "\\temp"}) {
       for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*"))
-        platform::DeleteFile(folder + "\\" + entry.name);
-      platform::RemoveDirectory(folder);
+        (void)platform::DeleteFile(folder + "\\" + entry.name);
+      (void)platform::RemoveDirectory(folder);
     }
-    platform::RemoveDirectory(root);
+    (void)platform::RemoveDirectory(root);
   }
 
   void Reset() const {
@@ -157,8 +166,9 @@ void BM_UpdateRun(benchmark::State& state) {
     }
     (void)updater.SetSourceSubfolders(std::string(), std::string());
     int added = 0;
-    for (const std::string& definition : workload.definitions) added += updater.Apply(definition, "") == 2 ? 1 : 0;
-    if (updater.Finish() != 1 || added != kPapersApplied) {
+    for (const std::string& definition : workload.definitions)
+      added += updater.Apply(definition, "") == paperfiles::CMakerFile::AddResult::kAdded ? 1 : 0;
+    if (updater.Finish() != update::UpdateResult::kSucceeded || added != kPapersApplied) {
       state.SkipWithError("the run did not add every paper");
       break;
     }
@@ -187,6 +197,25 @@ uint64_t ReadFile(const std::string& path, std::vector<char>& block) {
   return total;
 }
 
+// Writes from's bytes to a replacement beside target, flushes it and puts it
+// in target's place; the folder is flushed only with kNow.
+uint64_t ReplaceWithCopy(const std::string& from, const std::string& target, platform::FolderFlush folderFlush,
+                         std::vector<char>& block) {
+  const std::string replacement = target + ".floor";
+  platform::File in;
+  in.Open(from, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  platform::File out;
+  out.Open(replacement, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  uint64_t total = 0;
+  for (size_t n; (n = in.Read(block.data(), block.size())) > 0; total += n) out.Write(block.data(), n);
+  out.Flush();
+  out.Close();
+  in.Close();
+  if (platform::ReplaceFile(replacement, target, folderFlush) != platform::kErrorSuccess)
+    throw platform::FileError(platform::kErrorWriteFault, target);
+  return total;
+}
+
 void BM_IoFloor(benchmark::State& state) {
   const Workload& workload = TheWorkload();
   std::vector<char> block(kCopyBlock);
@@ -201,15 +230,11 @@ void BM_IoFloor(benchmark::State& state) {
     for (const std::string& definition : workload.definitions) bytes += ReadFile(definition, block);
     for (const std::string& name : workload.makerFileNames) {
       const std::string path = workload.paper + "\\" + name;
-      bytes += CopyFile(path, tempCopy, platform::OpenMode::kCreate, block);          // open: into the copy
-      bytes += CopyFile(tempCopy, path, platform::OpenMode::kReadWrite, block);       // save: back in place
-      platform::DeleteFile(tempCopy);
-      bytes += CopyFile(path, tempCopy, platform::OpenMode::kCreate, block);          // re-open
-      bytes += ReadFile(path, block);                                                 // summary
-      platform::DeleteFile(tempCopy);
+      bytes += CopyFile(path, tempCopy, platform::OpenMode::kCreate, block);                 // open: into the copy
+      bytes += ReplaceWithCopy(tempCopy, path, platform::FolderFlush::kLater, block);        // save
+      (void)platform::DeleteFile(tempCopy);  // made afresh for the next file
     }
-    bytes += CopyFile(indexPath, indexPath + ".w", platform::OpenMode::kCreate, block);  // index written once
-    platform::DeleteFile(indexPath + ".w");
+    bytes += ReplaceWithCopy(indexPath, indexPath, platform::FolderFlush::kNow, block);  // the index, and the folder
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
@@ -217,29 +242,16 @@ void BM_IoFloor(benchmark::State& state) {
 BENCHMARK(BM_IoFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UpdateRun)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps each benchmark's time per iteration so that main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchreport::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto run = reporter.times.find("BM_UpdateRun/iterations:5");
-  const auto floor = reporter.times.find("BM_IoFloor/iterations:5");
-  if (run != reporter.times.end() && floor != reporter.times.end() && floor->second > 0) {
-    std::printf("update run / I/O floor = %.2f (goal: at most 2.00)\n", run->second / floor->second);
-  }
+  std::fprintf(stderr, "scratch folder file system: %s\n", benchreport::ScratchFileSystem().c_str());
+  benchreport::PrintRatio("update run / I/O floor", reporter.Time("BM_UpdateRun/iterations:5"),
+                          reporter.Time("BM_IoFloor/iterations:5"), 1.5);
   benchmark::Shutdown();
   return 0;
 }

@@ -70,6 +70,11 @@ MakerFileCode CMakerFile::Open() {
   tempEnd_ = 0;
   loadedRecords_ = 0;
   loadedBytes_ = 0;
+  tempFilled_ = true;
+  // The saved state stands for the file only while the file shows the stamp
+  // it had after the save (checked before the file is held, as another
+  // program would have changed it).
+  if (saved_ && (saved_->records.empty() || ReadFileStamp(path_) != saved_->stamp)) saved_.reset();
   try {
     makerFile_->Open(path_, OpenMode::kReadWrite, ShareMode::kExclusive);
   } catch (const FileError&) {
@@ -92,6 +97,15 @@ MakerFileCode CMakerFile::Open() {
       return MakerFileCode::kOpenFailed;
     }
   }
+  try {
+    if (saved_ && makerFile_->Length() == saved_->length) {
+      LoadSaved();
+      return MakerFileCode::kOk;
+    }
+  } catch (const FileError&) {
+    // Read from disk, then.
+  }
+  saved_.reset();
   return Load();
 }
 
@@ -145,14 +159,8 @@ MakerFileCode CMakerFile::Load() {
       std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, record->version.begin());
       record->revision = platform::ReadU32LE(head + kRecordRevisionOffset);
       record->recordLength = body.size() + kRecordHeadSize;
-      const size_t index = records_.size();
-      record->sortKeyRecord = index;
-      if (index > 0) {
-        const size_t previousKey = records_.back()->sortKeyRecord;
-        if (text::CompareCodeOrder(record->name, records_[previousKey]->name) <= 0)
-          record->sortKeyRecord = previousKey;
-      }
       AppendRecord(std::move(record));
+      SetLoadedSortKey(records_.size() - 1);
       ++liveCount_;
     }
     writer.Flush();
@@ -165,6 +173,48 @@ MakerFileCode CMakerFile::Load() {
   } catch (const std::bad_alloc&) {
     return MakerFileCode::kLoadBufferNotObtained;
   }
+}
+
+void CMakerFile::LoadSaved() {
+  records_ = std::move(saved_->records);
+  saved_->records.clear();
+  saved_->order.resize(records_.size());  // given back to the saved state by Close
+  for (size_t i = 0; i < records_.size(); ++i) {
+    CPaperRecord& record = *records_[i];
+    record.sourcePath.clear();
+    record.live = 1;
+    SetLoadedSortKey(i);
+    loadedBytes_ += record.recordLength;
+    saved_->order[i] = i;
+  }
+  liveCount_ = static_cast<int32_t>(records_.size());
+  loadedRecords_ = records_.size();
+  tempEnd_ = loadedBytes_;
+  tempFilled_ = false;
+}
+
+// A loaded record sorts under the greatest name among the loaded records up
+// to and including it.
+void CMakerFile::SetLoadedSortKey(size_t index) {
+  CPaperRecord& record = *records_[index];
+  record.sortKeyRecord = index;
+  if (index == 0) return;
+  const size_t previousKey = records_[index - 1]->sortKeyRecord;
+  if (text::CompareCodeOrder(record.name, records_[previousKey]->name) <= 0) record.sortKeyRecord = previousKey;
+}
+
+void CMakerFile::FillTempCopy() {
+  if (tempFilled_) return;
+  std::vector<char> block(256 * 1024);
+  makerFile_->Seek(MakerFilePrefixSize(loadedRecords_));
+  tempCopy_->Seek(0);
+  for (uint64_t left = loadedBytes_; left > 0;) {
+    const auto want = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+    if (makerFile_->Read(block.data(), want) != want) throw FileError(platform::kErrorHandleEof, path_);
+    tempCopy_->Write(block.data(), want);
+    left -= want;
+  }
+  tempFilled_ = true;
 }
 
 void CMakerFile::AppendRecord(std::unique_ptr<CPaperRecord> record) {
@@ -225,6 +275,7 @@ CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
       if (!take) return AddResult::kNotTaken;
     }
 
+    FillTempCopy();
     uint8_t head[kRecordHeadSize];
     std::copy(record->version.begin(), record->version.end(), head + kRecordVersionOffset);
     platform::WriteU32LE(head + kRecordRevisionOffset, record->revision);
@@ -299,7 +350,7 @@ void CMakerFile::WriteEmptyForm(platform::File& out) {
   writer.Flush();
 }
 
-bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>& order) {
+bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>& order, SavedState& saving) {
   const auto count = static_cast<size_t>(liveCount_);
   std::vector<uint32_t> offsets;
   offsets.reserve(count + 1);
@@ -323,6 +374,10 @@ bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>&
     at += records_[i]->recordLength;
   }
 
+  saving.length = total;
+  saving.order.reserve(count);
+  if (saving.summary) saving.summary->paperEntries.reserve(count);
+
   platform::ByteWriter out(file, 0);
   WriteMakerPrologue(out, static_cast<uint32_t>(total), offsets);
 
@@ -340,6 +395,18 @@ bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>&
     const uint32_t size = platform::ReadU32LE(reinterpret_cast<const uint8_t*>(recordBytes.data()) + kRecordBodySizeOffset);
     if (size + kRecordHeadSize != recordBytes.size()) return false;
     out.Raw(recordBytes.data(), recordBytes.size());
+    if (saving.summary) {
+      // The summary the file would give when read back.
+      try {
+        uint8_t head[kRecordHeadSize];
+        std::copy_n(recordBytes.data(), kRecordHeadSize, head);
+        AddToSummary(head, std::string_view(recordBytes).substr(kRecordHeadSize),
+                     static_cast<uint32_t>(saving.order.size()), *saving.summary);
+      } catch (const std::bad_alloc&) {
+        saving.summary.reset();  // the summary is then read from disk
+      }
+    }
+    saving.order.push_back(index);
     if (attachmentCopier_ && !record.sourcePath.empty()) {
       const std::string_view body = std::string_view(recordBytes).substr(kRecordHeadSize);
       attachmentCopier_->CopyAttachments(body, FolderOf(record.sourcePath));
@@ -351,8 +418,11 @@ bool CMakerFile::WriteSavedFile(platform::File& file, const std::vector<size_t>&
 
 CMakerFile::SaveResult CMakerFile::Save() {
   if (!HoldsFile()) return SaveResult::kSaveFailed;
+  saved_.reset();  // the file may change now; a successful save sets it again
   std::vector<size_t> order;
+  SavedState saving;
   try {
+    FillTempCopy();
     order = OutputOrder();
     if (!replacement_) {
       replacement_ = std::make_unique<ReplacementFile>(path_);
@@ -377,7 +447,12 @@ CMakerFile::SaveResult CMakerFile::Save() {
       WriteEmptyForm(out);
       written = true;
     } else {
-      written = WriteSavedFile(out, order);
+      try {
+        saving.summary = std::make_unique<CMakerFileEntry>();
+      } catch (const std::bad_alloc&) {
+        // Saved all the same; the summary is read from disk.
+      }
+      written = WriteSavedFile(out, order, saving);
     }
     if (written) replacement_->Finish();
   } catch (const FileError&) {
@@ -385,21 +460,30 @@ CMakerFile::SaveResult CMakerFile::Save() {
   } catch (const std::bad_alloc&) {
     written = false;
   }
-  if (!written || PutReplacementInPlace() != 0) {
+  std::optional<FileStamp> placed;
+  if (!written || PutReplacementInPlace(placed) != 0) {
     // The maker file was never touched: the new content just goes.
     replacement_.reset();
     return SaveResult::kSaveFailed;
   }
-  return nothingToWrite ? SaveResult::kSaveFailed : SaveResult::kSaved;
+  if (nothingToWrite) return SaveResult::kSaveFailed;
+  if (placed && saving.summary && makerFile_) {
+    saving.stamp = *placed;
+    saved_ = std::move(saving);
+  }
+  return SaveResult::kSaved;
 }
 
-uint32_t CMakerFile::PutReplacementInPlace() {
+uint32_t CMakerFile::PutReplacementInPlace(std::optional<FileStamp>& placed) {
   // The old file is let go only for the instant of the replace: Windows
   // cannot replace a file that is held open without sharing.
   const bool existed = makerFile_ && makerFile_->IsOpen();
   CloseQuietly(makerFile_);
-  const uint32_t error = replacement_->Replace();
-  if (error == 0) replacement_.reset();
+  const uint32_t error = replacement_->Replace(folderFlush_);
+  if (error == 0) {
+    replacement_.reset();
+    placed = ReadFileStamp(path_);  // before anyone else can hold it
+  }
   if (error == 0 || existed) {
     makerFile_ = std::make_unique<platform::File>();
     try {
@@ -413,6 +497,7 @@ uint32_t CMakerFile::PutReplacementInPlace() {
 
 void CMakerFile::Close() {
   CloseQuietly(makerFile_);
+  KeepSavedRecords();
   replacement_.reset();  // a new file that was never saved does not appear
   CloseQuietly(tempCopy_);
   // A temporary copy that will not go is only a leftover; its name is taken
@@ -424,9 +509,31 @@ void CMakerFile::Close() {
   records_.clear();
 }
 
+void CMakerFile::KeepSavedRecords() {
+  if (!saved_ || saved_->order.empty()) return;
+  try {
+    saved_->records.reserve(saved_->order.size());
+  } catch (const std::bad_alloc&) {
+    saved_.reset();  // the next open reads the file
+    return;
+  }
+  for (const size_t index : saved_->order) saved_->records.push_back(std::move(records_[index]));
+  saved_->order.clear();
+}
+
 MakerFileCode CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
   entry.name = text::SplitPath(path_).name;
   if (!makerFile_ || !makerFile_->IsOpen()) return MakerFileCode::kSummaryReadFailed;
+  // While the object is open, a saved state describes the file it holds.
+  if (saved_ && saved_->summary) {
+    CMakerFileEntry& summary = *saved_->summary;
+    entry.categories = std::move(summary.categories);
+    entry.paperEntries = std::move(summary.paperEntries);
+    entry.makerName = std::move(summary.makerName);
+    entry.makerId = summary.makerId;
+    saved_->summary.reset();  // handed out once; a second summary reads the file
+    return MakerFileCode::kOk;
+  }
   return ReadMakerSummary(*makerFile_, entry);
 }
 

@@ -7,9 +7,18 @@
 // and puts it in the old one's place in one step: the maker file on disk is
 // always whole, old or new. A maker file that does not exist yet appears only
 // when it is saved.
+//
+// The update run opens a maker file again right after saving it, only to
+// summarise it. So a save keeps in memory what it wrote (each record's name,
+// version and length, and the file's summary): while the file on disk still
+// shows the stamp it had after the save, the next open of the same object
+// takes its records from there instead of reading the file back, and the
+// summary is the one the save made. Such an open fills its temporary copy
+// only once a paper is added or the file saved again.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,11 +26,13 @@
 
 #include "paperfiles/attachment_copier.h"
 #include "paperfiles/file_header.h"
+#include "paperfiles/file_stamp.h"
 #include "paperfiles/index_records.h"
 #include "paperfiles/maker_file_reader.h"
 #include "paperfiles/paper_definition.h"
 #include "paperfiles/replacement_file.h"
 #include "platform/file.h"
+#include "platform/filesystem.h"
 
 namespace paperfiles {
 
@@ -68,6 +79,11 @@ class CMakerFile {
   };
   AddResult AddPaper(const CPaperDefinition& definition);
 
+  // A save leaves the flush of the maker file's folder to the caller, who
+  // flushes it (or replaces another file there with a flush) before relying
+  // on the new name being on disk. The file itself is flushed either way.
+  void LeaveFolderFlushToCaller() { folderFlush_ = platform::FolderFlush::kLater; }
+
   void SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
                           const std::string& sourceSubfolder1, const std::string& sourceSubfolder2);
   void ReleaseAttachmentPaths();
@@ -98,19 +114,40 @@ class CMakerFile {
   // The end of a chain of records of one name.
   static constexpr size_t kNoRecord = static_cast<size_t>(-1);
 
+  // What the last successful save wrote, and how the file looked after it.
+  struct SavedState {
+    std::vector<size_t> order;  // the written records' places in records_, until Close
+    std::vector<std::unique_ptr<CPaperRecord>> records;  // from Close on: in file order
+    std::unique_ptr<CMakerFileEntry> summary;  // the file's summary; taken by FillFileEntry
+    uint64_t length = 0;
+    FileStamp stamp;
+  };
+
   MakerFileCode OpenTempCopy();
   MakerFileCode Load();
+  // Takes the records of the saved state, whose file is held unchanged.
+  void LoadSaved();
+  void SetLoadedSortKey(size_t index);
+  // Copies the record area of a maker file opened by LoadSaved into the
+  // temporary copy, before anything reads or adds to it. Throws FileError.
+  void FillTempCopy();
   void AppendRecord(std::unique_ptr<CPaperRecord> record);
   void LinkByName(size_t index);
   CPaperRecord* FirstLiveNamed(std::string_view name);
 
   std::vector<size_t> OutputOrder() const;
   bool HoldsFile() const;
-  bool WriteSavedFile(platform::File& out, const std::vector<size_t>& order);
+  // Writes the file; saving gets its length, the written records and, when
+  // it has a summary, their summary (dropped when memory for it runs out).
+  bool WriteSavedFile(platform::File& out, const std::vector<size_t>& order, SavedState& saving);
   void WriteEmptyForm(platform::File& out);
   // Puts the written replacement in the maker file's place and holds the
   // maker file again: 0 or an error code.
-  uint32_t PutReplacementInPlace();
+  // placed gets the file's stamp right after the replace.
+  uint32_t PutReplacementInPlace(std::optional<FileStamp>& placed);
+  // Close keeps the records the last save wrote, in file order, for the next
+  // open.
+  void KeepSavedRecords();
 
   std::unique_ptr<platform::File> makerFile_;
   std::string path_;
@@ -131,6 +168,9 @@ class CMakerFile {
   uint64_t tempEnd_ = 0;        // end of the records in the temporary copy
   size_t loadedRecords_ = 0;    // records that came from the maker file
   uint64_t loadedBytes_ = 0;    // their bytes, at the start of the temporary copy
+  platform::FolderFlush folderFlush_ = platform::FolderFlush::kNow;
+  bool tempFilled_ = true;      // the loaded records are in the temporary copy
+  std::optional<SavedState> saved_;
 };
 
 }  // namespace paperfiles

@@ -52,6 +52,24 @@ bool MakerFileReader::Next(uint8_t (&head)[kRecordHeadSize], std::string& body) 
   return in_.Bytes(body.data(), size);
 }
 
+void AddToSummary(const uint8_t (&head)[kRecordHeadSize], std::string_view body, uint32_t recordNumber,
+                  CMakerFileEntry& entry) {
+  auto paper = std::make_unique<CPaperEntry>();
+  paper->name = BodyText(body, kBodyPaperNameOffset);
+  std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, paper->version.begin());
+  paper->bodySize = platform::ReadU32LE(head + kRecordBodySizeOffset);
+  paper->recordNumber = static_cast<int32_t>(recordNumber);
+  paper->tally = BodyU32(body, kBodyTallyOffset);
+  paper->revision = BodyU32(body, kBodyRevisionOffset);
+
+  if (!entry.categories) entry.categories = std::make_unique<CIdNameList>();
+  entry.categories->Insert(
+      std::make_unique<CIdNamePair>(BodyI32(body, kBodyCategoryIdOffset), BodyText(body, kBodyCategoryNameOffset)));
+  if (entry.makerName.empty()) entry.makerName = BodyText(body, kBodyMakerNameOffset);
+  if (entry.makerId == 0) entry.makerId = BodyI32(body, kBodyMakerIdOffset);
+  entry.paperEntries.push_back(std::move(paper));
+}
+
 MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry) {
   try {
     return ReadMakerSummary(platform::BoundedReader(file, 0, MakerFileReader::kFileBufferSize), entry);
@@ -75,20 +93,7 @@ MakerFileCode ReadMakerSummary(platform::BoundedReader in, CMakerFileEntry& entr
     std::string body;
     for (uint32_t i = 0; i < reader.Count(); ++i) {
       if (!reader.Next(head, body)) return MakerFileCode::kSummaryReadFailed;
-      auto paper = std::make_unique<CPaperEntry>();
-      paper->name = BodyText(body, kBodyPaperNameOffset);
-      std::copy(head + kRecordVersionOffset, head + kRecordVersionOffset + kVersionStampSize, paper->version.begin());
-      paper->bodySize = platform::ReadU32LE(head + kRecordBodySizeOffset);
-      paper->recordNumber = static_cast<int32_t>(i);
-      paper->tally = BodyU32(body, kBodyTallyOffset);
-      paper->revision = BodyU32(body, kBodyRevisionOffset);
-
-      if (!entry.categories) entry.categories = std::make_unique<CIdNameList>();
-      entry.categories->Insert(
-          std::make_unique<CIdNamePair>(BodyI32(body, kBodyCategoryIdOffset), BodyText(body, kBodyCategoryNameOffset)));
-      if (entry.makerName.empty()) entry.makerName = BodyText(body, kBodyMakerNameOffset);
-      if (entry.makerId == 0) entry.makerId = BodyI32(body, kBodyMakerIdOffset);
-      entry.paperEntries.push_back(std::move(paper));
+      AddToSummary(head, body, i, entry);
     }
     return MakerFileCode::kOk;
   } catch (const platform::FileError&) {

@@ -8,6 +8,7 @@
 // bytes in memory.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "paperfiles/index_records.h"
 #include "paperfiles/maker_file_layout.h"
@@ -44,6 +45,11 @@ class MakerFileReader {
   uint32_t count_ = 0;
   platform::BoundedReader in_;
 };
+
+// Adds one record of a maker file, the recordNumber-th (0-based), to its
+// summary. Throws std::bad_alloc.
+void AddToSummary(const uint8_t (&head)[kRecordHeadSize], std::string_view body, uint32_t recordNumber,
+                  CMakerFileEntry& entry);
 
 // Summarises the maker file open in file into an empty entry (whose name the
 // caller sets): kOk, or one of the summary's codes.

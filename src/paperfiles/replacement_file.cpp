@@ -40,8 +40,8 @@ void ReplacementFile::Finish() {
   file_.Close();
 }
 
-platform::SystemError ReplacementFile::Replace() {
-  const uint32_t error = inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_);
+platform::SystemError ReplacementFile::Replace(platform::FolderFlush flush) {
+  const uint32_t error = inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_, flush);
   if (error == 0 && inPlace_) {
     (void)platform::DeleteFile(path_);  // the scratch copy is spent; a leftover harms nothing
     RemoveEmptyJournalFolder();

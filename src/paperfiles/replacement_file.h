@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/filesystem.h"
 #include "platform/win_constants.h"
 
 namespace paperfiles {
@@ -40,8 +41,10 @@ class ReplacementFile {
   // Flushes and closes the replacement. Throws platform::FileError.
   void Finish();
   // Puts the finished replacement in the target's place: 0 or an error code.
-  // The caller closes its own handle on the target first.
-  [[nodiscard]] platform::SystemError Replace();
+  // The caller closes its own handle on the target first. With kLater the
+  // folder's flush is left to the caller (see platform::ReplaceFile); a
+  // rewrite in place flushes the target itself and changes no folder.
+  [[nodiscard]] platform::SystemError Replace(platform::FolderFlush flush = platform::FolderFlush::kNow);
   // Closes and deletes the replacement, if any; never throws.
   void Discard();
 

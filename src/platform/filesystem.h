@@ -40,9 +40,15 @@ void DeleteFilesInFolder(const std::string& folder);
 // hidden, system and archive attributes carry over to the replacement; on
 // Windows so do its security descriptor, short name, creation time and
 // streams (ReplaceFileA), on POSIX its permissions, and its owner and group
-// where the process may set them. The change is flushed too, so that the new
-// name is on stable storage when this answers 0.
-[[nodiscard]] SystemError ReplaceFile(const std::string& replacement, const std::string& target);
+// where the process may set them. With kNow the change is flushed too, so
+// that the new name is on stable storage when this answers 0; with kLater the
+// folder is left for a later flush of it (a later ReplaceFile in the same
+// folder with kNow), so that a run replacing several files of one folder
+// flushes it once. Either way the name shows the old file or the new one,
+// whole. (Windows keeps the name on disk at once either way.)
+enum class FolderFlush { kNow, kLater };
+[[nodiscard]] SystemError ReplaceFile(const std::string& replacement, const std::string& target,
+                                      FolderFlush flush = FolderFlush::kNow);
 
 // Attributes (kAttr*); nullopt when the path does not exist.
 std::optional<uint32_t> GetFileAttributes(const std::string& path);

@@ -90,7 +90,8 @@ BeginResult CPaperUpdater::Begin(const std::string& folder) {
 }
 
 void CPaperUpdater::RecoverInterruptedRun() {
-  replacedFiles_.clear();
+  recordedFiles_.clear();
+  recordWritten_ = false;
   keepRunRecord_ = false;
   std::optional<std::vector<std::string>> names = ReadRunRecord(*folder_);
   if (!names) return;
@@ -122,19 +123,53 @@ void CPaperUpdater::RecoverInterruptedRun() {
     if (!recovered.empty() && !WriteRunRecord(*folder_, recovered)) recovered.clear();
   }
   // The record stays until this run's index is committed.
-  replacedFiles_ = std::move(recovered);
+  recordedFiles_ = std::move(recovered);
 }
 
+namespace {
+
+bool Lists(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& listed : names)
+    if (text::EqualsNoCase(listed, name)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool CPaperUpdater::RecordReplace(const std::string& fileName) {
-  for (const std::string& name : replacedFiles_)
-    if (text::EqualsNoCase(name, fileName)) return true;
-  // The name joins the list only once the record holding it is on disk: a
-  // later save of the same file must not go ahead without it.
-  std::vector<std::string> names = replacedFiles_;
-  names.push_back(fileName);
+  if (Lists(recordedFiles_, fileName)) return true;
+  // The names join the list only once the record holding them is on disk: a
+  // later save of one of them must not go ahead without it.
+  std::vector<std::string> names = recordedFiles_;
+  if (recordWritten_) {
+    names.push_back(fileName);
+  } else {
+    for (std::string& name : FirstRecordNames(fileName))
+      if (!Lists(names, name)) names.push_back(std::move(name));
+  }
   if (!WriteRunRecord(*folder_, names)) return false;
-  replacedFiles_ = std::move(names);
+  recordedFiles_ = std::move(names);
+  recordWritten_ = true;
   return true;
+}
+
+std::vector<std::string> CPaperUpdater::FirstRecordNames(const std::string& fileName) const {
+  // Files the run goes on to save are then named already, and the record is
+  // written once a run. A record reads up to kRunRecordLimit bytes: the
+  // index's names fill at most half of it, and a file left out is added when
+  // it is saved, like a new one.
+  std::vector<std::string> names{fileName};
+  size_t bytes = fileName.size() + 2;
+  for (const auto& makerEntry : index_->makerEntries) {
+    for (const auto& fileEntry : makerEntry->fileEntries) {
+      const std::string& name = fileEntry->name;
+      if (!text::IsPlainFileName(name) || Lists(names, name)) continue;
+      if (bytes + name.size() + 2 > kRunRecordLimit / 2) return names;
+      bytes += name.size() + 2;
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 UpdateResult CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfolder1,
@@ -187,6 +222,7 @@ CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fi
   LeaveMakerFile();
 
   makerFile_ = std::make_unique<CMakerFile>(path, 0);
+  makerFile_->LeaveFolderFlushToCaller();  // the index commit flushes the folder
   makerFileFailed_ = false;
   if (const paperfiles::MakerFileCode code = makerFile_->Open(); code != paperfiles::MakerFileCode::kOk) {
     // Kept current so that the next papers for this file fail at once and
@@ -285,13 +321,14 @@ UpdateResult CPaperUpdater::Finish() {
     if (index_->Commit() == CPaperIndex::CommitResult::kCommitFailed) {
       Report(ErrorCode::kIndexWrite);
       result = UpdateResult::kFailed;
-    } else if (!replacedFiles_.empty() && !keepRunRecord_) {
+    } else if (!recordedFiles_.empty() && !keepRunRecord_) {
       // The committed index lists every file the record names.
       DeleteRunRecord(*folder_);
     }
     index_.reset();
   }
-  replacedFiles_.clear();
+  recordedFiles_.clear();
+  recordWritten_ = false;
   keepRunRecord_ = false;
   auxNamesReported_ = false;
   if (reporter_) {

@@ -6,10 +6,17 @@
 // fail. A maker file is written once per stay as the current file.
 //
 // Each file is replaced whole (never rewritten in place), and the run keeps a
-// record of the maker files it replaced until the index that lists them is
-// committed (run_record.h). A run that starts after one that was killed first
-// removes that run's leftovers and merges the maker files it had replaced
-// into the index, then goes on as usual.
+// record of the maker files it may have replaced until the index that lists
+// them is committed (run_record.h). A run that starts after one that was
+// killed first removes that run's leftovers and merges the maker files it
+// may have replaced into the index, then goes on as usual.
+//
+// Flushes are shared: the record is written once, before the first save,
+// naming the maker files the index lists besides the one saved (a file it
+// does not name is added before that file is saved); maker files are flushed
+// one by one but their folder only once, by the index commit, which replaces
+// a file in the same folder. Until that commit the record names every
+// replaced file, so a name not yet on disk loses nothing.
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +68,12 @@ class CPaperUpdater {
   // record that cannot be read, or that names a file that cannot be, is
   // reported once and set aside (QPLRUN.BAD).
   void RecoverInterruptedRun();
-  // Adds the file to the run record before it is replaced: false when the
-  // record cannot be written (the file is then not saved).
+  // Makes sure that the run record names the file before it is replaced:
+  // false when the record cannot be written (the file is then not saved).
   bool RecordReplace(const std::string& fileName);
+  // The first record of a run: the file to be saved, then the maker files the
+  // index lists, as many as a record holds.
+  std::vector<std::string> FirstRecordNames(const std::string& fileName) const;
   // Reports the code and closes the just-opened maker file unsaved.
   MakerFileState DropNewMakerFile(ErrorCode code);
   // Drops the current maker file: saved when it opened, else only closed.
@@ -82,7 +92,8 @@ class CPaperUpdater {
   std::optional<std::string> auxName2_;
   std::optional<std::string> sourceSubfolder1_;
   std::optional<std::string> sourceSubfolder2_;
-  std::vector<std::string> replacedFiles_;  // the run record's names
+  std::vector<std::string> recordedFiles_;  // the names of the run record on disk
+  bool recordWritten_ = false;  // this run wrote the record
   bool keepRunRecord_ = false;  // a replaced file is not yet listed as it is
   bool auxNamesReported_ = false;  // an auxiliary folder name was refused
 };

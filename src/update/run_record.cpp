@@ -14,7 +14,6 @@ namespace update {
 namespace {
 
 constexpr char kRecordFirstLine[] = "paper helper run 1";
-constexpr size_t kRecordLimit = 64 * 1024;  // far more than every maker file's name
 
 std::string Join(const std::string& folder, const std::string& name) {
   return text::JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
@@ -85,7 +84,7 @@ std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFo
   try {
     platform::File file;
     file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    bytes.resize(static_cast<size_t>(std::min<uint64_t>(file.Length(), kRecordLimit)));
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(file.Length(), kRunRecordLimit)));
     bytes.resize(file.Read(bytes.data(), bytes.size()));
   } catch (const platform::FileError&) {
     return names;  // there, but unreadable: an interrupted run all the same

@@ -335,7 +335,9 @@ TEST(UpdateRecovery, AFileIsReplacedOnlyOnceARecordNamingItIsOnDisk) {
   EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
   FaultInjector::Reset();
   EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (Names{"A-0", "A-1", "A-3"}));
-  EXPECT_EQ(update::ReadRunRecord(folder.paper_), std::optional<Names>(Names{"QMPLA1.QPL"}));
+  // The run's record names A, and the other file the index lists, which the
+  // run might have saved too.
+  EXPECT_EQ(update::ReadRunRecord(folder.paper_), std::optional<Names>(Names{"QMPLA1.QPL", "QMPLEC.QPL"}));
 
   update::CPaperUpdater next;
   ASSERT_EQ(next.Begin(folder.paper_), update::BeginResult::kReady);

@@ -519,36 +519,25 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedReRead,
                                          ReReadCase{"RememberedTemporaryCopy", "qplTemp", 1008}),
                          [](const testing::TestParamInfo<ReReadCase>& param) { return param.param.name; });
 
-// A read failure while the saved file is summarised: 1007 with its path.
-TEST_F(UpdateRun, FailedSummaryAfterTheSave) {
+// The index is brought up to date from what the save wrote: once the maker
+// file is loaded, the run reads it no more (no re-read after the save, no
+// summary read from disk), so a read failure from then on cannot fail it.
+TEST_F(UpdateRun, AfterTheLoadTheMakerFileIsNotReadAgain) {
   WriteStandardFolder();
   const std::string definition = WriteDefinition("d.qps", Named("A-2"));
-  int readsOfA = 0;
-  {
-    // A clean run of the same work counts the reads of the maker file; the
-    // last of them belongs to the summary.
-    updatetest::PaperFolder twin;
-    twin.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
-    twin.WriteMakerFile("QMPLA1.QPL", {Named("A-1"), Named("A-3")});
-    const std::string twinDefinition = twin.WriteDefinition("d.qps", Named("A-2"));
-    platform::FaultInjector::FailNth(platform::FileOp::kRead, 1 << 30, 0, "QMPLA1");
-    CPaperUpdater clean;
-    ASSERT_EQ(clean.Begin(twin.paper_), update::BeginResult::kReady);
-    ASSERT_EQ(clean.Apply(twinDefinition, "QMPLA1.QPL"), paperfiles::CMakerFile::AddResult::kAdded);
-    ASSERT_EQ(clean.Finish(), update::UpdateResult::kSucceeded);
-    readsOfA = platform::FaultInjector::Count(platform::FileOp::kRead);
-    platform::FaultInjector::Reset();
-  }
-  tempPath_.Point(temp_ + "\\");  // the twin gave the platform its own back
-  ASSERT_GT(readsOfA, 0);
-  platform::FaultInjector::FailNth(platform::FileOp::kRead, readsOfA, platform::kErrorReadFault, "QMPLA1");
   CPaperUpdater updater;
   ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  platform::FaultInjector::FailNth(platform::FileOp::kRead, 1 << 30, 0, "QMPLA1");  // counts the reads
   ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
-  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
+  ASSERT_GT(platform::FaultInjector::Count(platform::FileOp::kRead), 0);  // the load
   platform::FaultInjector::Reset();
-  EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1007", PaperPath("QMPLA1.QPL"), "読込に失敗しました。", "ファイルが壊れている可能性があります。"));
+  platform::FaultInjector::FailFrom(platform::FileOp::kRead, 1, platform::kErrorReadFault, "QMPLA1");
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
+  EXPECT_EQ(platform::FaultInjector::Count(platform::FileOp::kRead), 0);
+  platform::FaultInjector::Reset();
+  EXPECT_FALSE(testsupport::FileExists(LogPath()));
   EXPECT_EQ(PapersIn("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
+  EXPECT_EQ(ReadIndex()->papersOfFile.at("QMPLA1.QPL"), (Names{"A-1", "A-2", "A-3"}));
   EXPECT_TRUE(TempLeftovers().empty());
 }
 

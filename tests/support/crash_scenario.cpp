@@ -1,6 +1,7 @@
 #include "support/crash_scenario.h"
 
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "samples/sample_installation.h"
@@ -75,11 +76,14 @@ bool CrashScenario::Prepare() {
   (void)platform::CreateDirectory(temp_);
   std::vector<SamplePaper> a;
   std::vector<SamplePaper> e;
+  std::vector<SamplePaper> k;
   for (int i = 0; i < papersPerFile_; ++i) {
     a.push_back(PaperOf(Numbered("A", i), "エーワン", 3));
     e.push_back(PaperOf(Numbered("E", i), "エレコム", 5));
+    if (i < 3) k.push_back(PaperOf(Numbered("K", i), "コクヨ", 4));
   }
-  if (!samples::WriteSamplePaperFolder(paper_, {{"QMPLA1.QPL", a}, {"QMPLEC.QPL", e}})) return false;
+  if (!samples::WriteSamplePaperFolder(paper_, {{"QMPLA1.QPL", a}, {"QMPLEC.QPL", e}, {"QMPLKO.QPL", k}}))
+    return false;
   for (const Definition& d : PackageDefinitions(papersPerFile_))
     WriteFileBytes(work_ + "\\" + d.fileName, samples::BuildSampleDefinition(d.paper));
   for (const char* name : {"a.emf", "b.emf", "x.jpg"}) WriteFileText(work_ + "\\" + name, name);
@@ -107,12 +111,15 @@ Snapshot CrashScenario::PaperFolder() const {
 std::vector<std::string> CrashScenario::TempFiles() const { return ListFolder(temp_); }
 
 std::string CrashScenario::CheckNothingLost() const {
-  for (const auto& [file, prefix] : {std::pair<const char*, const char*>{"QMPLA1.QPL", "A"}, {"QMPLEC.QPL", "E"}}) {
+  using OldFile = std::tuple<const char*, const char*, int>;  // file, paper name prefix, papers
+  for (const auto& [file, prefix, count] :
+       {OldFile{"QMPLA1.QPL", "A", papersPerFile_}, OldFile{"QMPLEC.QPL", "E", papersPerFile_},
+        OldFile{"QMPLKO.QPL", "K", 3}}) {
     const auto papers = samples::ReadInstalledPapers(paper_ + "\\" + file);
     if (!papers) return std::string(file) + " cannot be read whole";
     std::set<std::string> held;
     for (const auto& paper : *papers) held.insert(paper.name);
-    for (int i = 0; i < papersPerFile_; ++i)
+    for (int i = 0; i < count; ++i)
       if (!held.count(Numbered(prefix, i))) return std::string(file) + " lost " + Numbered(prefix, i);
   }
   const std::string added = paper_ + "\\QMPLNEW.QPL";

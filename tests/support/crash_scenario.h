@@ -1,9 +1,10 @@
 #pragma once
 // The run that the crash tests kill at every step: a paper folder with two
-// maker files of a given number of papers and an index that lists them, and a
-// package's definitions that add to both files, replace one paper with a
-// newer revision, start a new maker file and come back to the first file (a
-// second save of it). The folder lives at a path of the caller's choice, so
+// maker files of a given number of papers, a small third one that the run
+// never touches, and an index that lists them all, and a package's
+// definitions that add to the two files, replace one paper with a newer
+// revision, start a new maker file and come back to the first file (a second
+// save of it). The folder lives at a path of the caller's choice, so
 // that a child process can run the same scenario on it.
 #include <map>
 #include <optional>
@@ -34,7 +35,7 @@ class CrashScenario {
 
   Snapshot PaperFolder() const;
   std::vector<std::string> TempFiles() const;
-  // Every maker file and the index are whole, and both old maker files still
+  // Every maker file and the index are whole, and the old maker files still
   // hold every paper they held: empty, or what is wrong.
   std::string CheckNothingLost() const;
 

@@ -179,7 +179,7 @@ uint32_t RemoveDirectory(const std::string& path) {
   return kErrorSuccess;
 }
 
-uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
+uint32_t ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush flush) {
   ChangePoint(target);
   if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return error;
   const std::string from = posix::ToNativePath(replacement);
@@ -199,7 +199,7 @@ uint32_t ReplaceFile(const std::string& replacement, const std::string& target) 
       setxattr(from.c_str(), kDosAttributeName, &stored, 1, 0);  // kept where the file system can
   }
   if (rename(from.c_str(), to.c_str()) != 0) return LastError();
-  return SyncFolderOf(to);
+  return flush == FolderFlush::kNow ? SyncFolderOf(to) : kErrorSuccess;
 }
 
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {

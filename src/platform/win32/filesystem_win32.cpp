@@ -107,7 +107,7 @@ uint32_t FlushPlacedFile(const std::string& target) {
 
 }  // namespace
 
-uint32_t ReplaceFile(const std::string& replacement, const std::string& target) {
+uint32_t ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush /*flush*/) {
   ChangePoint(target);
   if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return error;
   const DWORD old = ::GetFileAttributesA(target.c_str());
