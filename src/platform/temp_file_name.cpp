@@ -1,7 +1,6 @@
 #include "platform/temp_file_name.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "text/sjis.h"
 
@@ -15,12 +14,6 @@ std::string TempFileNameFor(const std::string& base, const std::string& prefix, 
   char hex[8];
   std::snprintf(hex, sizeof hex, "%X", number & 0xFFFFu);
   return base + prefix.substr(0, 3) + hex + ".TMP";
-}
-
-unsigned TempNameStart() {
-  timespec now{};
-  (void)timespec_get(&now, TIME_UTC);
-  return static_cast<unsigned>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000) & 0xFFFFu;
 }
 
 }  // namespace platform

@@ -8,8 +8,9 @@ namespace platform {
 // folder with a backslash at its end.
 std::string TempNameBase(const std::string& folder);
 std::string TempFileNameFor(const std::string& base, const std::string& prefix, unsigned number);
-// Where the search for a free number starts: like GetTickCount, the clock's
-// milliseconds, so that two processes seldom start at the same name.
+// Where the search for a free number starts: as GetTickCount, the clock's
+// milliseconds, so that two processes seldom start at the same name (each
+// backend reads its own clock).
 unsigned TempNameStart();
 
 }  // namespace platform

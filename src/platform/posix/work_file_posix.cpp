@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/fault_points.h"
 #include "platform/file.h"
@@ -16,6 +17,12 @@
 #include "platform/win_constants.h"
 
 namespace platform {
+
+unsigned TempNameStart() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<unsigned>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000) & 0xFFFFu;
+}
 
 std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
   Abort();

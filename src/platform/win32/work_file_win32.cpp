@@ -11,6 +11,8 @@
 
 namespace platform {
 
+unsigned TempNameStart() { return ::GetTickCount() & 0xFFFFu; }
+
 // The names and the search of GetTempFileName, with the file kept open.
 std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
   Abort();
