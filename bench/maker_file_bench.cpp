@@ -7,7 +7,9 @@
 //
 // The floor is five sequential passes over a file of the maker file's size
 // with 256 KiB blocks (read, write, read, write, read: loading into the
-// temporary copy, writing back from it, and reading once more), unflushed.
+// temporary copy, writing back from it, and reading once more); the write
+// back is flushed once, as the save's must be for the file to survive a
+// crash (a floor that flushes nothing is one no crash-safe stay can reach).
 // The stay moves the file four times (it is read into the temporary copy and
 // written from it to its replacement, which is flushed); the open after the
 // save and the summary take what the save kept in memory.
@@ -188,17 +190,21 @@ void ReadWhole(const std::string& path, std::vector<char>& block) {
   file.Close();
 }
 
-void Copy(const std::string& from, const std::string& to, std::vector<char>& block) {
+enum class Flush { kNo, kYes };
+
+void Copy(const std::string& from, const std::string& to, std::vector<char>& block, Flush flush = Flush::kNo) {
   platform::File source;
   source.Open(from, platform::OpenMode::kRead);
   platform::File target;
   target.Open(to, platform::OpenMode::kCreate);
   for (size_t n; (n = source.Read(block.data(), block.size())) > 0;) target.Write(block.data(), n);
+  if (flush == Flush::kYes) target.Flush();
   target.Close();
   source.Close();
 }
 
-// Five passes: read + write (a copy), read + write (back), read.
+// Five passes: read + write (a copy), read + write (back, flushed once, as a
+// save that survives a crash must be), read.
 void BM_IoFloor(benchmark::State& state) {
   Setup& setup = Prepare(static_cast<int>(state.range(0)));
   std::vector<char> block(kBlock);
@@ -208,7 +214,7 @@ void BM_IoFloor(benchmark::State& state) {
     if (platform::CopyFile(setup.pristine, setup.makerPath) != 0) state.SkipWithError("copy failed");
     state.ResumeTiming();
     Copy(setup.makerPath, scratch, block);
-    Copy(scratch, setup.makerPath, block);
+    Copy(scratch, setup.makerPath, block, Flush::kYes);
     ReadWhole(setup.makerPath, block);
   }
   (void)platform::DeleteFile(scratch);  // a leftover is overwritten next time
