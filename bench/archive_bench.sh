@@ -2,7 +2,9 @@
 # Times our LHA expansion against lhasa, 7-Zip and bsdtar on the same data,
 # and -lh5- against libdeflate-gunzip on the same content gzip -6'd (the
 # fastest deflate decoder packaged: the limit for this family of formats).
-# Whole process, output to tmpfs. Also compares our -lh5- size with jlha's.
+# Whole process, on a real disk (a folder under /tmp unless BENCH_WORK names
+# another; it prints the file system it ran on). Also compares our -lh5- size
+# with jlha's.
 # libdeflate-gunzip expands the whole file into one heap block before writing
 # it, so its time holds a page fault per 4 KiB of output; where faults are dear
 # (virtual machines) that, not its decoder, can be most of its time; the
@@ -10,6 +12,7 @@
 #
 #   bench/archive_bench.sh [BUILD_DIR]    (default build/release)
 #   BENCH_QPM=path/to/qpm bench/archive_bench.sh    (times that qpm instead)
+#   BENCH_WORK=/some/folder bench/archive_bench.sh  (works there; it is removed after)
 #
 # Data sets (made fresh in one run, from bench/make_mixed_data.py):
 #   mixed-lh5  ~50 MB of text, records, tables and some random bytes, -lh5-
@@ -24,7 +27,7 @@ set -eu
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$SOURCE/build/release}
-WORK=${BENCH_WORK:-/dev/shm/archive-bench.$$}
+WORK=${BENCH_WORK:-/tmp/archive-bench.$$}
 RUNS=${BENCH_RUNS:-7}
 SMALL_RUNS=${BENCH_SMALL_RUNS:-10}
 
@@ -37,8 +40,9 @@ fi
 mkdir -p "$WORK/small" "$WORK/out"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
+FS=$(df --output=fstype . | tail -n 1)
 
-echo "making data in $WORK"
+echo "making data in $WORK ($FS)"
 python3 "$SOURCE/bench/make_mixed_data.py" mixed 50000000 mixed.bin
 python3 "$SOURCE/bench/make_mixed_data.py" random 20000000 random.bin
 # Each archive's one entry is named data.bin, whoever expands it.
@@ -122,8 +126,9 @@ results = [{"command": n, "median": statistics.median(wall[n]), "user": statisti
 json.dump({"results": results}, open("small.json", "w"))
 PY
 
-python3 - $(for set in $SETS; do echo ${set%%:*}; done) small <<'PY'
+python3 - "$FS" $(for set in $SETS; do echo ${set%%:*}; done) small <<'PY'
 import json, sys
+fs = sys.argv.pop(1)
 # Median wall time is what the user waits for; CPU time (user + system) is
 # steadier on a shared machine. Ratios above 1 mean the other tool is slower;
 # "best LHA" is the fastest of lhasa, 7z and bsdtar against ours, and
@@ -144,7 +149,7 @@ for name in sys.argv[1:]:
         cell = lambda v: "%.3f" % v if v else "-"
         print("%-9s %-5s %8.3f %8.3f %8.3f %8s %8s   %s" % (
             name, label, t["ours"], t["lhasa"], t["7z"], cell(t.get("bsdtar")), cell(deflate), "  ".join(ratios)))
-print("(small: seconds for the loop of 1,000 processes)")
+print("(small: seconds for the loop of 1,000 processes; file system: %s)" % fs)
 for name in sys.argv[1:]:
     results = {r["command"]: r for r in json.load(open(name + ".json"))["results"]}
     if "libdeflate-gunzip" in results:

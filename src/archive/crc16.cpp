@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "archive/crc16_fold.h"
+
 namespace archive {
 namespace {
 
@@ -29,11 +31,11 @@ constexpr CrcTables MakeTables() {
 // start-up time on them.
 constexpr CrcTables kTables = MakeTables();
 
-}  // namespace
+// Below this many bytes the tables are quicker than folding.
+constexpr size_t kFoldFrom = 4 * kCrc16FoldBlock;
 
-uint16_t UpdateCrc16(uint16_t crc, const uint8_t* data, size_t size) {
+uint16_t UpdateCrcByTables(unsigned c, const uint8_t* data, size_t size) {
   const CrcTables& t = kTables;
-  unsigned c = crc;
   while (size >= 8) {
     c ^= static_cast<unsigned>(data[0]) | static_cast<unsigned>(data[1]) << 8;
     c = t[7][c & 0xFF] ^ t[6][c >> 8] ^ t[5][data[2]] ^ t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^
@@ -43,6 +45,17 @@ uint16_t UpdateCrc16(uint16_t crc, const uint8_t* data, size_t size) {
   }
   while (size-- > 0) c = t[0][(c ^ *data++) & 0xFF] ^ (c >> 8);
   return static_cast<uint16_t>(c);
+}
+
+}  // namespace
+
+uint16_t UpdateCrc16(uint16_t crc, const uint8_t* data, size_t size) {
+  uint8_t folded[kCrc16FoldBlock];
+  if (size < kFoldFrom || !FoldCrc16Blocks(crc, data, size / kCrc16FoldBlock, folded)) {
+    return UpdateCrcByTables(crc, data, size);
+  }
+  const size_t whole = size - size % kCrc16FoldBlock;
+  return UpdateCrcByTables(UpdateCrcByTables(0, folded, sizeof folded), data + whole, size - whole);
 }
 
 }  // namespace archive

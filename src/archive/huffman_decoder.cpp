@@ -66,8 +66,8 @@ uint32_t HuffmanDecoder::GetBits(unsigned count) {
 
 unsigned HuffmanDecoder::Decode(const HuffmanTable& table) {
   const uint32_t entry = table.Lookup(bits_);
-  Drop((entry >> 16) & 0xFF);
-  return entry & 0xFFFF;
+  Drop(HuffmanTable::CodeLength(entry));
+  return HuffmanTable::Symbol(entry);
 }
 
 // Code lengths of the code-length alphabet (NT) or of positions (NP): 3 bits
@@ -158,26 +158,20 @@ size_t HuffmanDecoder::CopyExactly(uint8_t* out, size_t r, size_t n, unsigned di
 
 namespace {
 
-// The entry (never a link) of the code at the top of the bit buffer, for a
-// table of a root width known here.
-template <unsigned kRootBits>
-inline uint32_t LookupCode(const uint32_t* entries, uint64_t bits) {
-  const uint32_t entry = entries[bits >> (64 - kRootBits)];
-  if (!(entry & HuffmanTable::kLink)) [[likely]]
-    return entry;
-  const unsigned subBits = (entry >> 24) & 0x1F;
-  return entries[(entry & 0xFFFF) + ((bits << kRootBits) >> (64 - subBits))];
-}
+// Root entries below this are literals whose code fits the root.
+constexpr uint32_t kFirstNonLiteralEntry = HuffmanTable::MakeEntry(256, 0);
 
 }  // namespace
 
-// Codes while whole copies fit before n and the span holds sixteen more
-// bytes (two word refills). The state lives in locals here: the byte stores
-// to the output could alias the members, which would be reloaded after
-// every byte. Refills happen exactly where the exact path does them.
+// Codes while the span holds sixteen more bytes (two word refills); a copy
+// that could reach n is done exactly and may stay pending. The state lives
+// in locals here: the byte stores to the output could alias the members,
+// which would be reloaded after every byte. Refills happen exactly where the
+// exact path does them, before each code and before a position's extra
+// bits, so the input stands where the exact path would leave it.
 size_t HuffmanDecoder::DecodeFast(uint8_t* out, size_t r, size_t n) {
-  if (n - r < lha::kMaxMatch || spanEnd_ - next_ < 16 || blockLeft_ == 0) return r;
-  const size_t rEnd = n - lha::kMaxMatch;
+  static_assert(kMinCodeStartBits >= kCharRootBits, "a code's root bits are there before its refill");
+  if (r == n || spanEnd_ - next_ < 16 || blockLeft_ == 0) return r;
   const uint8_t* next = next_;
   const uint8_t* const nextEnd = spanEnd_ - 16;
   uint64_t bits = bits_;
@@ -185,12 +179,17 @@ size_t HuffmanDecoder::DecodeFast(uint8_t* out, size_t r, size_t n) {
   unsigned blockLeft = blockLeft_;
   const uint32_t* const cEntries = cTable_.Entries();
   const uint32_t* const pEntries = pTable_.Entries();
+  // The exact path's refill without its branch, whose outcome follows the
+  // code lengths and is hard to predict: the word's bits always go below
+  // the valid ones (they are the stream's next bits either way), but the
+  // bytes count as taken only where the exact path would take them.
   const auto refill = [&] {
-    if (bitCount > kRefillBelow) return;
     uint64_t word;
     std::memcpy(&word, next, sizeof word);
     bits |= ToBigEndian(word) >> bitCount;
-    const unsigned take = (63 - bitCount) >> 3;
+    // (63 - bitCount) / 8 bytes fit; none are taken above kRefillBelow.
+    const unsigned keep = static_cast<unsigned>(static_cast<int>(kRefillBelow - bitCount) >> 31);
+    const unsigned take = ((63 - bitCount) >> 3) & ~keep;
     next += take;
     bitCount += take * 8;
   };
@@ -198,26 +197,54 @@ size_t HuffmanDecoder::DecodeFast(uint8_t* out, size_t r, size_t n) {
     bits <<= count;
     bitCount -= count;
   };
-  do {
+  while (blockLeft > 0 && r < n && next <= nextEnd) {
+    // Literals, the bulk of incompressible data, in a loop of their own. A
+    // code takes at most 16 bits and the buffer holds at most 63, so k codes
+    // move the input at most 2k + 7 bytes: a run of up to (nextEnd - next)
+    // / 2 + 1 codes, and the copy that may end it, read nothing past the
+    // span, and the run needs no check but the code's kind.
+    const size_t run = std::min({size_t{blockLeft}, n - r, static_cast<size_t>(nextEnd - next) / 2 + 1});
+    const size_t runEnd = r + run;
+    const size_t runStart = r;
+    uint32_t entry;
+    do {
+      // The root bits are there before the refill (see kMinCodeStartBits),
+      // so the lookup need not wait for it.
+      entry = cEntries[bits >> (64 - kCharRootBits)];
+      refill();
+      if (entry >= kFirstNonLiteralEntry) break;
+      drop(HuffmanTable::CodeLength(entry));
+      out[r++] = static_cast<uint8_t>(HuffmanTable::Symbol(entry));
+    } while (r < runEnd);
+    blockLeft -= static_cast<unsigned>(r - runStart);
+    if (entry < kFirstNonLiteralEntry) continue;
+
+    // A code longer than the root, or a copy; its refill is done.
     --blockLeft;
-    refill();
-    const uint32_t entry = LookupCode<kCharRootBits>(cEntries, bits);
-    drop((entry >> 16) & 0xFF);
-    const unsigned c = entry & 0xFFFF;
+    if (entry & HuffmanTable::kLink) entry = HuffmanTable::SubEntry(cEntries, entry, bits << kCharRootBits);
+    drop(HuffmanTable::CodeLength(entry));
+    const unsigned c = HuffmanTable::Symbol(entry);
     if (c < 256) {
       out[r++] = static_cast<uint8_t>(c);
       continue;
     }
     const unsigned length = c - lha::kCopyBias;
-    const uint32_t pEntry = LookupCode<kPtRootBits>(pEntries, bits);
-    drop((pEntry >> 16) & 0xFF);
-    const unsigned position = pEntry & 0xFFFF;
+    uint32_t pEntry = pEntries[bits >> (64 - kPtRootBits)];
+    if (pEntry & HuffmanTable::kLink) pEntry = HuffmanTable::SubEntry(pEntries, pEntry, bits << kPtRootBits);
+    drop(HuffmanTable::CodeLength(pEntry));
+    const unsigned position = HuffmanTable::Symbol(pEntry);
     unsigned distance = 1;
     if (position > 0) {
       const unsigned extra = position - 1;
       refill();
       distance += (1u << extra) + static_cast<unsigned>((bits >> 1) >> (63 - extra));
       drop(extra);
+    }
+    if (n - r < lha::kMaxMatch) {
+      // Near the end of the output: the copy may stop at n and go on in
+      // the next call.
+      r += CopyExactly(out, r, n, distance, length);
+      continue;
     }
     uint8_t* target = out + r;
     const uint8_t* source = target - distance;
@@ -233,7 +260,7 @@ size_t HuffmanDecoder::DecodeFast(uint8_t* out, size_t r, size_t n) {
     } else {
       for (unsigned i = 0; i < length; ++i) target[i] = source[i];
     }
-  } while (blockLeft > 0 && r <= rEnd && next <= nextEnd);
+  }
   next_ = next;
   bits_ = bits;
   bitCount_ = bitCount;

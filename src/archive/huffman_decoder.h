@@ -42,6 +42,10 @@ class HuffmanDecoder {
   // code and its extra bits (16 + 16 + 12). They take whole bytes only, so
   // where the input stands after an entry depends on nothing but the codes.
   static constexpr unsigned kRefillBelow = 48;
+  // So a code starts with at least this many bits in the buffer (a copy
+  // whose position has no extra bits takes two codes after one refill),
+  // enough for a lookup in the character table's root.
+  static constexpr unsigned kMinCodeStartBits = kRefillBelow + 1 - 2 * lha::kMaxCodeLength;
   void Refill() {
     if (bitCount_ > kRefillBelow) return;
     if (spanEnd_ - next_ >= 8) {

@@ -18,7 +18,7 @@ HuffmanTable::HuffmanTable(unsigned rootBits, unsigned maxSymbols)
                                                           maxSymbols * (size_t{1} << (kMaxLength - rootBits)))) {}
 
 void HuffmanTable::SetSingle(unsigned symbol) {
-  std::fill_n(entries_.get(), size_t{1} << rootBits_, symbol);
+  std::fill_n(entries_.get(), size_t{1} << rootBits_, MakeEntry(symbol, 0));
 }
 
 bool HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
@@ -52,7 +52,7 @@ bool HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
     const unsigned len = lengths[symbol];
     if (len == 0) continue;
     const uint32_t symbolCode = nextCode[len]++;
-    const uint32_t entry = (len << 16) | symbol;
+    const uint32_t entry = MakeEntry(symbol, len);
     if (len <= root) {
       const size_t first = size_t{symbolCode} << (root - len);
       std::fill_n(table + first, size_t{1} << (root - len), entry);
@@ -62,10 +62,10 @@ bool HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
     uint32_t& slot = table[symbolCode >> extra];
     if (slot == 0) {
       // First long code under this root slot: give it a sub-table.
-      slot = kLink | (subBits << 24) | static_cast<uint32_t>(nextSubTable);
+      slot = kLink | (subBits << 24) | static_cast<uint32_t>(nextSubTable) << kSymbolShift;
       nextSubTable += size_t{1} << subBits;
     }
-    const size_t base = slot & 0xFFFF;
+    const size_t base = (slot >> kSymbolShift) & 0xFFFF;
     const size_t first = size_t{symbolCode & ((1u << extra) - 1)} << (subBits - extra);
     std::fill_n(table + base + first, size_t{1} << (subBits - extra), entry);
   }

@@ -21,18 +21,27 @@ class HuffmanTable {
   // Every lookup gives this symbol and consumes no bits.
   void SetSingle(unsigned symbol);
 
-  // An entry: symbol in bits 0-15, code length in bits 16-23; a link to a
-  // sub-table has kLink set, the sub-table's width in bits 24-27 and its
-  // offset in bits 0-15.
+  // An entry: code length in bits 0-7, symbol in bits 8-23, so that the
+  // decoder drops a code's bits by the entry's low byte and tells symbols
+  // apart by comparing whole entries. A link to a sub-table has kLink set,
+  // the sub-table's width in bits 24-28 and its offset in bits 8-23.
   static constexpr uint32_t kLink = 0x80000000u;
+  static constexpr unsigned kSymbolShift = 8;
+  static constexpr uint32_t MakeEntry(unsigned symbol, unsigned length) { return symbol << kSymbolShift | length; }
+  static constexpr unsigned CodeLength(uint32_t entry) { return entry & 0xFF; }
+  static constexpr unsigned Symbol(uint32_t entry) { return entry >> kSymbolShift; }
   unsigned RootBits() const { return rootBits_; }
   const uint32_t* Entries() const { return entries_.get(); }
   // The entry (never a link) of the code at the top of a 64-bit bit buffer.
   uint32_t Lookup(uint64_t bits) const {
     const uint32_t entry = entries_[static_cast<size_t>(bits >> (64 - rootBits_))];
     if (!(entry & kLink)) return entry;
-    const unsigned subBits = (entry >> 24) & 0x1F;
-    return entries_[(entry & 0xFFFF) + static_cast<size_t>((bits << rootBits_) >> (64 - subBits))];
+    return SubEntry(entries_.get(), entry, bits << rootBits_);
+  }
+  // The entry a link leads to; rest holds the bits after the root's.
+  static uint32_t SubEntry(const uint32_t* entries, uint32_t link, uint64_t rest) {
+    const unsigned subBits = (link >> 24) & 0x1F;
+    return entries[((link >> kSymbolShift) & 0xFFFF) + static_cast<size_t>(rest >> (64 - subBits))];
   }
 
  private:
