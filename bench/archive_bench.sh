@@ -2,9 +2,9 @@
 # Times our LHA expansion against lhasa, 7-Zip and bsdtar on the same data,
 # and -lh5- against libdeflate-gunzip on the same content gzip -6'd (the
 # fastest deflate decoder packaged: the limit for this family of formats).
-# Whole process, on a real disk (a folder under /tmp unless BENCH_WORK names
-# another; it prints the file system it ran on). Also compares our -lh5- size
-# with jlha's.
+# Whole process, on a real disk (the build tree's file system unless
+# BENCH_WORK names another folder; it prints the file system it ran on). Also
+# compares our -lh5- size with jlha's.
 # libdeflate-gunzip expands the whole file into one heap block before writing
 # it, so its time holds a page fault per 4 KiB of output; where faults are dear
 # (virtual machines) that, not its decoder, can be most of its time; the
@@ -13,6 +13,7 @@
 #   bench/archive_bench.sh [BUILD_DIR]    (default build/release)
 #   BENCH_QPM=path/to/qpm bench/archive_bench.sh    (times that qpm instead)
 #   BENCH_WORK=/some/folder bench/archive_bench.sh  (works there; it is removed after)
+#   BENCH_RESULTS=DIR keeps each data set's hyperfine JSON there (bench/bench_table.sh)
 #
 # Data sets (made fresh in one run, from bench/make_mixed_data.py):
 #   mixed-lh5  ~50 MB of text, records, tables and some random bytes, -lh5-
@@ -20,16 +21,16 @@
 #   mixed-lh4  the same data, -lh4- (ours; bsdtar cannot expand -lh4-)
 #   mixed-lh0  the same data, stored (ours)
 #   random     ~20 MB of incompressible bytes, -lh5- (ours)
-#   small      1,000 archives of 2-20 KB of mixed data, -lh5-, one process each
+# (A loop of a thousand tiny archives, one process each, is not timed: it
+# measures process start-up, not work that a user waits for.)
 # Needs hyperfine, lhasa, 7z, bsdtar, libdeflate-gunzip, gzip and (for the
 # mixed -lh5- archive and the size check) jlha.
 set -eu
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$SOURCE/build/release}
-WORK=${BENCH_WORK:-/tmp/archive-bench.$$}
+WORK=${BENCH_WORK:-$BUILD/bench-work/archive.$$}
 RUNS=${BENCH_RUNS:-7}
-SMALL_RUNS=${BENCH_SMALL_RUNS:-10}
 
 OURS=${BENCH_QPM:-$BUILD/tools/qpm/qpm}
 if [ -z "${BENCH_QPM:-}" ]; then
@@ -37,10 +38,10 @@ if [ -z "${BENCH_QPM:-}" ]; then
   cmake --build "$BUILD" -j2 --target qpm >/dev/null
 fi
 
-mkdir -p "$WORK/small" "$WORK/out"
+mkdir -p "$WORK/out"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
-FS=$(df --output=fstype . | tail -n 1)
+FS=$(sh "$SOURCE/bench/file_system_of.sh" .)
 
 echo "making data in $WORK ($FS)"
 python3 "$SOURCE/bench/make_mixed_data.py" mixed 50000000 mixed.bin
@@ -60,16 +61,6 @@ ln -f random.bin data.bin
 "$OURS" compress --method lh5 data.bin random.lzh
 rm data.bin
 for a in mixed random; do gzip -6 -c $a.bin >$a.gz; done
-python3 - "$OURS" <<'PY'
-import random, subprocess, sys
-data = open("mixed.bin", "rb").read()
-rng = random.Random(3)
-for i in range(1000):
-    size = rng.randint(2048, 20480)
-    start = rng.randrange(0, len(data) - size)
-    open("small/%04d.bin" % i, "wb").write(data[start:start + size])
-PY
-for f in small/*.bin; do "$OURS" compress --method lh5 "$f" "${f%.bin}.lzh"; rm "$f"; done
 
 # archive name, the data it holds
 SETS="mixed-lh5:mixed mixed-lh4:mixed mixed-lh0:mixed random:random"
@@ -99,34 +90,11 @@ for set in $SETS; do
     -n ours "\"$OURS expand $a.lzh out/data.bin\"" -n lhasa "\"lhasa xqfw=out $a.lzh\"" \
     -n 7z "\"7z x -y -oout $a.lzh >/dev/null\"" "$bsdtar" "$deflate" >/dev/null
 done
-# A thousand processes per run: drift on a shared machine shows here most, so
-# the tools take turns, one run each per round, and medians are compared.
-python3 - "$SMALL_RUNS" "$OURS" <<'PY'
-import json, os, statistics, subprocess, sys, time
-runs, ours = int(sys.argv[1]), sys.argv[2]
-loops = {
-    "ours": "for f in small/*.lzh; do %s expand $f out/data.bin; done" % ours,
-    "lhasa": "for f in small/*.lzh; do lhasa xqfw=out $f; done",
-    "7z": "for f in small/*.lzh; do 7z x -y -oout $f >/dev/null; done",
-    "bsdtar": "for f in small/*.lzh; do bsdtar -xf $f -C out; done",
-}
-names = list(loops)
-wall = {n: [] for n in names}
-cpu = {n: [] for n in names}
-for r in range(runs + 1):  # round 0 warms up
-    for n in names[r % len(names):] + names[:r % len(names)]:
-        before, start = os.times(), time.perf_counter()
-        subprocess.run(["sh", "-c", loops[n]], check=True)
-        end, after = time.perf_counter(), os.times()
-        if r:
-            wall[n].append(end - start)
-            cpu[n].append(after.children_user - before.children_user + after.children_system - before.children_system)
-results = [{"command": n, "median": statistics.median(wall[n]), "user": statistics.median(cpu[n]), "system": 0.0}
-           for n in names]
-json.dump({"results": results}, open("small.json", "w"))
-PY
+if [ -n "${BENCH_RESULTS:-}" ]; then
+  for set in $SETS; do cp "${set%%:*}.json" "$BENCH_RESULTS/"; done
+fi
 
-python3 - "$FS" $(for set in $SETS; do echo ${set%%:*}; done) small <<'PY'
+python3 - "$FS" $(for set in $SETS; do echo ${set%%:*}; done) <<'PY'
 import json, sys
 fs = sys.argv.pop(1)
 # Median wall time is what the user waits for; CPU time (user + system) is
@@ -149,7 +117,7 @@ for name in sys.argv[1:]:
         cell = lambda v: "%.3f" % v if v else "-"
         print("%-9s %-5s %8.3f %8.3f %8.3f %8s %8s   %s" % (
             name, label, t["ours"], t["lhasa"], t["7z"], cell(t.get("bsdtar")), cell(deflate), "  ".join(ratios)))
-print("(small: seconds for the loop of 1,000 processes; file system: %s)" % fs)
+print("(file system: %s)" % fs)
 for name in sys.argv[1:]:
     results = {r["command"]: r for r in json.load(open(name + ".json"))["results"]}
     if "libdeflate-gunzip" in results:
