@@ -6,6 +6,7 @@
 // benchmarks' names (BM_...) stay as they are for that script.
 #include <benchmark/benchmark.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -17,6 +18,11 @@
 #include "platform/posix/native_path.h"
 
 namespace benchreport {
+
+// Writes out everything the untimed set-up left in memory, so that a timed
+// flush pays for the benchmark's own writes only (a journalling file system
+// commits every file's pending data with the one that is flushed).
+inline void SettleDisk() { ::sync(); }
 
 // The file system of the folder (statfs f_type), as its usual name.
 inline std::string FileSystemOf(const std::string& nativeFolder) {

@@ -24,10 +24,13 @@ FILE_SYSTEM=$(sh "$SOURCE/bench/file_system_of.sh" "$WORK_ROOT")
 echo "benchmarks on $FILE_SYSTEM ($WORK_ROOT), $(nproc) cores"
 case $FILE_SYSTEM in tmpfs|ramfs) echo "warning: $WORK_ROOT is in memory, not on a disk" >&2 ;; esac
 
-# A missed goal shows in the table; the other benchmarks still run.
+# A missed goal shows in the table; the other benchmarks still run. Each
+# starts once the disk has written out what the one before left behind.
 BENCH_RESULTS=$RESULTS BENCH_WORK=$WORK_ROOT/archive sh "$SOURCE/bench/archive_bench.sh" "$BUILD" || true
+sync
 BENCH_RESULTS=$RESULTS BENCH_WORK=$WORK_ROOT/extract sh "$SOURCE/bench/extract_bench.sh" "$BUILD" || true
 for program in maker_file_bench update_bench; do
+  sync
   TMPDIR=$WORK_ROOT/tmp "$BUILD/bench/$program" --benchmark_out="$RESULTS/$program.json" \
     --benchmark_out_format=json || true
 done

@@ -76,7 +76,7 @@ for i in range(int(sys.argv[1])):
 rm -rf out; "$QPM" extract many.qpm out >/dev/null
 [ "$(ls out | wc -l)" -eq $MANY ] && cmp out/m07999.qps member.qps
 
-hyperfine --style basic --warmup 1 --runs "$RUNS" --export-json extract.json --prepare 'rm -rf out; mkdir out' \
+hyperfine --style basic --warmup 1 --runs "$RUNS" --export-json extract.json --prepare 'rm -rf out; mkdir out; sync' \
   -n "extract $FEW" "$QPM extract few.qpm out" \
   -n "extract $MANY" "$QPM extract many.qpm out" \
   -n "plain loop $MANY" "python3 plain.py $MANY"

@@ -158,6 +158,7 @@ void BM_MakerFileStay(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (platform::CopyFile(setup.pristine, setup.makerPath) != 0) state.SkipWithError("copy failed");
+    benchreport::SettleDisk();
     state.ResumeTiming();
 
     paperfiles::CMakerFile maker(setup.makerPath, 0);
@@ -212,6 +213,7 @@ void BM_IoFloor(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (platform::CopyFile(setup.pristine, setup.makerPath) != 0) state.SkipWithError("copy failed");
+    benchreport::SettleDisk();
     state.ResumeTiming();
     Copy(setup.makerPath, scratch, block);
     Copy(scratch, setup.makerPath, block, Flush::kYes);

@@ -158,6 +158,7 @@ void BM_UpdateRun(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     workload.Reset();
+    benchreport::SettleDisk();
     state.ResumeTiming();
     update::CPaperUpdater updater;
     if (updater.Begin(workload.paper) != update::BeginResult::kReady) {
@@ -225,6 +226,7 @@ void BM_IoFloor(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     workload.Reset();
+    benchreport::SettleDisk();
     state.ResumeTiming();
     bytes += ReadFile(indexPath, block);
     for (const std::string& definition : workload.definitions) bytes += ReadFile(definition, block);
