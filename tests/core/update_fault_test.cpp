@@ -24,17 +24,10 @@ namespace {
 using platform::FaultInjector;
 using platform::FileOp;
 using testsupport::Bytes;
+using updatetest::Named;
 using updatetest::Paper;
 using updatetest::PaperFolder;
 using Names = std::vector<std::string>;
-
-Paper Named(const std::string& name, const std::string& maker, int32_t makerId) {
-  Paper paper;
-  paper.name = name;
-  paper.maker = maker;
-  paper.makerId = makerId;
-  return paper;
-}
 
 const Names kOldA = {"A-1", "A-3"};
 const Names kOldB = {"E-0"};

@@ -19,16 +19,9 @@ namespace {
 
 using platform::FaultInjector;
 using platform::FileOp;
+using updatetest::Named;
 using updatetest::Paper;
 using updatetest::PaperFolder;
-
-Paper Named(const std::string& name, const std::string& maker, int32_t makerId) {
-  Paper paper;
-  paper.name = name;
-  paper.maker = maker;
-  paper.makerId = makerId;
-  return paper;
-}
 
 // A paper for one of the maker files of the folder below.
 struct Step {

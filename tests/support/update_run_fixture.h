@@ -23,6 +23,14 @@ struct Paper : samples::SamplePaper {
   Paper() { minor = 4; }
 };
 
+inline Paper Named(const std::string& name, const std::string& maker, int32_t makerId) {
+  Paper paper;
+  paper.name = name;
+  paper.maker = maker;
+  paper.makerId = makerId;
+  return paper;
+}
+
 // A maker entry of the index as the host application lists it.
 struct IndexMaker {
   std::string name;

@@ -178,6 +178,22 @@ std::string ResolveCase(const std::string& native, bool& listed) {
   return resolved;
 }
 
+// The kept names of a folder that this process has just changed, stamped
+// with the folder as it is now; nothing when they are not kept (or the
+// folder is gone, when they are dropped).
+FolderNames* RestampedNames(const std::string& folder) {
+  auto& known = KnownFolders();
+  const auto at = known.find(folder);
+  if (at == known.end()) return nullptr;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    known.erase(at);
+    return nullptr;
+  }
+  Stamp(at->second, st);
+  return &at->second;
+}
+
 }  // namespace
 
 // A creation is noted right after the look-up that found the name missing,
@@ -185,16 +201,7 @@ std::string ResolveCase(const std::string& native, bool& listed) {
 void NoteNameAdded(const std::string& nativePath) {
   std::string folder, name;
   if (!SplitNative(nativePath, folder, name)) return;
-  auto& known = KnownFolders();
-  const auto at = known.find(folder);
-  if (at == known.end()) return;
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0) {
-    known.erase(at);
-    return;
-  }
-  at->second.byFolded.try_emplace(Folded(name), name);
-  Stamp(at->second, st);
+  if (FolderNames* names = RestampedNames(folder)) names->byFolded.try_emplace(Folded(name), name);
 }
 
 // The removal followed the look-up of its path, which made the folder's kept
@@ -204,16 +211,10 @@ void NoteNameRemoved(const std::string& nativePath) {
   known.erase(nativePath);  // a removed folder's own names
   std::string folder, name;
   if (!SplitNative(nativePath, folder, name)) return;
-  const auto at = known.find(folder);
-  if (at == known.end()) return;
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0) {
-    known.erase(at);
-    return;
-  }
-  const auto entry = at->second.byFolded.find(Folded(name));
-  if (entry != at->second.byFolded.end() && entry->second == name) at->second.byFolded.erase(entry);
-  Stamp(at->second, st);
+  FolderNames* names = RestampedNames(folder);
+  if (!names) return;
+  const auto entry = names->byFolded.find(Folded(name));
+  if (entry != names->byFolded.end() && entry->second == name) names->byFolded.erase(entry);
 }
 
 std::string ToNativePath(const std::string& path, bool& listed) {
