@@ -103,4 +103,14 @@ MakerFileCode ReadMakerSummary(platform::BoundedReader in, CMakerFileEntry& entr
   }
 }
 
+MakerFileCode ReadMakerSummaryAt(const std::string& path, CMakerFileEntry& entry) {
+  try {
+    platform::File file;
+    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+    return ReadMakerSummary(file, entry);
+  } catch (const platform::FileError&) {
+    return MakerFileCode::kSummaryReadFailed;
+  }
+}
+
 }  // namespace paperfiles

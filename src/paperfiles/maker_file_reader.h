@@ -57,5 +57,10 @@ MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry);
 // The same over the maker file's bytes (a file error is kSummaryReadFailed
 // too).
 MakerFileCode ReadMakerSummary(platform::BoundedReader in, CMakerFileEntry& entry);
+// The same for the maker file at path, opened for reading only and with
+// writers shut out just for the read, so that a folder that may not be
+// written can be summarised too. A file that cannot be opened is
+// kSummaryReadFailed.
+MakerFileCode ReadMakerSummaryAt(const std::string& path, CMakerFileEntry& entry);
 
 }  // namespace paperfiles

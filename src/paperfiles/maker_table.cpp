@@ -41,4 +41,11 @@ std::string MakerFileFromTable(std::string_view makerName) {
   return {};
 }
 
+const MakerTableRow* MakerTableRowForFile(std::string_view fileName) {
+  for (const MakerTableRow& row : kRows) {
+    if (text::EqualsNoCase(fileName, row.fileName)) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace paperfiles

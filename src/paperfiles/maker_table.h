@@ -21,4 +21,8 @@ const MakerTableRow* MakerTable();
 // only); the empty text when no row matches.
 std::string MakerFileFromTable(std::string_view makerName);
 
+// The first row whose file name equals the given one without regard to
+// letter case; nullptr when no row names it.
+const MakerTableRow* MakerTableRowForFile(std::string_view fileName);
+
 }  // namespace paperfiles

@@ -193,7 +193,7 @@ bool ReadIndex(platform::BoundedReader in, IndexContents& contents) {
   }
 }
 
-CPaperIndex::OpenResult CPaperIndex::Open() {
+CPaperIndex::HoldResult CPaperIndex::Hold() {
   readFromDisk_ = false;
   replacement_.reset();
   auto file = std::make_unique<platform::File>();
@@ -201,17 +201,26 @@ CPaperIndex::OpenResult CPaperIndex::Open() {
     file->Open(path, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
   } catch (const platform::FileError&) {
     // A file that is there but cannot be opened is not a missing index.
-    if (platform::GetFileAttributes(path)) return OpenResult::kOpenFailed;
+    if (platform::GetFileAttributes(path)) return HoldResult::kFailed;
     try {
       replacement_ = std::make_unique<ReplacementFile>(path);
       replacement_->Create();
     } catch (const platform::FileError&) {
       replacement_.reset();
-      return OpenResult::kOpenFailed;
+      return HoldResult::kFailed;
     }
-    return OpenResult::kCreatedEmpty;
+    return HoldResult::kMissing;
   }
   indexFile = std::move(file);
+  return HoldResult::kOpened;
+}
+
+CPaperIndex::OpenResult CPaperIndex::Open() {
+  switch (Hold()) {
+    case HoldResult::kFailed: return OpenResult::kOpenFailed;
+    case HoldResult::kMissing: return OpenResult::kCreatedEmpty;
+    case HoldResult::kOpened: break;
+  }
   if (Load() != LoadResult::kLoaded) {
     indexFile->Abort();
     indexFile.reset();
@@ -219,6 +228,18 @@ CPaperIndex::OpenResult CPaperIndex::Open() {
   }
   readFromDisk_ = true;
   return OpenResult::kOpened;
+}
+
+CPaperIndex::RebuildOpenResult CPaperIndex::OpenForRebuild(IndexContents& old) {
+  switch (Hold()) {
+    case HoldResult::kFailed: return RebuildOpenResult::kOpenFailed;
+    case HoldResult::kMissing: return RebuildOpenResult::kMissing;
+    case HoldResult::kOpened: break;
+  }
+  const LoadResult loaded = Load();
+  old = std::move(static_cast<IndexContents&>(*this));
+  FreeModel();
+  return loaded == LoadResult::kLoaded ? RebuildOpenResult::kReadWhole : RebuildOpenResult::kReadInPart;
 }
 
 CPaperIndex::LoadResult CPaperIndex::Load() {

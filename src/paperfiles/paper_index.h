@@ -78,6 +78,12 @@ class CPaperIndex : public IndexContents {
     kCreatedEmpty = 1,  // there was none: the index is empty and the name is held
     kOpenFailed = -1,   // it could be neither opened nor held, or not read (the file is then closed)
   };
+  enum class [[nodiscard]] RebuildOpenResult {
+    kReadWhole,   // the file was opened and read whole
+    kReadInPart,  // opened, but damaged: the model holds what was read before the damage
+    kMissing,     // there was none: the name is held, as Open holds it
+    kOpenFailed,  // a file is there that cannot be opened (another program holds it, no access)
+  };
   enum class [[nodiscard]] CommitResult {
     kCommitFailed = 0,  // the index on disk is the one that was there before (none, for a new one)
     kCommitted = 1,     // written, or nothing to write
@@ -91,6 +97,11 @@ class CPaperIndex : public IndexContents {
   CPaperIndex& operator=(const CPaperIndex&) = delete;
 
   OpenResult Open();
+  // Holds the index for a rebuild from the maker files: like Open, but a
+  // file that cannot be read whole stays open and held too. What could be
+  // read of it goes into old, and the model stays empty: Commit then writes
+  // the model the caller builds, over a damaged file too.
+  RebuildOpenResult OpenForRebuild(IndexContents& old);
   // Writes the index back (when one is open), closes it and frees the model.
   CommitResult Commit();
 
@@ -112,6 +123,10 @@ class CPaperIndex : public IndexContents {
 
  private:
   void FreeModel();
+  enum class HoldResult { kOpened, kMissing, kFailed };
+  // Opens the file for exclusive access, or holds its name when there is
+  // none (its replacement is made and held).
+  HoldResult Hold();
 
   // Set when Open read an existing file: such an index is left as it is when
   // it holds no maker entry.

@@ -57,12 +57,7 @@ platform::File OpenForReading(const std::string& path) {
 // The index entry of a maker file on disk, as an update run summarises it:
 // false when the file cannot be read or is damaged.
 bool ReadSummary(const std::string& path, paperfiles::CMakerFileEntry& entry) {
-  try {
-    platform::File file = OpenForReading(path);
-    return paperfiles::ReadMakerSummary(file, entry) == paperfiles::MakerFileCode::kOk;
-  } catch (const platform::FileError&) {
-    return false;
-  }
+  return paperfiles::ReadMakerSummaryAt(path, entry) == paperfiles::MakerFileCode::kOk;
 }
 
 }  // namespace

@@ -40,12 +40,7 @@ CheckedFile CheckListedFile(const std::string& path, const paperfiles::CMakerFil
     return checked;
   }
   paperfiles::CMakerFileEntry actual;
-  paperfiles::MakerFileCode code = paperfiles::MakerFileCode::kSummaryReadFailed;
-  try {
-    platform::File makerFile = OpenForReading(path);
-    code = paperfiles::ReadMakerSummary(makerFile, actual);
-  } catch (const platform::FileError&) {
-  }
+  const paperfiles::MakerFileCode code = paperfiles::ReadMakerSummaryAt(path, actual);
   if (code != paperfiles::MakerFileCode::kOk) {
     checked.state = CheckedFile::State::kUnreadable;
     checked.summaryCode = code;

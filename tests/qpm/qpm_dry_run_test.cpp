@@ -4,7 +4,6 @@
 // files the real run creates, replaces or deletes).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -25,7 +24,9 @@ using samples::SamplePackageItem;
 using samples::MakeSamplePaper;
 using samples::SamplePaper;
 using nlohmann::json;
+using qpmtest::ChangesBetween;
 using qpmtest::Native;
+using qpmtest::ReadFolderFiles;
 using qpmtest::QpmRun;
 using qpmtest::RunQpm;
 using qpmtest::Utf8;
@@ -47,35 +48,6 @@ SamplePackageItem WithAttachments(SamplePaper paper) {
   for (const std::string& name : {stem + "-a.emf", stem + "-b.emf", stem + ".jpg"})
     item.attachedFiles.push_back({name, std::vector<uint8_t>(name.begin(), name.end())});
   return item;
-}
-
-// Every file below a folder, read with the standard library: relative path
-// ("emf/x.emf", UTF-8) -> bytes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  const std::filesystem::path root = Native(folder);
-  if (!std::filesystem::exists(root)) return files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    files[entry.path().lexically_relative(root).generic_string()] = qpmtest::Slurp(entry.path().string());
-  }
-  return files;
-}
-
-// path -> action between two snapshots.
-std::map<std::string, std::string> ChangesBetween(const std::map<std::string, std::string>& before,
-                                                  const std::map<std::string, std::string>& after) {
-  std::map<std::string, std::string> changes;
-  for (const auto& [path, bytes] : after) {
-    const auto old = before.find(path);
-    if (old == before.end())
-      changes[path] = "create";
-    else if (old->second != bytes)
-      changes[path] = "replace";
-  }
-  for (const auto& [path, bytes] : before)
-    if (!after.count(path)) changes[path] = "delete";
-  return changes;
 }
 
 std::map<std::string, std::string> ChangesOf(const json& result) {
@@ -157,13 +129,13 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
     std::vector<std::string> dryApply = apply;
     dryApply.push_back("--dry-run");
 
-    const auto before = Snapshot(paper);
+    const auto before = ReadFolderFiles(paper);
     const QpmRun dry = RunQpm(dryApply, temp);
-    EXPECT_EQ(Snapshot(paper), before) << "the dry run wrote in the paper folder";
+    EXPECT_EQ(ReadFolderFiles(paper), before) << "the dry run wrote in the paper folder";
     EXPECT_EQ(LeftInTemp(temp), std::vector<std::string>()) << "the scratch copy was left behind";
 
     const QpmRun real = RunQpm(apply, temp);
-    const auto after = Snapshot(paper);
+    const auto after = ReadFolderFiles(paper);
 
     EXPECT_EQ(real.exitCode, scenario.exitCode) << real.out << real.err;
     EXPECT_EQ(dry.exitCode, real.exitCode) << dry.out << dry.err;

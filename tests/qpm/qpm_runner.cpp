@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +33,31 @@ int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 std::string Native(const std::string& path) { return platform::posix::ToNativePath(path); }
 
 std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+
+FolderFiles ReadFolderFiles(const std::string& folder) {
+  FolderFiles files;
+  const std::filesystem::path root = Native(folder);
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    files[entry.path().lexically_relative(root).generic_string()] = Slurp(entry.path().string());
+  }
+  return files;
+}
+
+std::map<std::string, std::string> ChangesBetween(const FolderFiles& before, const FolderFiles& after) {
+  std::map<std::string, std::string> changes;
+  for (const auto& [path, bytes] : after) {
+    const auto old = before.find(path);
+    if (old == before.end())
+      changes[path] = "create";
+    else if (old->second != bytes)
+      changes[path] = "replace";
+  }
+  for (const auto& [path, bytes] : before)
+    if (!after.count(path)) changes[path] = "delete";
+  return changes;
+}
 
 std::string Slurp(const std::string& nativePath) {
   std::ifstream in(nativePath, std::ios::binary);

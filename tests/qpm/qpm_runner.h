@@ -1,5 +1,6 @@
 #pragma once
 // Starting the built qpm from a test: arguments in, exit code and output out.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ struct QpmRun {
 std::string Native(const std::string& path);
 std::string Utf8(const std::string& cp932);
 std::string Slurp(const std::string& nativePath);
+
+// Every file below a folder (in the system's form), read with the standard
+// library: relative path ("emf/x.emf", UTF-8) -> bytes. Empty when the folder
+// is missing.
+using FolderFiles = std::map<std::string, std::string>;
+FolderFiles ReadFolderFiles(const std::string& folder);
+// path -> "create", "replace" or "delete" between two readings.
+std::map<std::string, std::string> ChangesBetween(const FolderFiles& before, const FolderFiles& after);
 
 // Runs qpm with these arguments (already native/UTF-8), the temporary folder
 // pointed at tempFolder, stdout and stderr each into a file (not a terminal).

@@ -17,7 +17,6 @@
 #include "platform/filesystem.h"
 #include "platform/text_conversion.h"
 #include "scratch_paper_folder.h"
-#include "text/sjis.h"
 #include "update/error_report.h"
 
 namespace qpm {
@@ -93,11 +92,6 @@ std::optional<std::string> LoggedByRun(const std::optional<update::ErrorReport>&
   return text;
 }
 
-std::string WithoutTrailingSeparator(std::string folder) {
-  while (folder.size() > 1 && text::EndsWithBackslash(folder)) folder.pop_back();
-  return folder;
-}
-
 // The run's outcome in the form apply prints: JSON, or one line per paper,
 // then (dry run) one line per change, then the final message.
 void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries, const RowResults& results,
@@ -123,8 +117,7 @@ void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries
     }
   }
   if (!options.json) {
-    for (const FolderChange& change : changes)
-      PrintLine(std::string(change.action) + "\t" + DisplayRelativePath(change.relativePath));
+    PrintChanges(changes);
     PrintLine(message);
     if (log) PrintLine(*log);
     return;
@@ -134,11 +127,8 @@ void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries
   // The error the run logged in QMPLERR.LOG (the last one), null for none.
   out["log"] = log ? JsonText(*log) : nlohmann::json();
   if (options.dryRun) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const FolderChange& change : changes)
-      list.push_back({{"path", JsonText(DisplayRelativePath(change.relativePath))}, {"action", change.action}});
     out["dry_run"] = true;
-    out["changes"] = list;
+    out["changes"] = ChangesJson(changes);
   }
   PrintJson(out);
 }

@@ -14,5 +14,6 @@ void DefineCompressCommand(CLI::App& command, int& exitCode);
 void DefinePackCommand(CLI::App& command, int& exitCode);
 void DefineInspectCommand(CLI::App& command, int& exitCode);
 void DefineCheckCommand(CLI::App& command, int& exitCode);
+void DefineRepairCommand(CLI::App& command, int& exitCode);
 
 }  // namespace qpm

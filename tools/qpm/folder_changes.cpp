@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "console.h"
 #include "folder_tree.h"
 #include "platform/file.h"
 #include "platform/win_constants.h"
@@ -55,6 +56,17 @@ std::vector<FolderChange> CompareFolders(const std::string& original, const std:
   std::sort(changes.begin(), changes.end(),
             [](const FolderChange& x, const FolderChange& y) { return x.relativePath < y.relativePath; });
   return changes;
+}
+
+void PrintChanges(const std::vector<FolderChange>& changes) {
+  for (const FolderChange& change : changes) PrintLine(std::string(change.action) + "\t" + DisplayRelativePath(change.relativePath));
+}
+
+nlohmann::json ChangesJson(const std::vector<FolderChange>& changes) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const FolderChange& change : changes)
+    list.push_back({{"path", JsonText(DisplayRelativePath(change.relativePath))}, {"action", change.action}});
+  return list;
 }
 
 }  // namespace qpm

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace qpm {
 
 struct FolderChange {
@@ -14,5 +16,10 @@ struct FolderChange {
 // The files that are only in changed ("create"), only in original
 // ("delete"), or in both with other bytes ("replace"), in path order.
 std::vector<FolderChange> CompareFolders(const std::string& original, const std::string& changed);
+
+// How a dry run shows them: one "action<TAB>path" line each, or a JSON list
+// of {"path", "action"}.
+void PrintChanges(const std::vector<FolderChange>& changes);
+nlohmann::json ChangesJson(const std::vector<FolderChange>& changes);
 
 }  // namespace qpm

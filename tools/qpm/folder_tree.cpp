@@ -83,4 +83,9 @@ std::string DisplayRelativePath(const std::string& relativePath) {
 #endif
 }
 
+std::string WithoutTrailingSeparator(std::string folder) {
+  while (folder.size() > 1 && text::EndsWithBackslash(folder)) folder.pop_back();
+  return folder;
+}
+
 }  // namespace qpm

@@ -24,6 +24,9 @@ bool CopyFolderTree(const std::string& from, const std::string& to);
 // Deletes folder and everything below it, as far as it can.
 void RemoveFolderTree(const std::string& folder);
 
+// The folder without the separators that end it (a lone one stays).
+std::string WithoutTrailingSeparator(std::string folder);
+
 // A relative system path as the user reads it: "/" between names on POSIX,
 // "\" on Windows.
 std::string DisplayRelativePath(const std::string& relativePath);

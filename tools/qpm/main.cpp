@@ -24,6 +24,7 @@ constexpr Subcommand kSubcommands[] = {
     {"pack", "Build a package from paper definition files (.qps)", qpm::DefinePackCommand},
     {"inspect", "Show what a package, maker file, index or definition holds", qpm::DefineInspectCommand},
     {"check", "Check that the index matches the maker files of a paper folder", qpm::DefineCheckCommand},
+    {"repair", "Rebuild the index of a paper folder from its maker files", qpm::DefineRepairCommand},
 };
 
 }  // namespace
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
       "  0  success: for apply, every paper applied or already current\n"
       "  1  failure, with the message on stdout or stderr (apply: the run failed or a paper was not applied)\n"
       "  2  usage error\n"
-      "apply --dry-run exits with the status the real run would have.");
+      "apply --dry-run and repair --dry-run exit with the status the real run would have.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

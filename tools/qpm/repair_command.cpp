@@ -1,0 +1,234 @@
+// qpm repair --paper-folder DIR [--aux-folders A,B] [--dry-run] [--json]:
+// rebuilds QMPLHEAD.QPL from the maker files of the folder
+// (update/index_repair.h does it; this prints it). A dry run rebuilds it in a
+// private copy of the folder and reports what changed there.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "console.h"
+#include "folder_changes.h"
+#include "folder_tree.h"
+#include "platform/filesystem.h"
+#include "platform/text_conversion.h"
+#include "platform/win_constants.h"
+#include "scratch_paper_folder.h"
+#include "text/sjis.h"
+#include "update/index_repair.h"
+#include "update/paper_updater.h"
+
+namespace qpm {
+namespace {
+
+using update::IndexRepair;
+using update::RepairedFile;
+
+struct RepairOptions {
+  std::string paperFolder;
+  std::vector<std::string> auxFolders;
+  bool dryRun = false;
+  bool json = false;
+};
+
+const char* StateKey(RepairedFile::State state) {
+  switch (state) {
+    case RepairedFile::State::kIndexed: return "indexed";
+    case RepairedFile::State::kKept: return "kept";
+    case RepairedFile::State::kLeftOut: return "left_out";
+    case RepairedFile::State::kDropped: return "dropped";
+  }
+  return "";
+}
+
+const char* OutcomeKey(IndexRepair::Outcome outcome) {
+  switch (outcome) {
+    case IndexRepair::Outcome::kWritten: return "written";
+    case IndexRepair::Outcome::kAlreadyMatched: return "already_matched";
+    case IndexRepair::Outcome::kNoMakerFiles: return "no_maker_files";
+    case IndexRepair::Outcome::kIndexBusy: return "index_busy";
+    case IndexRepair::Outcome::kWriteFailed: return "write_failed";
+  }
+  return "";
+}
+
+const char* OldIndexKey(IndexRepair::OldIndex old) {
+  switch (old) {
+    case IndexRepair::OldIndex::kReadWhole: return "read";
+    case IndexRepair::OldIndex::kReadInPart: return "damaged";
+    case IndexRepair::OldIndex::kMissing: return "missing";
+  }
+  return "";
+}
+
+const char* AuxSourceText(IndexRepair::AuxSource source) {
+  switch (source) {
+    case IndexRepair::AuxSource::kGiven: return "as given";
+    case IndexRepair::AuxSource::kOldIndex: return "from the old index";
+    case IndexRepair::AuxSource::kDefault: return "the usual ones";
+  }
+  return "";
+}
+
+const char* AuxSourceKey(IndexRepair::AuxSource source) {
+  switch (source) {
+    case IndexRepair::AuxSource::kGiven: return "given";
+    case IndexRepair::AuxSource::kOldIndex: return "old_index";
+    case IndexRepair::AuxSource::kDefault: return "default";
+  }
+  return "";
+}
+
+std::string CodeText(const RepairedFile& file) { return "code " + std::to_string(static_cast<int>(file.code)); }
+
+// One line for a file: its name, then what became of it.
+std::string FileLine(const RepairedFile& file) {
+  const std::string papers = std::to_string(file.papers) + (file.papers == 1 ? " paper" : " papers");
+  switch (file.state) {
+    case RepairedFile::State::kIndexed: return file.name + "\tlisted under \"" + file.maker + "\", " + papers;
+    case RepairedFile::State::kKept:
+      return file.name + "\tcannot be read (" + CodeText(file) + "): left as it is, listed under \"" + file.maker +
+             "\" as the old index listed it, " + papers;
+    case RepairedFile::State::kLeftOut:
+      return file.name + "\tcannot be read (" + CodeText(file) + "): left as it is, not listed";
+    case RepairedFile::State::kDropped: return file.name + "\tlisted by the old index, not in the folder: dropped";
+  }
+  return file.name;
+}
+
+// What happened to the index, in one line.
+std::string OutcomeLine(const IndexRepair& repair, size_t listed) {
+  const std::string index = update::kPaperIndexName;
+  switch (repair.outcome) {
+    case IndexRepair::Outcome::kWritten:
+      return index + " rebuilt: " + std::to_string(listed) + (listed == 1 ? " maker file" : " maker files") + " listed";
+    case IndexRepair::Outcome::kAlreadyMatched: return index + " already lists the maker files as they are: nothing written";
+    case IndexRepair::Outcome::kNoMakerFiles: return "no maker file (.qpl) could be listed: nothing written";
+    case IndexRepair::Outcome::kIndexBusy: return "cannot open " + index + ": another program holds it, or it may not be written";
+    case IndexRepair::Outcome::kWriteFailed: return index + " could not be written; the old one is kept as it was";
+  }
+  return "";
+}
+
+std::string OldIndexLine(const IndexRepair& repair) {
+  switch (repair.oldIndex) {
+    case IndexRepair::OldIndex::kReadWhole: return "old index: read";
+    case IndexRepair::OldIndex::kReadInPart: return "old index: damaged, read as far as it goes";
+    case IndexRepair::OldIndex::kMissing: return "old index: missing";
+  }
+  return "";
+}
+
+size_t CountFiles(const IndexRepair& repair, std::initializer_list<RepairedFile::State> states) {
+  return static_cast<size_t>(std::count_if(repair.files.begin(), repair.files.end(), [&](const RepairedFile& file) {
+    return std::find(states.begin(), states.end(), file.state) != states.end();
+  }));
+}
+
+void PrintRepair(const RepairOptions& options, const IndexRepair& repair, const std::vector<FolderChange>& changes) {
+  const size_t listed = CountFiles(repair, {RepairedFile::State::kIndexed, RepairedFile::State::kKept});
+  if (options.json) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const RepairedFile& file : repair.files) {
+      const bool listedFile = file.state == RepairedFile::State::kIndexed || file.state == RepairedFile::State::kKept;
+      const bool unreadable = file.state == RepairedFile::State::kKept || file.state == RepairedFile::State::kLeftOut;
+      files.push_back({{"file", JsonText(file.name)},
+                       {"state", StateKey(file.state)},
+                       {"maker", listedFile ? JsonText(file.maker) : nlohmann::json()},
+                       {"papers", listedFile ? nlohmann::json(file.papers) : nlohmann::json()},
+                       {"code", unreadable ? nlohmann::json(static_cast<int>(file.code)) : nlohmann::json()}});
+    }
+    nlohmann::json out = {{"ok", repair.Succeeded()},
+                          {"outcome", OutcomeKey(repair.outcome)},
+                          {"message", JsonText(OutcomeLine(repair, listed))},
+                          {"old_index", OldIndexKey(repair.oldIndex)},
+                          {"files", files},
+                          {"aux_folders", {JsonText(repair.auxName1), JsonText(repair.auxName2)}},
+                          {"aux_source", AuxSourceKey(repair.auxSource)},
+                          {"interrupted_run", repair.interruptedRun}};
+    if (options.dryRun) {
+      out["dry_run"] = true;
+      out["changes"] = ChangesJson(changes);
+    }
+    PrintJson(out);
+    return;
+  }
+  if (repair.outcome != IndexRepair::Outcome::kIndexBusy) {
+    PrintLine(OldIndexLine(repair));
+    if (repair.interruptedRun) PrintLine("an interrupted run was found: its maker files are listed as they are now");
+    for (const RepairedFile& file : repair.files) PrintLine(FileLine(file));
+    PrintLine("auxiliary folders: \"" + repair.auxName1 + "\", \"" + repair.auxName2 + "\" (" +
+              AuxSourceText(repair.auxSource) + ")");
+    PrintChanges(changes);
+  }
+  if (repair.Succeeded()) {
+    PrintLine(OutcomeLine(repair, listed));
+  } else {
+    PrintError(OutcomeLine(repair, listed));
+  }
+}
+
+void RunRepair(const RepairOptions& options, int& exitCode) {
+  exitCode = 1;
+  std::optional<update::AuxFolderNames> auxNames;
+  if (!options.auxFolders.empty()) {
+    auxNames = update::AuxFolderNames{platform::ArgumentToCp932(options.auxFolders[0]),
+                                      platform::ArgumentToCp932(options.auxFolders[1])};
+    // The names go into the index, and runs copy files into them: plain
+    // names only, never a path out of the paper folder.
+    for (const std::string* name : {&auxNames->first, &auxNames->second}) {
+      if (!text::IsPlainFileName(*name)) {
+        PrintError("--aux-folders: \"" + *name + "\" is not a plain folder name");
+        exitCode = 2;
+        return;
+      }
+    }
+  }
+  const std::string folder = WithoutTrailingSeparator(platform::ArgumentToCp932(options.paperFolder));
+  const std::optional<uint32_t> attributes = platform::GetFileAttributes(folder);
+  if (!attributes || !(*attributes & platform::kAttrDirectory)) {
+    PrintError("no folder " + platform::DisplayPath(folder));
+    return;
+  }
+  // A dry run rebuilds the index of a private copy, so that what the repair
+  // does first (an interrupted run's leftovers) happens to the copy too.
+  ScratchPaperFolder scratch;
+  if (options.dryRun && !scratch.CopyFrom(folder)) return;
+  const std::string runFolder = options.dryRun ? scratch.Path() : folder;
+  const IndexRepair repair = update::RepairIndex(runFolder, auxNames);
+  const std::vector<FolderChange> changes =
+      options.dryRun ? CompareFolders(folder, runFolder) : std::vector<FolderChange>();
+  PrintRepair(options, repair, changes);
+  // Success for a script means the index lists every maker file as it is.
+  const size_t unreadable = CountFiles(repair, {RepairedFile::State::kKept, RepairedFile::State::kLeftOut});
+  if (repair.Succeeded() && unreadable)
+    PrintError(std::to_string(unreadable) + (unreadable == 1 ? " maker file cannot" : " maker files cannot") +
+               " be read and " + (unreadable == 1 ? "is" : "are") + " left as " + (unreadable == 1 ? "it is" : "they are"));
+  exitCode = repair.Succeeded() && !unreadable ? 0 : 1;
+}
+
+}  // namespace
+
+void DefineRepairCommand(CLI::App& command, int& exitCode) {
+  auto options = std::make_shared<RepairOptions>();
+  command.add_option("--paper-folder", options->paperFolder, "the paper folder")->required();
+  command.add_option("--aux-folders", options->auxFolders,
+                     "A,B: the attachment and preview folder names to list (default: the old index's, else emf,jpg)")
+      ->delimiter(',')
+      ->expected(2);
+  command.add_flag("--dry-run", options->dryRun,
+                   "rebuild the index of a private copy of the paper folder and report what it would change; "
+                   "nothing in the paper folder is written");
+  command.add_flag("--json", options->json, "print JSON");
+  command.footer(
+      "Rebuilds QMPLHEAD.QPL from the maker files (.qpl) of the folder, keeping what the old index still tells "
+      "(the order of makers and files, its makers and categories, the auxiliary folder names). A maker file that "
+      "cannot be read is left as it is, never deleted. Exit status: 0 the index lists every maker file as it is; "
+      "1 it could not be written, or a maker file cannot be read; 2 usage error. A dry run exits as the real "
+      "repair would.");
+  command.callback([&exitCode, options] { RunRepair(*options, exitCode); });
+}
+
+}  // namespace qpm
