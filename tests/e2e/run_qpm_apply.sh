@@ -3,6 +3,8 @@
 # byte of the paper folder as it was and answer as the real run does, then
 # the unattended install into the demo installation's paper folder, and the
 # folder checked file by file (the same result the dialog's run gives).
+# Then the same installation without its index: qpm.exe repair, then the
+# same install, must give the very same paper folder.
 #
 # run_qpm_apply.sh WINEPREFIX qpm.exe demo_builder.exe WORK_FOLDER
 set -euo pipefail
@@ -16,7 +18,8 @@ package=$(windows_path "$work/download.qpm")
 "$wine" "$builder" install "$shared"
 "$wine" "$builder" package "$package"
 
-hashes() { (cd "$work/Common/Paper" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+hashes_of() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+hashes() { hashes_of "$work/Common/Paper"; }
 # JSON keys come sorted, so "papers" is the last one and "changes" of a dry
 # run comes before "message" and "ok".
 answers() { grep -e '"message"' -e '"ok"' "$1"; sed -n '/"papers"/,$p' "$1"; }
@@ -38,5 +41,14 @@ diff -u <(answers "$work/dry_run.json") <(answers "$work/apply.json") || { echo 
 grep -q '"ok": true' "$work/apply.json" || { echo "the run did not succeed:"; cat "$work/apply.json"; failed=1; }
 "$wine" "$builder" show "$shared\\Paper" | tr -d '\r' >"$work/paper_folder.txt"
 diff -u "$(dirname "$0")/demo_paper_folder.expected" "$work/paper_folder.txt" || failed=1
-[ $failed -eq 0 ] && echo "qpm.exe apply: the dry run changed nothing and foretold the run; the paper folder is as expected"
+
+mkdir -p "$work/Repaired"
+repaired=$(windows_path "$work/Repaired")
+"$wine" "$builder" install "$repaired"
+rm "$work/Repaired/Paper/QMPLHEAD.QPL"
+"$wine" "$qpm" repair --paper-folder "$repaired\\Paper" | tr -d '\r' || { echo "qpm.exe repair failed"; failed=1; }
+"$wine" "$qpm" apply "$package" --paper-folder "$repaired\\Paper" --json >/dev/null || true
+diff <(hashes_of "$work/Repaired/Paper") <(hashes) ||
+  { echo "repair, then apply, gave another paper folder than apply on the intact one"; failed=1; }
+[ $failed -eq 0 ] && echo "qpm.exe apply: the dry run changed nothing and foretold the run; the paper folder is as expected; repair then apply gave the same folder"
 exit $failed

@@ -192,4 +192,22 @@ TEST(QpmRepair, ThenApplyGivesTheFolderOfTheIntactInstallation) {
   }
 }
 
+// Auxiliary folder names go into the index, and runs copy files into them:
+// anything but two plain names is refused before the folder is touched.
+TEST(QpmRepair, RefusesAuxiliaryFolderNamesThatAreNotTwoPlainNames) {
+  testsupport::TestFolder root;
+  const std::string paper = root / "Paper";
+  ASSERT_TRUE(samples::WriteSamplePaperFolder(paper, {kA1}));
+  ASSERT_EQ(platform::DeleteFile(Path(paper, "QMPLHEAD.QPL")), 0u);
+  for (const std::string names : {"..,jpg", "emf,sub/jpg", "emf,C:x", "emf"}) {
+    SCOPED_TRACE(names);
+    const QpmRun run = RunQpm({"repair", "--paper-folder", Native(paper), "--aux-folders", names}, root.Path());
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_FALSE(testsupport::FileExists(Path(paper, "QMPLHEAD.QPL")));
+  }
+  const QpmRun run = RunQpm({"repair", "--paper-folder", Native(paper), "--aux-folders", "E2,J2", "--json"}, root.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(json::parse(run.out)["aux_folders"], json::array({"E2", "J2"}));
+}
+
 }  // namespace

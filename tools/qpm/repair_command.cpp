@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "env/startup_checks.h"
 #include "folder_changes.h"
 #include "folder_tree.h"
 #include "platform/filesystem.h"
@@ -192,6 +193,14 @@ void RunRepair(const RepairOptions& options, int& exitCode) {
     PrintError("no folder " + platform::DisplayPath(folder));
     return;
   }
+#ifdef _WIN32
+  // As before an update: the label designer must not be running (it reads
+  // the index), nor its paper library in use. A check that would ask stops.
+  if (const env::CheckOutcome checks = env::RunInUseChecks(); !checks.GoOn()) {
+    if (options.json) PrintJson({{"ok", false}, {"message", JsonText(checks.message)}, {"stopped_by", checks.stoppedBy}});
+    return;
+  }
+#endif
   // A dry run rebuilds the index of a private copy, so that what the repair
   // does first (an interrupted run's leftovers) happens to the copy too.
   ScratchPaperFolder scratch;
