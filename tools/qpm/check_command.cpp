@@ -94,10 +94,11 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
     const update::FolderCheck check = update::CheckPaperFolder(folder);
     switch (check.index) {
       case update::FolderCheck::Index::kMissing:
-        PrintError("no " + std::string(update::kPaperIndexName) + " in " + platform::DisplayPath(folder));
+        PrintError("no " + std::string(update::kPaperIndexName) + " in " + platform::DisplayPath(folder) +
+                   " (qpm repair makes it from the maker files)");
         return;
       case update::FolderCheck::Index::kUnreadable:
-        PrintError("cannot read " + platform::DisplayPath(check.indexPath));
+        PrintError("cannot read " + platform::DisplayPath(check.indexPath) + " (qpm repair rebuilds a damaged one)");
         return;
       case update::FolderCheck::Index::kRead: break;
     }
@@ -106,7 +107,8 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
       PrintCheckJson(check, differences);
     } else {
       for (const std::string& d : differences) PrintLine(d);
-      PrintLine(differences.empty() ? "the index matches the maker files" : "the index does not match the maker files");
+      PrintLine(differences.empty() ? "the index matches the maker files"
+                                    : "the index does not match the maker files (qpm repair rebuilds it from them)");
     }
     exitCode = differences.empty() ? 0 : 1;
   });
