@@ -5,7 +5,7 @@
 # the Windows suite on the 32-bit build under 32-bit Wine, then the release
 # checks on a 32-bit tree of their own, built without tests, and the signing
 # test on that tree. The reproducibility check (release.sh --verify: two more
-# release builds from fresh clones, about 10 minutes) is not run here: it
+# release builds from fresh clones, 10 to 12 minutes) is not run here: it
 # would take the run past half an hour. Set-up
 # makes 32-bit Wine run natively or through user-mode emulation; only on a
 # machine where neither can be had does the Windows suite run on the x86_64
