@@ -5,8 +5,8 @@
 # the Windows suite on the 32-bit build under 32-bit Wine, then the release
 # checks on a 32-bit tree of their own, built without tests, and the signing
 # test on that tree. The reproducibility check (release.sh --verify: two more
-# release builds from fresh clones, 10 to 12 minutes) is not run here: it
-# would take the run past half an hour. Set-up
+# release builds from fresh clones, 6 to 12 minutes) is not run here: it would
+# take the run near or past half an hour. Set-up
 # makes 32-bit Wine run natively or through user-mode emulation; only on a
 # machine where neither can be had does the Windows suite run on the x86_64
 # build under wine64 instead. Fails if any part fails or if no test ran.
