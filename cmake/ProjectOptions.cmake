@@ -14,6 +14,19 @@ if(WIN32)
   target_compile_definitions(project_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()
 
+# A reproducible build: no folder of this machine in the objects (debug
+# information, __FILE__) and no link time in a Windows program's header; the
+# release script stamps the commit's time when it strips the programs. The
+# build tree lies inside the source tree, so it is mapped last (GCC takes the
+# last map that matches).
+if(PAPERHELPER_REPRODUCIBLE)
+  target_compile_options(project_options INTERFACE
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+  if(WIN32)
+    target_link_options(project_options INTERFACE LINKER:--no-insert-timestamp)
+  endif()
+endif()
+
 add_library(project_warnings INTERFACE)
 target_compile_options(project_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused

@@ -21,7 +21,7 @@ packages=(
   locales
   libcli11-dev nlohmann-json3-dev help2man
   jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools
-  libimage-exiftool-perl
+  libimage-exiftool-perl zip osslsigncode openssl
 )
 
 sudo_cmd=()

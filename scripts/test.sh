@@ -3,7 +3,10 @@
 # (AddressSanitizer + UndefinedBehaviorSanitizer) and the 32-bit Windows tree
 # (the shipped program's sources, with the tests), runs the native suite, then
 # the Windows suite on the 32-bit build under 32-bit Wine, then the release
-# checks on a 32-bit tree of their own, built without tests. Set-up
+# checks on a 32-bit tree of their own, built without tests, and the signing
+# test on that tree. The reproducibility check (release.sh --verify: two more
+# release builds from fresh clones, 6 to 12 minutes) is not run here: it would
+# take the run near or past half an hour. Set-up
 # makes 32-bit Wine run natively or through user-mode emulation; only on a
 # machine where neither can be had does the Windows suite run on the x86_64
 # build under wine64 instead. Fails if any part fails or if no test ran.
@@ -44,6 +47,8 @@ ctest --preset "$windows" --no-tests=error || status=1
 
 echo "== release checks on the 32-bit release tree (no tests, no fault injector)"
 ./scripts/release.sh || status=1
+echo "== release signed with a throw-away key (the release tree above, not built again)"
+./scripts/release-signing-test.sh || status=1
 windows_seconds=$((SECONDS - windows_started))
 
 echo "== times: native ${native_seconds} s, windows (build, suite, release checks) ${windows_seconds} s, all $((SECONDS - started)) s after set-up"
