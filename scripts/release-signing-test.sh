@@ -5,7 +5,7 @@
 # each time into a folder of its own (the release tree's own, unsigned zip is
 # left as it is; the tree is the one release.sh built, so nothing is compiled
 # again). Checks that osslsigncode verifies both programs against that
-# certificate and not against another, that the signed qpm.exe runs under
+# certificate and not against another, that both signed programs run under
 # 32-bit Wine, that both signings gave the same bytes, and that release.sh
 # refuses half a signing set-up and a key that cannot sign the same bytes
 # twice. The test command runs it after release.sh.
@@ -78,14 +78,20 @@ if ./scripts/kernel-runs-32bit.sh && [ -x "$(cat "$build/wine-loader")" ]; then
   export PAPERHELPER_WINE WINEPREFIX
   ./scripts/wine-session.sh start "$WINEPREFIX"
   shown=$(./scripts/wine-run.sh "$folder/qpm.exe" --version </dev/null | tr -d '\r' || true)
+  # Without a package or a switch the program ends at once, showing nothing:
+  # Windows has loaded and started the signed program.
+  started=0
+  ./scripts/wine-run.sh "$folder/VURIDEDE.EXE" </dev/null || started=$?
   ./scripts/wine-session.sh stop "$WINEPREFIX"
+  echo "signed VURIDEDE.EXE, started without arguments: exit code $started"
+  [ $started -eq 0 ] || { echo "release-signing-test: the signed VURIDEDE.EXE does not run under Wine" >&2; status=1; }
   echo "signed qpm.exe --version: $shown"
   case $shown in
     "qpm "[0-9]*) ;;
     *) echo "release-signing-test: the signed qpm.exe does not run under Wine" >&2; status=1 ;;
   esac
 else
-  echo "release-signing-test: no 32-bit Wine here, so the signed qpm.exe is not run"
+  echo "release-signing-test: no 32-bit Wine here, so the signed programs are not run"
 fi
 
 [ $status -eq 0 ] && echo "release-signing-test: passed"
