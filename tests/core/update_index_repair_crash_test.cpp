@@ -1,0 +1,108 @@
+// The index's rebuild killed at every step: it runs in a forked child whose
+// fault injector ends it abruptly just before its Nth change to the disk.
+// After each kill the index is whole (the old one or the new one) and no
+// maker file has changed; the rebuild run again then gives the folder of a
+// rebuild that was never interrupted. The same holds where the paper folder
+// refuses new files and the index is rewritten in place under a journal.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "paperfiles/replacement_file.h"
+#include "paperfiles/rewrite_journal.h"
+#include "platform/fault_injector.h"
+#include "platform/win_constants.h"
+#include "support/fixed_clock.h"
+#include "support/update_run_fixture.h"
+#include "update/index_repair.h"
+#include "update/run_record.h"
+
+namespace {
+
+using platform::FaultInjector;
+using testsupport::Bytes;
+using updatetest::Named;
+using Files = std::map<std::string, Bytes>;  // name -> bytes
+
+class IndexRepairCrash : public testing::TestWithParam<bool>, public updatetest::PaperFolder {
+ protected:
+  bool RefusesNewFiles() const { return GetParam(); }
+  // Where the folder refuses new files, the replacement beside the index
+  // cannot be made, as an access rule refuses it.
+  void ArmFolderRules() {
+    if (RefusesNewFiles())
+      FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
+                              std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
+  }
+  // A stale index (a file it does not list, another listed without its
+  // papers), a killed run's record and one of its leftovers.
+  void Prepare() {
+    for (const std::string& name : testsupport::ListFolder(paper_)) (void)platform::DeleteFile(PaperPath(name));
+    WriteMakerFile("QMPLA1.QPL", {Named("A-1", "エーワン", 3), Named("A-2", "エーワン", 3)});
+    WriteMakerFile("QMPLKO.QPL", {Named("K-1", "コクヨ", 7)});
+    WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
+    ASSERT_TRUE(update::WriteRunRecord(paper_, {"QMPLA1.QPL"}));
+    testsupport::WriteFileText(PaperPath(std::string("QMPLKO.QPL") + paperfiles::kReplacementSuffix), "torn");
+  }
+  Files Folder() {
+    Files files;
+    for (const std::string& name : testsupport::ListFolder(paper_)) files[name] = testsupport::ReadFileBytes(PaperPath(name));
+    return files;
+  }
+};
+
+TEST_P(IndexRepairCrash, KilledAtEveryChangeTheIndexIsWholeAndTheRerunFinishesTheJob) {
+  testsupport::FixedClock clock(2024, 5, 17);
+  platform::ScopedFaultReset reset;
+  Prepare();
+  const Files before = Folder();
+  FaultInjector::KillAtChange(0, root_.Path());  // count only
+  ArmFolderRules();
+  ASSERT_EQ(update::RepairIndex(paper_).outcome, update::IndexRepair::Outcome::kWritten);
+  const int changes = FaultInjector::ChangeCount();
+  const Files expected = Folder();
+  ASSERT_GT(changes, 2);
+  ASSERT_NE(expected.at("QMPLHEAD.QPL"), before.at("QMPLHEAD.QPL"));
+
+  for (int n = 1; n <= changes; ++n) {
+    SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
+    FaultInjector::Reset();
+    Prepare();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultInjector::KillAtChange(n, root_.Path());
+      ArmFolderRules();
+      (void)update::RepairIndex(paper_);
+      std::_Exit(0);  // not killed: the rebuild has fewer changes than counted
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), FaultInjector::kKilledExitCode);
+
+    // A rewrite in place can be cut off half-way: its journal puts the old
+    // bytes back before anything else reads the folder.
+    if (RefusesNewFiles()) paperfiles::RestoreInterruptedRewrites(paper_);
+    const Files killed = Folder();
+    for (const std::string name : {"QMPLA1.QPL", "QMPLKO.QPL"}) EXPECT_EQ(killed.at(name), before.at(name)) << name;
+    const Bytes& index = killed.at("QMPLHEAD.QPL");
+    EXPECT_TRUE(index == before.at("QMPLHEAD.QPL") || index == expected.at("QMPLHEAD.QPL"));
+
+    ArmFolderRules();
+    EXPECT_EQ(update::RepairIndex(paper_).outcome,
+              index == expected.at("QMPLHEAD.QPL") ? update::IndexRepair::Outcome::kAlreadyMatched
+                                                    : update::IndexRepair::Outcome::kWritten);
+    EXPECT_TRUE(Folder() == expected);
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, IndexRepairCrash, testing::Values(false, true),
+                         [](const auto& param_info) { return std::string(param_info.param ? "NewFilesRefused" : "NewFilesAllowed"); });
+
+}  // namespace
