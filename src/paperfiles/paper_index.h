@@ -80,7 +80,7 @@ class CPaperIndex : public IndexContents {
   };
   enum class [[nodiscard]] RebuildOpenResult {
     kReadWhole,   // the file was opened and read whole
-    kReadInPart,  // opened, but damaged: the model holds what was read before the damage
+    kReadInPart,  // opened, but damaged: what was read before the damage is handed back
     kMissing,     // there was none: the name is held, as Open holds it
     kOpenFailed,  // a file is there that cannot be opened (another program holds it, no access)
   };
