@@ -33,7 +33,9 @@ CAttachmentCopier::FoldersResult CAttachmentCopier::EnsureFolders(int create) {
   for (const std::string* folder : {&auxFolder1_, &auxFolder2_}) {
     if (FolderExists(*folder)) continue;
     if (create != 1 || !FitsPathBuffer(*folder)) return FoldersResult::kMissing;
-    if (platform::CreateDirectory(*folder) != 0 && !FolderExists(*folder)) return FoldersResult::kMissing;
+    const bool made = platform::CreateDirectory(*folder) == 0;
+    if (!made && !FolderExists(*folder)) return FoldersResult::kMissing;
+    if (made) madeFolders_.insert(*folder);
   }
   return FoldersResult::kPresent;
 }
@@ -45,7 +47,8 @@ void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFo
   const std::string source = text::JoinFolderAndName(sourceFolder, relative, {});
   const std::string destination = text::JoinFolderAndName(destinationFolder, name, {});
   // A failed copy (missing source, full disk, read-only target) is ignored.
-  (void)platform::CopyFile(source, destination);
+  if (platform::CopyFile(source, destination, platform::CopyFlush::kFlush) == 0)
+    copiedInto_.insert(destinationFolder);
 }
 
 void CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view sourceFolder) {
@@ -54,6 +57,17 @@ void CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view 
     CopyOne(entry.second, sourceFolder, sourceSubfolder1_, auxFolder1_);
   }
   CopyOne(BodyText(body, kBodyPreviewNameOffset), sourceFolder, sourceSubfolder2_, auxFolder2_);
+}
+
+void CAttachmentCopier::FlushCopies() {
+  // A folder made here is reachable only once its own folder's names are
+  // flushed; both go before the commit that lists its files.
+  for (const std::string& folder : madeFolders_) copiedInto_.insert(folder);
+  for (const std::string& folder : madeFolders_)
+    if (std::string parent = text::SplitPath(folder).folder; !parent.empty()) copiedInto_.insert(std::move(parent));
+  for (const std::string& folder : copiedInto_) (void)platform::FlushFolder(folder);  // as a failed copy: ignored
+  copiedInto_.clear();
+  madeFolders_.clear();
 }
 
 }  // namespace paperfiles

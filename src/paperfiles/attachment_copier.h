@@ -5,6 +5,12 @@
 // preview into folder 2. Copies that fail are ignored; names that are not
 // plain file names are skipped, so nothing outside the named folders is read
 // or written.
+//
+// A copy is flushed as it is made; the names made in a folder are flushed
+// once, by FlushCopies, which the maker file's save calls before the file
+// that lists the papers takes its place: a power cut then never leaves a
+// listed paper whose files are empty or missing.
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,6 +33,12 @@ class CAttachmentCopier {
   // out silently.
   void CopyAttachments(std::string_view body, std::string_view sourceFolder);
 
+  // Brings the names of the copies made since the last call to stable
+  // storage: each folder copied into is flushed once, and the folder that
+  // holds an auxiliary folder made here too. A flush that fails is ignored,
+  // as a copy that fails is.
+  void FlushCopies();
+
  private:
   void CopyOne(std::string_view name, std::string_view sourceFolder, const std::string& subfolder,
                const std::string& destinationFolder);
@@ -35,6 +47,8 @@ class CAttachmentCopier {
   std::string auxFolder2_;
   std::string sourceSubfolder1_;
   std::string sourceSubfolder2_;
+  std::set<std::string> copiedInto_;    // folders whose names are not flushed yet
+  std::set<std::string> madeFolders_;   // auxiliary folders made, whose own names are not flushed yet
 };
 
 }  // namespace paperfiles

@@ -454,7 +454,11 @@ CMakerFile::SaveResult CMakerFile::Save() {
       }
       written = WriteSavedFile(out, order, saving);
     }
-    if (written) replacement_->Finish();
+    if (written) {
+      replacement_->Finish();
+      // The new papers' files reach the disk before the file that lists them.
+      if (attachmentCopier_) attachmentCopier_->FlushCopies();
+    }
   } catch (const FileError&) {
     written = false;
   } catch (const std::bad_alloc&) {

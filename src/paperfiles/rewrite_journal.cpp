@@ -107,7 +107,8 @@ std::optional<std::string> JournalFolder(bool create) {
 }
 
 platform::SystemError RewriteInPlace(const std::string& content, const std::string& target) {
-  const std::optional<std::string> folder = JournalFolder(true);
+  const std::optional<std::string> present = JournalFolder(false);
+  const std::optional<std::string> folder = present ? present : JournalFolder(true);
   if (!folder) return platform::kErrorPathNotFound;
   std::string journalPath;
   if (const uint32_t error = platform::GetTempFileName(*folder, kJournalPrefix, 0, journalPath)) return error;
@@ -131,6 +132,14 @@ platform::SystemError RewriteInPlace(const std::string& content, const std::stri
     CopyBytes(out, journal, head.oldLength);
     journal.Write(kClosingLine, sizeof kClosingLine - 1);
     journal.Flush();
+    // The journal's name is on the disk before the file is touched, and so is
+    // its folder's where this rewrite made it: a power cut must not leave a
+    // torn file with no journal to find.
+    if (const uint32_t error = platform::FlushFolder(*folder)) throw FileError(error, *folder);
+    if (!present) {
+      const std::string temp = WithoutTrailingBackslash(*folder);
+      if (const uint32_t error = platform::FlushFolder(text::SplitPath(temp).folder)) throw FileError(error, temp);
+    }
 
     touched = true;
     const uint64_t newLength = in.Length();

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-uint32_t CopyFile(const std::string& from, const std::string& to) {
+uint32_t CopyFile(const std::string& from, const std::string& to, CopyFlush flush) {
   try {
     File source;
     source.Open(from, OpenMode::kRead, ShareMode::kDenyWrite);
@@ -17,6 +17,7 @@ uint32_t CopyFile(const std::string& from, const std::string& to) {
       if (n == 0) break;
       target.Write(buffer.data(), n);
     }
+    if (flush == CopyFlush::kFlush) target.Flush();
     target.Close();
     source.Close();
     return 0;

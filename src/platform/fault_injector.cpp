@@ -32,6 +32,11 @@ KillPoint& Kill() {
   return kill;
 }
 
+DiskObserver*& Observer() {
+  static DiskObserver* observer = nullptr;
+  return observer;
+}
+
 // Whether the path holds each part of the filter, in order; "*" separates
 // the parts ("\\Paper\\*.new": a ".new" file in a folder named Paper).
 bool Matches(const std::string& path, const std::string& filter) {
@@ -65,6 +70,7 @@ void FaultInjector::FailFrom(FileOp op, int n, uint32_t error, const std::string
 void FaultInjector::Reset() {
   Faults().fill(Fault{});
   Kill() = KillPoint{};
+  Observer() = nullptr;
 }
 
 int FaultInjector::Count(FileOp op) { return Faults()[static_cast<size_t>(op)].seen; }
@@ -78,16 +84,26 @@ uint32_t FaultInjector::Check(FileOp op, const std::string& path) {
   return 0;
 }
 
-
 void FaultInjector::KillAtChange(int n, const std::string& pathContains) { Kill() = KillPoint{n, pathContains, 0}; }
 
 int FaultInjector::ChangeCount() { return Kill().seen; }
 
 void FaultInjector::ChangePoint(const std::string& path) {
+  if (DiskObserver* observer = Observer()) observer->BeforeChange(path);
   KillPoint& kill = Kill();
   if (!kill.pathContains.empty() && !Matches(path, kill.pathContains)) return;
   ++kill.seen;
   if (kill.n != 0 && kill.seen == kill.n) std::_Exit(kKilledExitCode);
+}
+
+void FaultInjector::Observe(DiskObserver* observer) { Observer() = observer; }
+
+void FaultInjector::FileFlushed(intptr_t handle) {
+  if (DiskObserver* observer = Observer()) observer->FileFlushed(handle);
+}
+
+void FaultInjector::FolderFlushed(const std::string& nativeFolder) {
+  if (DiskObserver* observer = Observer()) observer->FolderFlushed(nativeFolder);
 }
 
 }  // namespace platform

@@ -10,10 +10,29 @@
 // Nth operation that changes the disk (a write, a set-length, a flush, a
 // replace, a deletion, an open that may create or truncate, a new folder,
 // attributes or times), so that crash tests can stop a run at every step.
+//
+// And it tells an observer of every such change and of every flush, so that
+// power-cut tests can work out what stable storage holds at each step.
 #include <cstdint>
 #include <string>
 
 namespace platform {
+
+// Watches a run's way to the disk. Each call comes from the backend doing
+// the operation, so an observer must not call the platform layer itself.
+class DiskObserver {
+ public:
+  virtual ~DiskObserver() = default;
+  // Just before an operation that changes the disk (path: the file or
+  // folder it changes, in the system's form).
+  virtual void BeforeChange(const std::string& path) = 0;
+  // A file's written bytes reached stable storage (handle: the backend's,
+  // a file descriptor on Linux).
+  virtual void FileFlushed(intptr_t handle) = 0;
+  // A folder's names reached stable storage (nativeFolder: as the system
+  // spells it, "/" separators on Linux).
+  virtual void FolderFlushed(const std::string& nativeFolder) = 0;
+};
 
 enum class FileOp {
   kOpen,
@@ -54,6 +73,12 @@ class FaultInjector {
   static int ChangeCount();
   // Called by the backends before every operation that changes the disk.
   static void ChangePoint(const std::string& path);
+
+  // The observer of changes and flushes (nullptr: none). Reset ends it too.
+  static void Observe(DiskObserver* observer);
+  // Called by the backends after a flush.
+  static void FileFlushed(intptr_t handle);
+  static void FolderFlushed(const std::string& nativeFolder);
 
   static constexpr int kKilledExitCode = 86;
 };

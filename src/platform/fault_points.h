@@ -25,4 +25,12 @@ inline void ChangePoint(const std::string& path) {
   if constexpr (kFaultInjectionBuilt) FaultInjector::ChangePoint(path);
 }
 
+// Called after a file's bytes, or a folder's names, reached stable storage.
+inline void FileFlushed(intptr_t handle) {
+  if constexpr (kFaultInjectionBuilt) FaultInjector::FileFlushed(handle);
+}
+inline void FolderFlushed(const std::string& nativeFolder) {
+  if constexpr (kFaultInjectionBuilt) FaultInjector::FolderFlushed(nativeFolder);
+}
+
 }  // namespace platform

@@ -33,7 +33,18 @@ void DeleteFilesInFolder(const std::string& folder);
 
 // Copies a file's bytes, replacing the destination (CopyFile with
 // bFailIfExists FALSE). Goes through the file class, so faults can be injected.
-[[nodiscard]] SystemError CopyFile(const std::string& from, const std::string& to);
+// With kFlush the copy's bytes are on stable storage when this answers 0
+// (its name is not: see FlushFolder).
+enum class CopyFlush { kNone, kFlush };
+[[nodiscard]] SystemError CopyFile(const std::string& from, const std::string& to,
+                                   CopyFlush flush = CopyFlush::kNone);
+
+// Brings a folder's names (files made, replaced or deleted in it, folders
+// made in it) to stable storage, so that a power cut keeps them. On Linux
+// the folder is flushed (fsync). On Windows there is nothing to do: NTFS
+// journals names with the rest of its metadata, and the flush of a file in
+// the folder (FlushFileBuffers) or a write-through move writes that journal.
+[[nodiscard]] SystemError FlushFolder(const std::string& folder);
 
 // Puts a closed, flushed replacement file in the place of target in one
 // step, in the same folder: target, when it exists, is replaced whole, and its

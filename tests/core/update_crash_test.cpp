@@ -5,6 +5,11 @@
 // the same papers applied again give exactly the paper folder of a run that
 // was never interrupted, with nothing temporary left behind. The same holds
 // where the paper folder refuses new files and files are rewritten in place.
+//
+// And the same run cut by a power cut at every step: the folders are rebuilt
+// as stable storage holds them then (each file as of its last flush, each
+// folder's names as of its last flush plus any number of the later ones, see
+// PowerCutRecorder), and the run again must give the uninterrupted result.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +23,7 @@
 #include "platform/win_constants.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
+#include "support/posix/power_cut_recorder.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -92,6 +98,60 @@ TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
     ArmFolderRules();
     EXPECT_EQ(scenario.Run(), answer);
     EXPECT_TRUE(scenario.PaperFolder() == expected);
+    EXPECT_TRUE(scenario.TempFiles().empty());
+    if (HasFailure()) break;
+  }
+}
+
+// The first file in which two paper folders differ, for the failure message.
+std::string FirstDifference(const testsupport::Snapshot& got, const testsupport::Snapshot& expected) {
+  for (const auto& [path, bytes] : expected) {
+    const auto at = got.find(path);
+    if (at == got.end()) return path + " is missing";
+    if (at->second != bytes)
+      return path + " holds " + std::to_string(at->second.size()) + " bytes, not the " + std::to_string(bytes.size()) +
+             " expected";
+  }
+  for (const auto& [path, bytes] : got)
+    if (!expected.count(path)) return path + " should not be there";
+  return std::string();
+}
+
+TEST_P(UpdateCrash, PowerCutAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
+  testsupport::FixedClock clock(2024, 5, 17);
+  testsupport::TestFolder root;
+  // Fewer papers: each write of a file that is not flushed yet is a state of
+  // its own here, and the order of flushes does not depend on the count.
+  testsupport::CrashScenario scenario(root.Path(), GetParam().papersPerFile / 5);
+  const std::string paperFolder = root / "Paper";
+
+  platform::ScopedFaultReset reset;
+  ASSERT_TRUE(scenario.Prepare());
+  ArmFolderRules();
+  const update::UpdateResult answer = scenario.Run();
+  const testsupport::Snapshot expected = scenario.PaperFolder();
+
+  FaultInjector::Reset();
+  ASSERT_TRUE(scenario.Prepare());
+  std::vector<testsupport::PowerCut> cuts;
+  {
+    testsupport::PowerCutRecorder recorder(root.Path());
+    ArmFolderRules();
+    (void)scenario.Run();
+    recorder.Capture();
+    cuts = recorder.Cuts();
+  }
+  ASSERT_GT(cuts.size(), 20u);
+
+  for (const testsupport::PowerCut& cut : cuts) {
+    SCOPED_TRACE(cut.Describe());
+    FaultInjector::Reset();
+    testsupport::PowerCutRecorder::Restore(root.Path(), cut.tree);
+    if (GetParam().refusesNewFiles) paperfiles::RestoreInterruptedRewrites(paperFolder);
+    EXPECT_EQ(scenario.CheckNothingLost(), "");
+    ArmFolderRules();
+    EXPECT_EQ(scenario.Run(), answer);
+    EXPECT_EQ(FirstDifference(scenario.PaperFolder(), expected), "");
     EXPECT_TRUE(scenario.TempFiles().empty());
     if (HasFailure()) break;
   }

@@ -4,6 +4,8 @@
 // maker file has changed; the rebuild run again then gives the folder of a
 // rebuild that was never interrupted. The same holds where the paper folder
 // refuses new files and the index is rewritten in place under a journal.
+// And the same after a power cut at every step (see PowerCutRecorder: the
+// folders as stable storage holds them then).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
 #include "support/fixed_clock.h"
+#include "support/posix/power_cut_recorder.h"
 #include "support/update_run_fixture.h"
 #include "update/index_repair.h"
 #include "update/run_record.h"
@@ -97,6 +100,44 @@ TEST_P(IndexRepairCrash, KilledAtEveryChangeTheIndexIsWholeAndTheRerunFinishesTh
     EXPECT_EQ(update::RepairIndex(paper_).outcome,
               index == expected.at("QMPLHEAD.QPL") ? update::IndexRepair::Outcome::kAlreadyMatched
                                                     : update::IndexRepair::Outcome::kWritten);
+    EXPECT_TRUE(Folder() == expected);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_P(IndexRepairCrash, PowerCutAtEveryChangeTheIndexIsWholeAndTheRerunFinishesTheJob) {
+  testsupport::FixedClock clock(2024, 5, 17);
+  platform::ScopedFaultReset reset;
+  Prepare();
+  const Files before = Folder();
+  ArmFolderRules();
+  ASSERT_EQ(update::RepairIndex(paper_).outcome, update::IndexRepair::Outcome::kWritten);
+  const Files expected = Folder();
+
+  FaultInjector::Reset();
+  Prepare();
+  std::vector<testsupport::PowerCut> cuts;
+  {
+    testsupport::PowerCutRecorder recorder(root_.Path());
+    ArmFolderRules();
+    (void)update::RepairIndex(paper_);
+    recorder.Capture();
+    cuts = recorder.Cuts();
+  }
+  ASSERT_GT(cuts.size(), 2u);
+
+  for (const testsupport::PowerCut& cut : cuts) {
+    SCOPED_TRACE(cut.Describe());
+    FaultInjector::Reset();
+    testsupport::PowerCutRecorder::Restore(root_.Path(), cut.tree);
+    if (RefusesNewFiles()) paperfiles::RestoreInterruptedRewrites(paper_);
+    const Files cutFolder = Folder();
+    for (const std::string name : {"QMPLA1.QPL", "QMPLKO.QPL"}) EXPECT_EQ(cutFolder.at(name), before.at(name)) << name;
+    const Bytes& index = cutFolder.at("QMPLHEAD.QPL");
+    EXPECT_TRUE(index == before.at("QMPLHEAD.QPL") || index == expected.at("QMPLHEAD.QPL"));
+
+    ArmFolderRules();
+    (void)update::RepairIndex(paper_);
     EXPECT_TRUE(Folder() == expected);
     if (HasFailure()) break;
   }

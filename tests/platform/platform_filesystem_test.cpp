@@ -367,6 +367,42 @@ TEST(CopyFile, InjectedWriteFaultIsTheAnswer) {
   EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to"), platform::kErrorDiskFull);
 }
 
+// A flushed copy flushes its file once (FlushFileBuffers, fsync), and its
+// failure is the answer: the copy is then not known to be on the disk.
+TEST(CopyFile, FlushedCopyFlushesTheTargetAndAnswersItsFailure) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  WriteFileText(folder / "from", "data");
+  platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1 << 30, platform::kErrorDiskFull, "to");
+  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to", platform::CopyFlush::kFlush), 0u);
+  EXPECT_EQ(platform::FaultInjector::Count(platform::FileOp::kFlush), 1);
+  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to2"), 0u);
+  EXPECT_EQ(platform::FaultInjector::Count(platform::FileOp::kFlush), 1);  // unflushed by default
+  EXPECT_EQ(ReadFileBytes(folder / "to"), (Bytes{'d', 'a', 't', 'a'}));
+
+  platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1, platform::kErrorDiskFull, "to");
+  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to", platform::CopyFlush::kFlush), platform::kErrorDiskFull);
+}
+
+// ---- folder flushes ----------------------------------------------------------
+
+// Linux flushes the folder; Windows (and Wine) has nothing to flush but
+// answers as for any folder.
+TEST(FlushFolder, AnswersSuccessForAFolderAndAnErrorOtherwise) {
+  platform::ScopedFaultReset reset;
+  TestFolder folder;
+  EXPECT_EQ(platform::FlushFolder(folder.Path()), 0u);
+  EXPECT_EQ(platform::FlushFolder(folder.Path() + "\\"), 0u);
+  ASSERT_EQ(platform::CreateDirectory(folder / "表"), 0u);
+  EXPECT_EQ(platform::FlushFolder(folder / "表"), 0u);
+  EXPECT_NE(platform::FlushFolder(folder / "missing"), 0u);
+  WriteFileText(folder / "file", "x");
+  EXPECT_NE(platform::FlushFolder(folder / "file"), 0u);
+
+  platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1, platform::kErrorDiskFull, "表");
+  EXPECT_EQ(platform::FlushFolder(folder / "表"), platform::kErrorDiskFull);
+}
+
 // ---- temporary folder and names ------------------------------------------
 
 TEST(TempPath, EndsWithBackslashAndCanBeRedirected) {

@@ -346,12 +346,51 @@ TEST(QpmCommand, AFailedExpandRemovesTheOutputItCreatedAndNamesItAsGiven) {
   EXPECT_FALSE(testsupport::FileExists(folder / "out.bin"));
 }
 
-TEST(QpmCommand, AFailedExpandLeavesAnOutputThatWasThereBefore) {
-  testsupport::TestFolder folder;
-  const std::string bad = ArchiveWithWrongCrc(folder);
-  testsupport::WriteFileText(folder / "out.bin", "older");
-  EXPECT_EQ(RunQpm({"expand", bad, Native(folder / "out.bin")}, folder.Path()).exitCode, 1);
-  EXPECT_TRUE(testsupport::FileExists(folder / "out.bin"));
+// An archive whose method the reader does not know ("-lh9-"): refused once
+// its output is made (20000005).
+std::string ArchiveWithUnknownMethod(const testsupport::TestFolder& folder) {
+  testsupport::WriteFileText(folder / "in.txt", std::string(5000, 'x'));
+  EXPECT_EQ(RunQpm({"compress", Native(folder / "in.txt"), Native(folder / "a.lzh")}, folder.Path()).exitCode, 0);
+  std::string archive = Slurp(Native(folder / "a.lzh"));
+  archive[5] = '9';                                      // "-lh5-" -> "-lh9-"
+  archive[1] = static_cast<char>(archive[1] + '9' - '5');  // the header checksum is a sum
+  testsupport::WriteFileText(folder / "bad.lzh", archive);
+  return Native(folder / "bad.lzh");
+}
+
+// An archive of 200,000 varied bytes whose compressed stream is overwritten
+// half-way: the reader has written part of the output when it fails.
+std::string ArchiveWithDamagedStream(const testsupport::TestFolder& folder) {
+  std::string input;
+  for (uint32_t i = 0, x = 1; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    input += static_cast<char>('a' + (x >> 16) % 7);
+  }
+  testsupport::WriteFileText(folder / "in.txt", input);
+  EXPECT_EQ(RunQpm({"compress", Native(folder / "in.txt"), Native(folder / "a.lzh")}, folder.Path()).exitCode, 0);
+  std::string archive = Slurp(Native(folder / "a.lzh"));
+  for (size_t i = archive.size() / 2; i < archive.size() / 2 + 64; ++i) archive[i] = static_cast<char>(0xFF);
+  testsupport::WriteFileText(folder / "bad.lzh", archive);
+  return Native(folder / "bad.lzh");
+}
+
+TEST(QpmCommand, AFailedExpandLeavesAnOutputThatWasThereBeforeByteForByte) {
+  using MakeArchive = std::string (*)(const testsupport::TestFolder&);
+  const std::pair<const char*, MakeArchive> cases[] = {{"wrong checksum", ArchiveWithWrongCrc},
+                                                       {"unknown method", ArchiveWithUnknownMethod},
+                                                       {"damaged stream", ArchiveWithDamagedStream}};
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    testsupport::TestFolder folder;
+    const std::string bad = make(folder);
+    testsupport::WriteFileText(folder / "out.bin", "older output, kept whole");
+    const std::vector<std::string> before = testsupport::ListFolder(folder.Path());
+    const QpmRun expand = RunQpm({"expand", bad, Native(folder / "out.bin")}, folder.Path());
+    EXPECT_EQ(expand.exitCode, 1);
+    const std::string now = Slurp(Native(folder / "out.bin"));
+    EXPECT_TRUE(now == "older output, kept whole") << "OUTPUT now holds " << now.size() << " bytes; " << expand.err;
+    EXPECT_EQ(testsupport::ListFolder(folder.Path()), before);  // nothing of its own left beside it
+  }
 }
 
 TEST(QpmCommand, CompressRefusesAnInputTheFormatCannotDescribe) {

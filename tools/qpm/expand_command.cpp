@@ -1,12 +1,16 @@
 // qpm expand ARCHIVE OUTPUT: one LHA archive expanded into OUTPUT by the same
 // reader as a package member, with the same result codes and messages, the
-// archive's time stamp copied.
+// archive's time stamp copied. The archive is expanded into a new file beside
+// OUTPUT, which takes OUTPUT's place in one step once it is whole and flushed,
+// as a paper file is replaced: a refused archive leaves an existing OUTPUT as
+// it was and makes no new one.
 #include <cstdio>
 
 #include "archive/archive_reader.h"
 #include "archive/extraction_driver.h"
 #include "commands.h"
 #include "console.h"
+#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/text_conversion.h"
 #include "text/sjis.h"
@@ -24,6 +28,28 @@ void SplitOutput(const std::string& path, std::string& folder, std::string& name
   name = cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// A new empty file in folder for the expansion; where none can be made, only
+// a name, so that the reader's own making of it fails and says so as it would
+// for OUTPUT.
+std::string ScratchBeside(const std::string& folder) {
+  std::string scratch;
+  if (platform::GetTempFileName(folder, "qpx", 0, scratch) != 0) (void)platform::GetTempFileName(folder, "qpx", 1, scratch);
+  return scratch;
+}
+
+// The expanded file flushed and put in OUTPUT's place.
+bool PutInPlace(const std::string& scratch, const std::string& output) {
+  try {
+    platform::File file;
+    file.Open(scratch, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
+    file.Flush();
+    file.Close();
+  } catch (const platform::FileError&) {
+    return false;
+  }
+  return platform::ReplaceFile(scratch, output) == 0;
+}
+
 }  // namespace
 
 void DefineExpandCommand(CLI::App& command, int& exitCode) {
@@ -36,21 +62,23 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
     const std::string given = platform::ArgumentToCp932(*output);
     std::string folder, name;
     SplitOutput(given, folder, name);
-    const bool existed = platform::GetFileAttributes(folder + name).has_value();
     if (!archive::AllocArchiveBuffers()) {
       PrintError("メモリが不足しています。");
       exitCode = 1;
       return;
     }
-    const archive::ArchiveError result = archive::ExtractArchive(folder, name, source);
+    const std::string scratch = ScratchBeside(folder);
+    archive::ArchiveError result = archive::ExtractArchive(folder, text::SplitPath(scratch).name, source);
     archive::FreeArchiveBuffers();
+    if (result == archive::ArchiveError::kOk && !PutInPlace(scratch, folder + name))
+      result = archive::ArchiveError::kOutputWriteFailed;
     if (result != archive::ArchiveError::kOk) {
+      // Like gzip: a failed expansion leaves no output of its own making.
+      if (platform::GetFileAttributes(scratch)) (void)platform::DeleteFile(scratch);
       char code[16];
       std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(archive::ArchiveErrorNumber(result)));
       PrintError(code);
       PrintError(archive::ResultCodeMessage(result, source, given));
-      // Like gzip: a failed expansion leaves no output of its own making.
-      if (!existed) (void)platform::DeleteFile(folder + name);
       exitCode = 1;
       return;
     }

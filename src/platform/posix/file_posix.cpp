@@ -168,6 +168,7 @@ void File::Flush() {
   ChangePoint(path_);
   Inject(FileOp::kFlush, path_);
   if (fsync(Fd(handle_)) != 0) ThrowErrno(path_);
+  FileFlushed(handle_);
 }
 
 void File::Close() {

@@ -87,17 +87,23 @@ bool Matches(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
-// Flushes the folder that holds the file, so that a rename in it is on
+// Flushes a folder, so that the names made, replaced or removed in it are on
 // stable storage.
-uint32_t SyncFolderOf(const std::string& native) {
-  const size_t slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+uint32_t SyncFolder(const std::string& nativeFolder) {
+  const int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
   const int rc = fsync(fd);
   const uint32_t error = rc == 0 ? kErrorSuccess : LastError();
   ::close(fd);
+  if (error == kErrorSuccess) FolderFlushed(nativeFolder);
   return error;
+}
+
+// Flushes the folder that holds the file, so that a rename in it is on
+// stable storage.
+uint32_t SyncFolderOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return SyncFolder(slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash)));
 }
 
 }  // namespace
@@ -200,6 +206,14 @@ uint32_t ReplaceFile(const std::string& replacement, const std::string& target, 
   }
   if (rename(from.c_str(), to.c_str()) != 0) return LastError();
   return flush == FolderFlush::kNow ? SyncFolderOf(to) : kErrorSuccess;
+}
+
+uint32_t FlushFolder(const std::string& folder) {
+  ChangePoint(folder);
+  if (const uint32_t error = InjectedFault(FileOp::kFlush, folder)) return error;
+  std::string native = posix::ToNativePath(folder);
+  if (native.size() > 1 && native.back() == '/') native.pop_back();
+  return SyncFolder(native);
 }
 
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {

@@ -107,6 +107,16 @@ uint32_t FlushPlacedFile(const std::string& target) {
 
 }  // namespace
 
+// NTFS keeps names in its journal, which the flush of a file in the folder
+// or a write-through move writes: a folder has nothing of its own to flush.
+uint32_t FlushFolder(const std::string& folder) {
+  ChangePoint(folder);
+  if (const uint32_t error = InjectedFault(FileOp::kFlush, folder)) return error;
+  const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kErrorSuccess : kErrorDirectory;
+}
+
 uint32_t ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush /*flush*/) {
   ChangePoint(target);
   if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return error;
