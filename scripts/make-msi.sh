@@ -13,7 +13,8 @@
 #   version alone, so a version installed again is the same product (a repair)
 #   and a new version is a new one (an upgrade);
 # - the summary's creation and last-saved times, the time of the build: wixl
-#   and msibuild run under faketime at the commit's time (SOURCE_DATE_EPOCH);
+#   and msibuild run under faketime, its clock stopped at the commit's time
+#   (SOURCE_DATE_EPOCH);
 # - the cabinet's file times, the files' modification times: the files are
 #   copied here and given the commit's time, read in UTC.
 # wixl cannot store text outside ASCII (it leaves the database's code page
@@ -54,7 +55,10 @@ product_code=$(guid "paper helper product code $version")
 contents=$(cd "$work" && sha256sum "${programs[@]}")
 package_code=$(guid "paper helper package $version $SOURCE_DATE_EPOCH $contents")
 
-at_commit_time() { TZ=UTC faketime "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" "$@"; }
+# -f with an absolute time: a clock that stands still (without it, faketime
+# starts the clock there and lets it run, and a slow build stores a later
+# second).
+at_commit_time() { TZ=UTC faketime -f "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" "$@"; }
 cp "$here/installer/paper-helper.wxs" "$work/"
 (cd "$work" && at_commit_time wixl -a x86 -o package.msi \
   -D Version="$version" -D ProductCode="$product_code" -D SetupActions=PAPERHELPER_SETUP.DLL \
