@@ -4,9 +4,10 @@
 # temporary folder and removed at the end. Runs release.sh with them twice,
 # each time into a folder of its own (the release tree's own, unsigned zip is
 # left as it is; the tree is the one release.sh built, so nothing is compiled
-# again). Checks that osslsigncode verifies both programs against that
-# certificate and not against another, that both signed programs run under
-# 32-bit Wine, that both signings gave the same bytes, and that release.sh
+# again). Checks that osslsigncode verifies both programs and the installer
+# package against that certificate and not against another, that both signed
+# programs run under 32-bit Wine, that both signings gave the same bytes, and
+# that release.sh
 # refuses half a signing set-up and a key that cannot sign the same bytes
 # twice. The test command runs it after release.sh.
 set -euo pipefail
@@ -49,7 +50,9 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 folder=$(ls -d "$work/unpacked"/paper-helper-*-win32)
 
-for program in VURIDEDE.EXE qpm.exe; do
+msi=$(ls "$work/first"/paper-helper-*.msi)
+cp "$msi" "$folder/"
+for program in VURIDEDE.EXE qpm.exe "$(basename "$msi")"; do
   if osslsigncode verify -CAfile "$PAPERHELPER_SIGN_CERT" -in "$folder/$program" >"$work/verify.log" 2>&1; then
     echo "$program: signature verified against the throw-away certificate"
   else
@@ -63,7 +66,7 @@ for program in VURIDEDE.EXE qpm.exe; do
   fi
 done
 
-for file in "$(basename "$zip")" SHA256SUMS; do
+for file in "$(basename "$zip")" "$(basename "$msi")" SHA256SUMS; do
   if cmp -s "$work/first/$file" "$work/second/$file"; then
     echo "$file: the same bytes from both signings"
   else

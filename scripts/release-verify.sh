@@ -3,8 +3,9 @@
 # is reproducible. Clones the current commit twice, into folders of other
 # names and depths under build/release-verify, makes the release in each with
 # that clone's own scripts/release.sh, one after the other, and compares the
-# two byte for byte: every file in the zips, the zips and the SHA256SUMS
-# beside them, and the programs as linked (before stripping). Names each file
+# two byte for byte: every file in the zips, the zips, the installer
+# packages and the SHA256SUMS beside them, and the programs and the package's
+# custom actions as linked (before stripping). Names each file
 # that differs and exits non-zero then, keeping both clones to look into; they
 # are removed when all is the same. A work tree with changes that are not
 # committed is refused: the clones would be built without them.
@@ -40,6 +41,7 @@ build=build/mingw-i686-release
 first=${clones[0]}/$build
 second=${clones[1]}/$build
 zip_name=$(basename "$(ls "$first"/paper-helper-*-win32.zip)")
+msi_name=$(basename "$(ls "$first"/paper-helper-*.msi)")
 for tree in "$first" "$second"; do
   mkdir "$tree/unpacked"
   (cd "$tree/unpacked" && cmake -E tar xf "../$zip_name")
@@ -51,7 +53,7 @@ while IFS= read -r member; do
   cmp -s "$first/unpacked/$member" "$second/unpacked/$member" || differs "${member#./} (in the zip)"
 done < <( (cd "$first/unpacked" && find . -type f; cd "$second/unpacked" && find . -type f) | LC_ALL=C sort -u)
 members_differ=$status
-for file in "$zip_name" SHA256SUMS src/app/VURIDEDE.EXE tools/qpm/qpm.exe; do
+for file in "$zip_name" "$msi_name" SHA256SUMS src/app/VURIDEDE.EXE tools/qpm/qpm.exe installer/PAPERHELPER_SETUP.DLL; do
   cmp -s "$first/$file" "$second/$file" || differs "$build/$file"
 done
 if [ $members_differ -eq 0 ] && ! cmp -s "$first/$zip_name" "$second/$zip_name"; then

@@ -2,11 +2,13 @@
 # release.sh [--out FOLDER]: makes the release in build/mingw-i686-release (or
 # FOLDER): paper-helper-<version>-win32.zip, holding one folder with the
 # 32-bit VURIDEDE.EXE and qpm.exe (stripped, and signed where a key is given),
-# README.txt and SHA256SUMS (of those three), and beside the zip a SHA256SUMS
-# of the zip. The programs come from a tree of their own (the
-# mingw-i686-release preset: the compiler and flags of the tested 32-bit tree,
-# but no tests and so no fault injector, and no folder or link time in the
-# programs; only the two programs are built).
+# README.txt and SHA256SUMS (of those three); the installer package
+# paper-helper-<version>.msi with the same two programs, byte for byte
+# (scripts/make-msi.sh); and beside them a SHA256SUMS of the zip and the
+# package. The programs come from a tree of their own (the mingw-i686-release
+# preset: the compiler and flags of the tested 32-bit tree, but no tests and
+# so no fault injector, and no folder or link time in the programs; only the
+# two programs and the package's custom actions are built).
 #
 # The same commit gives the same bytes: every stored time is the commit's
 # (SOURCE_DATE_EPOCH, unless set already), and the zip's entries have a fixed
@@ -14,14 +16,17 @@
 # clones and compares (scripts/release-verify.sh).
 #
 # With PAPERHELPER_SIGN_KEY and PAPERHELPER_SIGN_CERT (a PEM key and its
-# certificate, RSA), osslsigncode signs both programs (Authenticode, no time
-# stamp server, the commit's time as signing time: the same key signs the same
-# bytes again). Without them the release is unsigned, and this says so.
+# certificate, RSA), osslsigncode signs both programs, the custom actions' DLL
+# and the package (Authenticode, no time stamp server, the commit's time as
+# signing time: the same key signs the same bytes again). Without them the
+# release is unsigned, and this says so.
 #
-# Checks that neither program holds the fault injector, that the zip holds
-# exactly those programs, stripped and signed, that both are 32-bit, that they
-# show the zip's version, and that sha256sum accepts both SHA256SUMS. The test
-# command runs it too, so that the release cannot break unseen.
+# Checks that no program holds the fault injector, that the zip holds
+# exactly those programs, stripped and signed, and the package the same two,
+# that both are 32-bit, that they and the package show the zip's version, and
+# that sha256sum accepts both SHA256SUMS. The test command runs it too, so
+# that the release cannot break unseen; scripts/release-msi-test.sh then
+# installs, repairs, upgrades and removes the package under Wine.
 set -euo pipefail
 # Files named on the command line or in the environment are taken from the
 # caller's folder.
@@ -70,7 +75,9 @@ out=${out:-$PWD/$build}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=paper-helper-$version-win32
 zip=$out/$name.zip
+msi=$out/paper-helper-$version.msi
 linked=("$build/src/app/VURIDEDE.EXE" "$build/tools/qpm/qpm.exe")
+setup_actions=$build/installer/PAPERHELPER_SETUP.DLL
 
 mkdir -p "$out"
 work=$(mktemp -d "$out/release-work.XXXXXX")
@@ -90,8 +97,14 @@ for program in "${linked[@]}"; do
   strip_program "$program" "$stage/$(basename "$program")"
 done
 cp "$build/README.txt" "$stage/"
+# The package's input: the zip's programs as they are and the custom actions.
+package_input=$work/package
+mkdir "$package_input"
+strip_program "$setup_actions" "$package_input/PAPERHELPER_SETUP.DLL"
 if [ -n "$sign_key" ]; then
-  for program in VURIDEDE.EXE qpm.exe; do sign_program "$stage/$program"; done
+  for program in "$stage/VURIDEDE.EXE" "$stage/qpm.exe" "$package_input/PAPERHELPER_SETUP.DLL"; do
+    sign_program "$program"
+  done
   echo "release: programs signed by $(openssl x509 -in "$sign_cert" -noout -subject -nameopt oneline)"
 else
   echo "release: unsigned (PAPERHELPER_SIGN_KEY and PAPERHELPER_SIGN_CERT are not set)"
@@ -102,9 +115,12 @@ fi
 # order.
 chmod 0644 "$stage"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
-rm -f "$out"/paper-helper-*-win32.zip "$out/SHA256SUMS"
+rm -f "$out"/paper-helper-*-win32.zip "$out"/paper-helper-*.msi "$out/SHA256SUMS"
 (cd "$work/stage" && printf '%s\n' "$name"/* | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip" -@)
-(cd "$out" && sha256sum "$name.zip" >SHA256SUMS)
+cp "$stage/VURIDEDE.EXE" "$stage/qpm.exe" "$package_input/"
+./scripts/make-msi.sh "$version" "$package_input" "$msi"
+[ -z "$sign_key" ] || sign_program "$msi"
+(cd "$out" && sha256sum "$name.zip" "$(basename "$msi")" >SHA256SUMS)
 
 check=$work/check
 mkdir "$check"
@@ -127,6 +143,16 @@ for program in "${linked[@]}"; do
   cmp -s "$check/$shipped.expected" "$folder/$shipped" ||
     { echo "release: the zip's $shipped is not the checked $program, stripped${sign_key:+ and signed}" >&2; status=1; }
 done
+# The package holds the zip's programs, byte for byte, and shows its version.
+mkdir "$check/package"
+msiextract -C "$check/package" "$msi" >/dev/null
+for program in VURIDEDE.EXE qpm.exe; do
+  cmp -s "$folder/$program" "$check/package/$program" ||
+    { echo "release: the package's $program is not the zip's" >&2; status=1; }
+done
+shown=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductVersion\t//p')
+echo "$(basename "$msi") ProductVersion: $shown"
+[ "$shown" = "$version" ] || { echo "release: the package's version is '$shown', not $version" >&2; status=1; }
 for program in VURIDEDE.EXE qpm.exe; do
   description=$(file -b "$folder/$program")
   echo "$program: $description"
@@ -158,6 +184,7 @@ echo "qpm.exe --version: $shown"
 [ "$shown" = "qpm $version" ] || { echo "release: qpm.exe --version prints '$shown', not 'qpm $version'" >&2; status=1; }
 if [ $status -eq 0 ]; then
   echo "release: $zip"
-  echo "release: $(cat "$out/SHA256SUMS")"
+  echo "release: $msi"
+  sed 's/^/release: /' "$out/SHA256SUMS"
 fi
 exit $status

@@ -22,6 +22,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev help2man
   jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools
   libimage-exiftool-perl zip osslsigncode openssl
+  wixl msitools faketime
 )
 
 sudo_cmd=()

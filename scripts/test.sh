@@ -3,8 +3,9 @@
 # (AddressSanitizer + UndefinedBehaviorSanitizer) and the 32-bit Windows tree
 # (the shipped program's sources, with the tests), runs the native suite, then
 # the Windows suite on the 32-bit build under 32-bit Wine, then the release
-# checks on a 32-bit tree of their own, built without tests, and the signing
-# test on that tree. The reproducibility check (release.sh --verify: two more
+# checks on a 32-bit tree of their own, built without tests, the signing
+# test on that tree and the installer package's test (installed, upgraded,
+# repaired and removed under Wine). The reproducibility check (release.sh --verify: two more
 # release builds from fresh clones, 6 to 12 minutes) is not run here: it would
 # take the run near or past half an hour. Set-up
 # makes 32-bit Wine run natively or through user-mode emulation; only on a
@@ -49,6 +50,10 @@ echo "== release checks on the 32-bit release tree (no tests, no fault injector)
 ./scripts/release.sh || status=1
 echo "== release signed with a throw-away key (the release tree above, not built again)"
 ./scripts/release-signing-test.sh || status=1
+echo "== installer package installed, upgraded, repaired and removed under 32-bit Wine (the release tree above)"
+msi_started=$SECONDS
+./scripts/release-msi-test.sh || status=1
+echo "== installer test: $((SECONDS - msi_started)) s"
 windows_seconds=$((SECONDS - windows_started))
 
 echo "== times: native ${native_seconds} s, windows (build, suite, release checks) ${windows_seconds} s, all $((SECONDS - started)) s after set-up"

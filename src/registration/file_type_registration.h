@@ -18,6 +18,24 @@ inline constexpr const char* kPackageDescription = "QM用紙情報ダウンロ�
 // All the writes, in their fixed order. May be run any number of times.
 void RegisterPackageFileType();
 
+// Every key that RegisterPackageFileType writes values to, under its root.
+// The installer records these keys (and the keys above them) before and after
+// it runs the registration, so that removing the program takes away exactly
+// what the registration added.
+struct RegisteredKey {
+  platform::RegKey root;
+  const char* path;
+};
+inline constexpr RegisteredKey kRegisteredKeys[] = {
+    {platform::kHkeyClassesRoot, "MIME\\Database\\Content Type\\application/x-qm-download-paper"},
+    {platform::kHkeyClassesRoot, ".qpm"},
+    {platform::kHkeyClassesRoot, "qpmfile"},
+    {platform::kHkeyClassesRoot, "qpmfile\\shell\\open\\command"},
+    {platform::kHkeyCurrentUser, "SOFTWARE\\Quillmark\\Fetchwell\\2.0\\Types\\application/x-qm-download-paper"},
+    {platform::kHkeyCurrentUser, "Software\\Netscape\\Netscape Navigator\\Viewers"},
+    {platform::kHkeyCurrentUser, "Software\\Netscape\\Netscape Navigator\\Suffixes"},
+};
+
 // HKCR "MIME\Database\Content Type\<mime>": "Extension" = ".<ext>".
 void RegisterMimeType(const std::string& mimeType, const std::string& extension);
 // HKCR ".<ext>": default = "<ext>file", then "Content Type" = the MIME type.

@@ -3,6 +3,7 @@
 // after each case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,19 @@ TEST_F(StartupRegistration, WithoutNetscapeItsEntriesAreSkipped) {
   ExpectValues(std::vector<Value>(all.begin(), all.begin() + 10));
   HKEY netscape = nullptr;
   EXPECT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Netscape", 0, KEY_READ, &netscape), ERROR_SUCCESS);
+}
+
+// The installer undoes the registration from records of these keys: a value
+// written outside them would stay behind after the program's removal.
+TEST_F(StartupRegistration, EveryKeyWrittenToIsListedForTheInstaller) {
+  for (const Value& v : ExpectedValues("C:\\Q\\VURIDEDE.EXE")) {
+    const bool listed = std::any_of(std::begin(registration::kRegisteredKeys), std::end(registration::kRegisteredKeys),
+                                    [&](const registration::RegisteredKey& listedKey) {
+                                      return listedKey.root == reinterpret_cast<platform::RegKey>(v.root) &&
+                                             ::lstrcmpiA(listedKey.path, v.key.c_str()) == 0;
+                                    });
+    EXPECT_TRUE(listed) << v.key;
+  }
 }
 
 }  // namespace
