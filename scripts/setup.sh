@@ -22,7 +22,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev help2man
   jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools
   libimage-exiftool-perl zip osslsigncode openssl
-  wixl msitools faketime
+  wixl msitools faketime ccache
 )
 
 sudo_cmd=()
