@@ -46,13 +46,10 @@ TEST(RewriteInPlacePowerCut, TheFileIsOldOrNewOnceTheJournalIsPutBack) {
   };
   platform::ScopedFaultReset reset;
   prepare();
-  std::vector<testsupport::PowerCut> cuts;
-  {
-    testsupport::PowerCutRecorder recorder(root.Path());
-    ASSERT_EQ(paperfiles::RewriteInPlace(content, target), 0u);
-    recorder.Capture();
-    cuts = recorder.Cuts();
-  }
+  platform::SystemError rewritten = platform::kErrorSuccess;
+  const std::vector<testsupport::PowerCut> cuts = testsupport::PowerCutRecorder::Trace(
+      root.Path(), [&] { rewritten = paperfiles::RewriteInPlace(content, target); });
+  ASSERT_EQ(rewritten, 0u);
   ASSERT_EQ(testsupport::ReadFileBytes(target), after);
   ASSERT_GT(cuts.size(), 5u);
 

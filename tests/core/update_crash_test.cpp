@@ -133,14 +133,10 @@ TEST_P(UpdateCrash, PowerCutAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) 
 
   FaultInjector::Reset();
   ASSERT_TRUE(scenario.Prepare());
-  std::vector<testsupport::PowerCut> cuts;
-  {
-    testsupport::PowerCutRecorder recorder(root.Path());
+  const std::vector<testsupport::PowerCut> cuts = testsupport::PowerCutRecorder::Trace(root.Path(), [&] {
     ArmFolderRules();
     (void)scenario.Run();
-    recorder.Capture();
-    cuts = recorder.Cuts();
-  }
+  });
   ASSERT_GT(cuts.size(), 20u);
 
   for (const testsupport::PowerCut& cut : cuts) {

@@ -116,14 +116,10 @@ TEST_P(IndexRepairCrash, PowerCutAtEveryChangeTheIndexIsWholeAndTheRerunFinishes
 
   FaultInjector::Reset();
   Prepare();
-  std::vector<testsupport::PowerCut> cuts;
-  {
-    testsupport::PowerCutRecorder recorder(root_.Path());
+  const std::vector<testsupport::PowerCut> cuts = testsupport::PowerCutRecorder::Trace(root_.Path(), [&] {
     ArmFolderRules();
     (void)update::RepairIndex(paper_);
-    recorder.Capture();
-    cuts = recorder.Cuts();
-  }
+  });
   ASSERT_GT(cuts.size(), 2u);
 
   for (const testsupport::PowerCut& cut : cuts) {

@@ -222,6 +222,13 @@ std::string PowerCut::Describe() const {
          " unflushed name changes lost, files as last " + (writtenKept ? "written" : "flushed");
 }
 
+std::vector<PowerCut> PowerCutRecorder::Trace(const std::string& root, const std::function<void()>& run) {
+  PowerCutRecorder recorder(root);
+  run();
+  recorder.Capture();
+  return recorder.cuts_;
+}
+
 void PowerCutRecorder::Restore(const std::string& root, const CutTree& tree) {
   for (const std::string& name : ListFolder(root)) {
     const std::string path = root + "\\" + name;

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,8 +67,9 @@ class PowerCutRecorder : public platform::DiskObserver {
 
   // Works out the trees of this moment too (after the run's last change).
   void Capture();
-  // Every distinct tree, in the order it first showed.
-  const std::vector<PowerCut>& Cuts() const { return cuts_; }
+
+  // The power cuts of what run() does below root, the end of it included.
+  static std::vector<PowerCut> Trace(const std::string& root, const std::function<void()>& run);
 
   // Makes the folder (system form) hold exactly this tree.
   static void Restore(const std::string& root, const CutTree& tree);
