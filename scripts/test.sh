@@ -29,7 +29,7 @@ native_seconds=$((SECONDS - started))
 
 echo "== fuzz: build the libFuzzer targets (clang), run each 5 s on its seed corpus"
 fuzz_started=$SECONDS
-./scripts/fuzz.sh --smoke || status=1
+FUZZ_JOBS=$jobs ./scripts/fuzz.sh --smoke || status=1
 fuzz_seconds=$((SECONDS - fuzz_started))
 
 echo "== windows 32-bit (i686, the shipped program): configure, build"
