@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs longer libFuzzer campaigns on the fuzz targets (clang, ASan, UBSan).
+# Runs libFuzzer campaigns on the fuzz targets (clang, ASan, UBSan).
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   scripts/fuzz.sh --smoke [SECONDS] [TARGET...]
 #
 # SECONDS per target (default 600); TARGET names as in fuzz/, without
 # "_fuzzer" (default: all). FUZZ_JOBS targets run side by side (default 1).
@@ -10,15 +11,30 @@
 # seeds stay small. Crash inputs land in build/fuzz/campaign/<target>/. Each
 # campaign has a temporary folder of its own, removed when it ends, so that
 # campaigns side by side never meet in each other's work files.
+#
+# --smoke is the test command's short run (default 5 s per target): each
+# target reads its seed corpus only and fuzzes briefly, enough to show that it
+# builds, starts and finds nothing there. What it finds new is dropped with its
+# temporary folder; its log and any crash input land in build/fuzz/smoke/<target>/.
+#
 # Prints one summary line per target; exits non-zero if any target failed.
 set -euo pipefail
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-SECONDS_EACH=${1:-600}
-[ $# -gt 0 ] && shift
+MODE=campaign
+SECONDS_EACH=600
+if [ "${1:-}" = --smoke ]; then
+  MODE=smoke
+  SECONDS_EACH=5
+  shift
+fi
+if [ $# -gt 0 ]; then
+  SECONDS_EACH=$1
+  shift
+fi
 JOBS=${FUZZ_JOBS:-1}
 BUILD=$SOURCE/build/fuzz
-CAMPAIGN=$BUILD/campaign
+RESULTS=$BUILD/$MODE
 
 # Runs a step quietly; on failure shows what it printed (compiler errors).
 quietly() {
@@ -43,20 +59,30 @@ fi
 
 run_one() {
   target=$1
-  dir=$CAMPAIGN/$target
-  mkdir -p "$dir/corpus"
-  cd "$dir"
+  dir=$RESULTS/$target
   temp=$(mktemp -d)
+  if [ "$MODE" = smoke ]; then corpus=$temp/corpus; else corpus=$dir/corpus; fi
+  mkdir -p "$dir" "$corpus" "$temp/tmp"
+  cd "$dir"
   status=0
-  TMPDIR=$temp "$BUILD/fuzz/${target}_fuzzer" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$dir/" corpus "$SOURCE/fuzz/corpus/$target" >log.txt 2>&1 || status=$?
+  TMPDIR=$temp/tmp "$BUILD/fuzz/${target}_fuzzer" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$dir/" "$corpus" "$SOURCE/fuzz/corpus/$target" >log.txt 2>&1 || status=$?
+  files=$(find "$corpus" -type f | wc -l)
   rm -rf "$temp"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' log.txt)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' log.txt)
   cov=$( (grep -o 'cov: [0-9]*' log.txt || true) | tail -1)
-  files=$(find corpus -type f | wc -l)
-  if [ "$status" -eq 0 ]; then verdict=clean; else verdict="FAILED (exit $status, see $dir/log.txt)"; fi
-  echo "$target: $verdict, ${SECONDS_EACH}s, ${runs:-?} runs, ${speed:-?}/s, ${cov:-cov: ?}, corpus $files"
+  read=$(sed -n 's/^INFO: seed corpus: files: \([0-9]*\).*/\1/p' log.txt)
+  if [ "$status" -ne 0 ]; then
+    verdict="FAILED (exit $status, see $dir/log.txt)"
+  elif [ "$MODE" = smoke ] && [ "${read:-0}" -eq 0 ]; then
+    # A smoke run that read no seed proves nothing of the corpus.
+    verdict="FAILED (read no seed from fuzz/corpus/$target)"
+    status=1
+  else
+    verdict=clean
+  fi
+  echo "$target: $verdict, ${SECONDS_EACH}s, read ${read:-?} inputs, ${runs:-?} runs, ${speed:-?}/s, ${cov:-cov: ?}, corpus $files"
   [ "$status" -eq 0 ]
 }
 

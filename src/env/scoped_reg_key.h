@@ -8,7 +8,9 @@ class ScopedRegKey {
  public:
   ScopedRegKey() = default;
   ~ScopedRegKey() {
-    if (open_) platform::Registry().CloseKey(key_);
+    // A key that will not close is a handle lost till the process ends; a
+    // destructor has no one to tell, and nothing written depends on it.
+    if (open_) (void)platform::Registry().CloseKey(key_);
   }
   ScopedRegKey(const ScopedRegKey&) = delete;
   ScopedRegKey& operator=(const ScopedRegKey&) = delete;
