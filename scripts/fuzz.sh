@@ -72,17 +72,17 @@ run_one() {
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' log.txt)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' log.txt)
   cov=$( (grep -o 'cov: [0-9]*' log.txt || true) | tail -1)
-  read=$(sed -n 's/^INFO: seed corpus: files: \([0-9]*\).*/\1/p' log.txt)
+  seeds=$(sed -n 's/^INFO: seed corpus: files: \([0-9]*\).*/\1/p' log.txt)
   if [ "$status" -ne 0 ]; then
     verdict="FAILED (exit $status, see $dir/log.txt)"
-  elif [ "$MODE" = smoke ] && [ "${read:-0}" -eq 0 ]; then
+  elif [ "$MODE" = smoke ] && [ "${seeds:-0}" -eq 0 ]; then
     # A smoke run that read no seed proves nothing of the corpus.
     verdict="FAILED (read no seed from fuzz/corpus/$target)"
     status=1
   else
     verdict=clean
   fi
-  echo "$target: $verdict, ${SECONDS_EACH}s, read ${read:-?} inputs, ${runs:-?} runs, ${speed:-?}/s, ${cov:-cov: ?}, corpus $files"
+  echo "$target: $verdict, ${SECONDS_EACH}s, read ${seeds:-?} inputs, ${runs:-?} runs, ${speed:-?}/s, ${cov:-cov: ?}, corpus $files"
   [ "$status" -eq 0 ]
 }
 
