@@ -51,6 +51,16 @@ class IndexRepairCrash : public testing::TestWithParam<bool>, public updatetest:
     ASSERT_TRUE(update::WriteRunRecord(paper_, {"QMPLA1.QPL"}));
     testsupport::WriteFileText(PaperPath(std::string("QMPLKO.QPL") + paperfiles::kReplacementSuffix), "torn");
   }
+  // After an interruption, with any torn rewrite put back: no maker file has
+  // changed, and the index is the old one or the new one, whole. Answers it.
+  Bytes ExpectNothingTorn(const Files& before, const Files& expected) {
+    if (RefusesNewFiles()) paperfiles::RestoreInterruptedRewrites(paper_);
+    const Files now = Folder();
+    for (const std::string name : {"QMPLA1.QPL", "QMPLKO.QPL"}) EXPECT_EQ(now.at(name), before.at(name)) << name;
+    const Bytes& index = now.at("QMPLHEAD.QPL");
+    EXPECT_TRUE(index == before.at("QMPLHEAD.QPL") || index == expected.at("QMPLHEAD.QPL"));
+    return index;
+  }
   Files Folder() {
     Files files;
     for (const std::string& name : testsupport::ListFolder(paper_)) files[name] = testsupport::ReadFileBytes(PaperPath(name));
@@ -90,11 +100,7 @@ TEST_P(IndexRepairCrash, KilledAtEveryChangeTheIndexIsWholeAndTheRerunFinishesTh
 
     // A rewrite in place can be cut off half-way: its journal puts the old
     // bytes back before anything else reads the folder.
-    if (RefusesNewFiles()) paperfiles::RestoreInterruptedRewrites(paper_);
-    const Files killed = Folder();
-    for (const std::string name : {"QMPLA1.QPL", "QMPLKO.QPL"}) EXPECT_EQ(killed.at(name), before.at(name)) << name;
-    const Bytes& index = killed.at("QMPLHEAD.QPL");
-    EXPECT_TRUE(index == before.at("QMPLHEAD.QPL") || index == expected.at("QMPLHEAD.QPL"));
+    const Bytes index = ExpectNothingTorn(before, expected);
 
     ArmFolderRules();
     EXPECT_EQ(update::RepairIndex(paper_).outcome,
@@ -126,11 +132,7 @@ TEST_P(IndexRepairCrash, PowerCutAtEveryChangeTheIndexIsWholeAndTheRerunFinishes
     SCOPED_TRACE(cut.Describe());
     FaultInjector::Reset();
     testsupport::PowerCutRecorder::Restore(root_.Path(), cut.tree);
-    if (RefusesNewFiles()) paperfiles::RestoreInterruptedRewrites(paper_);
-    const Files cutFolder = Folder();
-    for (const std::string name : {"QMPLA1.QPL", "QMPLKO.QPL"}) EXPECT_EQ(cutFolder.at(name), before.at(name)) << name;
-    const Bytes& index = cutFolder.at("QMPLHEAD.QPL");
-    EXPECT_TRUE(index == before.at("QMPLHEAD.QPL") || index == expected.at("QMPLHEAD.QPL"));
+    (void)ExpectNothingTorn(before, expected);
 
     ArmFolderRules();
     (void)update::RepairIndex(paper_);
