@@ -62,9 +62,10 @@ void CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view 
 void CAttachmentCopier::FlushCopies() {
   // A folder made here is reachable only once its own folder's names are
   // flushed; both go before the commit that lists its files.
-  for (const std::string& folder : madeFolders_) copiedInto_.insert(folder);
-  for (const std::string& folder : madeFolders_)
+  for (const std::string& folder : madeFolders_) {
+    copiedInto_.insert(folder);
     if (std::string parent = text::SplitPath(folder).folder; !parent.empty()) copiedInto_.insert(std::move(parent));
+  }
   for (const std::string& folder : copiedInto_) (void)platform::FlushFolder(folder);  // as a failed copy: ignored
   copiedInto_.clear();
   madeFolders_.clear();
