@@ -13,9 +13,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::SpanByteSource source(std::span<const uint8_t>(data, size));
   paperfiles::VersionStamp version{};
-  const std::optional<std::string> read = paperfiles::ReadDefinition(source, version);
-  if (!read) return 0;
-  const std::string& body = *read;
+  const paperfiles::DefinitionRead read = paperfiles::ReadDefinition(source, version);
+  if (read.bodyTooLarge && read.body) __builtin_trap();
+  if (!read.body) return 0;
+  const std::string& body = *read.body;
   if (body.size() > paperfiles::kMaxDefinitionBodySize) __builtin_trap();
   // Every text lies inside the body (attachment entries may share one).
   const auto check = [&body](const std::string& text) {

@@ -26,27 +26,29 @@ CPaperDefinition::OpenResult CPaperDefinition::Open() {
   return Load();
 }
 
-std::optional<std::string> ReadDefinition(platform::ByteSource& source, VersionStamp& version) {
-  if (source.Length() <= kDefinitionBodyOffset) return std::nullopt;
+DefinitionRead ReadDefinition(platform::ByteSource& source, VersionStamp& version) {
+  if (source.Length() <= kDefinitionBodyOffset) return {};
   uint8_t prologue[kDefinitionBodyOffset + 4] = {};
   // A short read leaves the missing part of the size field zero.
   source.ReadAt(0, prologue, sizeof prologue);
-  if (!HeaderHasTag(prologue, kDefinitionTag)) return std::nullopt;
+  if (!HeaderHasTag(prologue, kDefinitionTag)) return {};
   std::copy(prologue + kDefinitionVersionOffset, prologue + kDefinitionBodyOffset, version.begin());
-  if (IsRefusedDefinitionVersion(version)) return std::nullopt;
+  if (IsRefusedDefinitionVersion(version)) return {};
 
   const uint32_t size = platform::ReadU32LE(prologue + kDefinitionBodyOffset);
-  if (size > kMaxDefinitionBodySize) return std::nullopt;
+  if (size > kMaxDefinitionBodySize) return {.body = std::nullopt, .bodyTooLarge = true};
   std::string body(size, '\0');
   // The part of a body that the file does not hold stays zero.
   source.ReadAt(kDefinitionBodyOffset, reinterpret_cast<uint8_t*>(body.data()), body.size());
-  return body;
+  return {.body = std::move(body)};
 }
 
 CPaperDefinition::OpenResult CPaperDefinition::Load() {
   try {
     platform::FileByteSource source(file_);
-    std::optional<std::string> body = ReadDefinition(source, version_);
+    DefinitionRead read = ReadDefinition(source, version_);
+    if (read.bodyTooLarge) return OpenResult::kBodyTooLarge;
+    std::optional<std::string>& body = read.body;
     if (!body) return OpenResult::kNotLoaded;
     makerName_ = BodyText(*body, kBodyMakerNameOffset);
     makerId_ = BodyI32(*body, kBodyMakerIdOffset);

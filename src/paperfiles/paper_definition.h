@@ -18,16 +18,19 @@ namespace paperfiles {
 inline constexpr char kDefinitionTag[] = "qps";
 inline constexpr size_t kDefinitionVersionOffset = 128;
 inline constexpr size_t kDefinitionBodyOffset = 136;
-// A body claiming more than this is refused instead of being allocated; real
-// bodies are a few kilobytes.
+// A body claiming more than this is refused instead of being allocated: the
+// size is only a claim (a short file reads as zero-filled to it), so a
+// definition of a few hundred bytes could otherwise make a run allocate and
+// write gigabytes into a maker file. Real bodies are a few kilobytes.
 inline constexpr uint32_t kMaxDefinitionBodySize = 1024 * 1024;
 
 class CPaperDefinition {
  public:
   explicit CPaperDefinition(std::string path);
 
-  enum class [[nodiscard]] OpenResult { kNotLoaded = 0, kLoaded = 1 };
-  // Whether it was opened and loaded. The file stays open (exclusively)
+  enum class [[nodiscard]] OpenResult { kNotLoaded = 0, kLoaded = 1, kBodyTooLarge = 2 };
+  // Whether it was opened and loaded; kBodyTooLarge when it was refused only
+  // for a body claiming more than kMaxDefinitionBodySize. The file stays open (exclusively)
   // until Close, loaded or not.
   OpenResult Open();
   void Close();
@@ -57,11 +60,18 @@ class CPaperDefinition {
 // Versions 1.1 and 1.2 are refused; every other version is taken.
 bool IsRefusedDefinitionVersion(const VersionStamp& version);
 
-// Reads a definition file's bytes: its body, or nothing when the file is
-// refused (no longer than the prologue, another tag, a refused version, a
-// body claiming more than kMaxDefinitionBodySize). version receives the
-// stored version once the tag matched. A short file reads as if zero-filled
-// to the body's size. File errors throw platform::FileError.
-std::optional<std::string> ReadDefinition(platform::ByteSource& source, VersionStamp& version);
+// What reading a definition file's bytes gives: its body, or nothing when the
+// file is refused (no longer than the prologue, another tag, a refused
+// version, a body claiming more than kMaxDefinitionBodySize: then
+// bodyTooLarge is set).
+struct DefinitionRead {
+  std::optional<std::string> body;
+  bool bodyTooLarge = false;
+};
+
+// Reads a definition file's bytes. version receives the stored version once
+// the tag matched. A short file reads as if zero-filled to the body's size.
+// File errors throw platform::FileError.
+DefinitionRead ReadDefinition(platform::ByteSource& source, VersionStamp& version);
 
 }  // namespace paperfiles

@@ -10,6 +10,7 @@ enum class ErrorCode : int {
   kIndexWrite = 1001,      // the index cannot be written at the end
   kMakerSave = 1014,       // a maker file cannot be saved
   kIndexOpen = 1015,       // the index cannot be opened, created or read
+  kDefinitionTooLarge = 1016,  // a definition's body claims more than the most a run takes
 
   kCopyFolder = 2001,      // the paper folder cannot be copied
   kCopySubfolder1 = 2005,  // source subfolder names

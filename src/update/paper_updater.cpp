@@ -195,7 +195,10 @@ CMakerFile::AddResult CPaperUpdater::Apply(const std::string& definitionPath, co
   if (!ready_) return CMakerFile::AddResult::kAddFailed;
   if (!HasDefinitionSuffix(definitionPath)) return CMakerFile::AddResult::kAddFailed;
   CPaperDefinition definition(definitionPath);
-  if (definition.Open() != CPaperDefinition::OpenResult::kLoaded) {
+  if (const CPaperDefinition::OpenResult opened = definition.Open(); opened != CPaperDefinition::OpenResult::kLoaded) {
+    // A body over the limit is logged, so that a user can see why the paper
+    // was not added; any other refusal is answered without a report, as ever.
+    if (opened == CPaperDefinition::OpenResult::kBodyTooLarge) Report(ErrorCode::kDefinitionTooLarge, definitionPath);
     definition.Close();
     return CMakerFile::AddResult::kAddFailed;
   }

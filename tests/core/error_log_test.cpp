@@ -71,12 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "QPL情報ファイル，QPLTEMP*ファイルが不正にアクセスされていないか確認してください。"},
         TextsCase{1015, "QMPLHEAD.QPLがオープンできません。",
                   "QMPLHEAD.QPLが読込専用に設定，または不正にアクセスされてないか確認してください。"},
+        TextsCase{1016, "用紙情報が大きすぎます。", "パッケージが壊れている可能性があります。入手し直してください。"},
         TextsCase{2001, kMemoryError, kMemoryRemedy}, TextsCase{2002, kMemoryError, kMemoryRemedy},
         TextsCase{2009, kMemoryError, kMemoryRemedy}, TextsCase{2016, kMemoryError, kMemoryRemedy}),
     [](const testing::TestParamInfo<TextsCase>& param) { return std::to_string(param.param.code); });
 
 TEST(ErrorTextTable, CodesOutsideTheRangesHaveNoTexts) {
-  for (const int code : {0, -1, 1, 1000, 1016, 1500, 2000, 2017, 9999}) EXPECT_FALSE(ErrorTextTable::Find(code)) << code;
+  for (const int code : {0, -1, 1, 1000, 1017, 1500, 2000, 2017, 9999}) EXPECT_FALSE(ErrorTextTable::Find(code)) << code;
 }
 
 TEST(ErrorTextTable, FullWidthPunctuationAndTheTwoNearlyEqualRemedies) {

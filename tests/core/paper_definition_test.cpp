@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "paperfiles/definition_writer.h"
 #include "paperfiles/paper_body.h"
@@ -103,12 +104,17 @@ TEST_F(PaperDefinitionTest, RefusesShortFilesWrongTagsAndHugeBodies) {
   longer[3] = 's';
   std::string huge = valid;
   PutU32(huge, 136, paperfiles::kMaxDefinitionBodySize + 1);
-  const std::pair<const char*, std::string> cases[] = {
-      {"136 bytes", valid.substr(0, 136)}, {"empty", ""}, {"QPS", upper}, {"qpss", longer}, {"huge body", huge}};
-  for (const auto& [what, bytes] : cases) {
+  std::string largest = valid;
+  PutU32(largest, 136, paperfiles::kMaxDefinitionBodySize);
+  using Result = paperfiles::CPaperDefinition::OpenResult;
+  const std::tuple<const char*, std::string, Result> cases[] = {
+      {"136 bytes", valid.substr(0, 136), Result::kNotLoaded},  {"empty", "", Result::kNotLoaded},
+      {"QPS", upper, Result::kNotLoaded},                       {"qpss", longer, Result::kNotLoaded},
+      {"huge body", huge, Result::kBodyTooLarge},               {"largest body", largest, Result::kLoaded}};
+  for (const auto& [what, bytes, result] : cases) {
     CPaperDefinition definition(Write(bytes));
-    EXPECT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kNotLoaded) << what;
-    EXPECT_FALSE(definition.GetBody()) << what;
+    EXPECT_EQ(definition.Open(), result) << what;
+    EXPECT_EQ(definition.GetBody().has_value(), result == Result::kLoaded) << what;
     definition.Close();
   }
   CPaperDefinition missing(folder_ / "none.qps");

@@ -6,6 +6,8 @@
 
 #include "platform/fault_injector.h"
 #include "platform/filesystem.h"
+#include "paperfiles/paper_definition.h"
+#include "platform/little_endian.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
 #include "update/paper_updater.h"
@@ -298,6 +300,28 @@ TEST_F(UpdateRun, MissingDefinitionFileGivesZeroWithoutAReport) {
   EXPECT_EQ(updater.Apply(work_ + "\\missing.qps", "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
   EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(FileExists(LogPath()));
+}
+
+// A body over the limit is the one refusal of a definition that is logged,
+// with the definition's path; the maker file and the index stay as they were.
+TEST_F(UpdateRun, OversizedDefinitionBodyIsLoggedWith1016) {
+  WriteStandardFolder();
+  const std::string definition = WriteDefinition("big.qps", Named("A-9"));
+  Bytes bytes = ReadFileBytes(definition);
+  platform::WriteU32LE(bytes.data() + paperfiles::kDefinitionBodyOffset, paperfiles::kMaxDefinitionBodySize + 1);
+  testsupport::WriteFileBytes(definition, bytes);
+  const Bytes makerBefore = ReadFileBytes(PaperPath("QMPLA1.QPL"));
+  const Bytes indexBefore = ReadFileBytes(IndexPath());
+
+  CPaperUpdater updater;
+  ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
+  EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
+
+  EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1016", definition, "用紙情報が大きすぎます。",
+                                                  "パッケージが壊れている可能性があります。入手し直してください。"));
+  EXPECT_EQ(ReadFileBytes(PaperPath("QMPLA1.QPL")), makerBefore);
+  EXPECT_EQ(ReadFileBytes(IndexPath()), indexBefore);
 }
 
 TEST_F(UpdateRun, EveryPaperNotTakenStillSucceeds) {
