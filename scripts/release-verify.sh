@@ -19,6 +19,9 @@ if [ -n "$(git status --porcelain)" ]; then
 fi
 commit=$(git rev-parse HEAD)
 started=$SECONDS
+# Each clone compiles every object itself: objects from the compiler cache
+# would only show that the cache gives back what it was given.
+export CCACHE_DISABLE=1
 verify=$PWD/build/release-verify
 rm -rf "$verify"
 # Different lengths and depths, so that a folder name left in a file shows.
