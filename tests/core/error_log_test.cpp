@@ -146,7 +146,7 @@ TEST_F(ErrorLog, SecondReportReplacesTheFirstWhole) {
 TEST_F(ErrorLog, UnknownCodeWritesAndDeletesNothing) {
   testsupport::WriteFileText(LogPath(), "older log");
   CErrorReporter reporter(folder_.Path());
-  reporter.Report(update::ErrorCode{1016}, std::string("C:\\x.qpl"));
+  reporter.Report(update::ErrorCode{1017}, std::string("C:\\x.qpl"));
   reporter.Report(update::ErrorCode{0}, std::nullopt);
   EXPECT_EQ(testsupport::ReadFileBytes(LogPath()), ToBytes("older log"));
 }

@@ -303,7 +303,8 @@ TEST_F(UpdateRun, MissingDefinitionFileGivesZeroWithoutAReport) {
 }
 
 // A body over the limit is the one refusal of a definition that is logged,
-// with the definition's path; the maker file and the index stay as they were.
+// with the definition's path, and so the run answers failure, as for every
+// logged code; the maker file and the index stay as they were.
 TEST_F(UpdateRun, OversizedDefinitionBodyIsLoggedWith1016) {
   WriteStandardFolder();
   const std::string definition = WriteDefinition("big.qps", Named("A-9"));
@@ -316,7 +317,7 @@ TEST_F(UpdateRun, OversizedDefinitionBodyIsLoggedWith1016) {
   CPaperUpdater updater;
   ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
   EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAddFailed);
-  EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
+  EXPECT_EQ(updater.Finish(), update::UpdateResult::kFailed);
 
   EXPECT_EQ(ReadFileBytes(LogPath()), ExpectedLog("1016", definition, "用紙情報が大きすぎます。",
                                                   "パッケージが壊れている可能性があります。入手し直してください。"));
