@@ -68,10 +68,11 @@ update::UpdateResult RunUpdate(UpdateSteps& updater, const package::PaperList& e
               const std::string& paperFolder, double progressStep, ExecuteObserver& observer);
 
 // The whole run with the given updater: progress 1, RunStarted, extraction
-// of every member (each telling MemberExpanding as it goes), progress 10, then RunUpdate for the entries that the
-// extraction pointed at their definitions. Any other entry's member path is
-// a bare name from the package; opening it would open a file of that name in
-// the process's current folder, so it never reaches the updater.
+// of every member (each telling MemberExpanding as it goes), progress 10,
+// then RunUpdate for the entries that the extraction pointed at their
+// definitions. Any other entry's member path is a bare name from the
+// package; opening it would open a file of that name in the process's
+// current folder, so it never reaches the updater.
 update::UpdateResult RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
                                         const std::string& paperFolder, UpdateSteps& updater,
                                         ExecuteObserver& observer);
