@@ -1,33 +1,42 @@
-// Arbitrary bytes as an LHA archive, expanded in memory by an archive
-// reader: it must never crash, hang, or read or write out of bounds, and
-// what it expands stays within its budget. The buffers are held for the
-// whole run, as one extraction after another would use them.
+// Arbitrary bytes as a package member's LHA archive, expanded the way the
+// program expands every member (ExpandArchiveData: the process's reader, the
+// "QMA"/"QMB" work files, the result codes and their messages): it must
+// never crash, hang, or read or write out of bounds; what it expands, and
+// what its progress tells, stays within the budget; and no work file is left
+// behind, whatever the input.
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_driver.h"
+#include "support/scratch_temp_folder.h"
+#include "support/silent_message_boxes.h"
 
 namespace {
 
-struct Reader {
-  Reader() {
-    if (!reader.AllocBuffers()) __builtin_trap();
-    // Large entries are refused early so a run stays fast; hostile sizes
-    // are still checked against the limit.
-    reader.SetMaxOriginalSize(1 << 20);
-  }
-  archive::ArchiveReader reader;
+struct Scratch {
+  // Large entries are refused early so a run stays fast; hostile sizes are
+  // still checked against the limit.
+  Scratch() { archive::SetMaxOriginalSize(1 << 20); }
+  fuzzsupport::ScratchTempFolder temp;
+  fuzzsupport::SilentMessageBoxes boxes;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Reader scratch;
-  std::vector<uint8_t> expanded;
-  const archive::ArchiveError result = scratch.reader.Expand(std::span<const uint8_t>(data, size), expanded);
+  static Scratch scratch;
+  const uint64_t budget = archive::GetMaxOriginalSize();
+  uint64_t told = 0;
+  const std::optional<std::vector<uint8_t>> expanded = archive::ExpandArchiveData(data, size, [&](uint64_t bytesSoFar) {
+    // The count only grows, and never past what the budget lets expand.
+    if (bytesSoFar <= told || bytesSoFar > budget) __builtin_trap();
+    told = bytesSoFar;
+  });
   // The last entry is all that is kept, and no entry passes the budget.
-  if (result == archive::ArchiveError::kOk && expanded.size() > scratch.reader.GetMaxOriginalSize()) __builtin_trap();
+  if (expanded && expanded->size() > budget) __builtin_trap();
+  if (!scratch.temp.Empty()) __builtin_trap();
   return 0;
 }

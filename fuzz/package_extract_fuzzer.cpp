@@ -16,17 +16,11 @@
 
 #include "package/paper_package.h"
 #include "platform/filesystem.h"
-#include "platform/message_box.h"
 #include "platform/win_constants.h"
 #include "support/fuzz_input.h"
+#include "support/silent_message_boxes.h"
 
 namespace {
-
-// Message boxes answer OK at once and are not kept.
-class SilentMessageBoxes : public platform::MessageBoxService {
- public:
-  int Show(const std::string&, const std::string&, unsigned) override { return platform::kIdOk; }
-};
 
 class ScratchFolder {
  public:
@@ -37,7 +31,6 @@ class ScratchFolder {
     path_ += '\\';
     if (platform::CreateDirectory(path_ + "a") != 0 || platform::CreateDirectory(TempPath()) != 0) __builtin_trap();
     platform::SetTempPathForTesting(TempPath());
-    platform::SetMessageBoxService(&boxes_);
   }
   ~ScratchFolder() {
     (void)platform::DeleteFile(InputPath());
@@ -52,7 +45,7 @@ class ScratchFolder {
 
  private:
   std::string path_;
-  SilentMessageBoxes boxes_;
+  fuzzsupport::SilentMessageBoxes boxes_;
 };
 
 // Every entry below the folder, as paths relative to it ("a\\b\\x"); folders

@@ -14,18 +14,6 @@ void ArchiveInput::Release() {
   buffer_.Release();
 }
 
-bool ArchiveInput::Open(const std::string& path) {
-  Close();
-  try {
-    file_.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  fileSource_.emplace(file_);
-  Start(*fileSource_);
-  return true;
-}
-
 void ArchiveInput::Open(platform::ByteSource& source) {
   Close();
   Start(source);
@@ -41,8 +29,6 @@ void ArchiveInput::Start(platform::ByteSource& source) {
 
 void ArchiveInput::Close() {
   source_ = nullptr;
-  fileSource_.reset();
-  file_.Abort();
   data_ = buffer_.data();
   position_ = filled_ = 0;
 }

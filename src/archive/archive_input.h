@@ -1,6 +1,7 @@
 #pragma once
-// The archive reader's input: the archive read from a byte source through
-// one large buffer, or, for bytes already in memory, straight from them.
+// The archive reader's input: the archive read from a byte source (an open
+// file, or bytes in memory) through one large buffer, or, for bytes already
+// in memory, straight from them.
 // The end of the source is detected (reads come back short), and a failed
 // read is remembered and treated as the end, so callers need one check.
 // It is not the bounded record reader (platform/bounded_reader.h) on purpose:
@@ -10,12 +11,9 @@
 // length instead.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "archive/zeroed_buffer.h"
 #include "platform/byte_source.h"
-#include "platform/file.h"
 
 namespace archive {
 
@@ -27,8 +25,6 @@ class ArchiveInput {
   bool Allocate();
   void Release();
 
-  // Reads the archive file; false when it cannot be opened.
-  bool Open(const std::string& path);
   // Reads the source from its first byte; it must outlive the reading
   // (until Close or the next Open).
   void Open(platform::ByteSource& source);
@@ -54,8 +50,6 @@ class ArchiveInput {
  private:
   void Start(platform::ByteSource& source);
 
-  platform::File file_;
-  std::optional<platform::FileByteSource> fileSource_;  // over file_ while a path is read
   platform::ByteSource* source_ = nullptr;
   uint64_t sourcePosition_ = 0;  // where the next chunk starts in the source
   ZeroedBuffer buffer_;

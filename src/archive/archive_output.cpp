@@ -1,7 +1,6 @@
 #include "archive/archive_output.h"
 
 #include <cstring>
-#include <new>
 
 namespace archive {
 
@@ -14,57 +13,16 @@ void ArchiveOutput::Release() {
   buffer_.Release();
 }
 
-bool ArchiveOutput::Create(const std::string& path) {
+bool ArchiveOutput::Begin(ArchiveSink& sink) {
   buffered_ = 0;
   writeFailed_ = false;
-  memory_ = nullptr;
-  held_ = nullptr;
-  try {
-    file_.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
-}
-
-bool ArchiveOutput::Create(platform::File& target) {
-  Abort();
-  writeFailed_ = false;
-  try {
-    // A file that is empty already is not cut: cutting costs the file system
-    // a change even when nothing goes.
-    if (target.Length() != 0) target.SetLength(0);
-    target.Seek(0);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  held_ = &target;
-  return true;
-}
-
-void ArchiveOutput::Create(std::vector<uint8_t>& target) {
-  Abort();
-  writeFailed_ = false;
-  target.clear();
-  memory_ = &target;
+  sink_ = &sink;
+  return sink.BeginEntry();
 }
 
 bool ArchiveOutput::WriteAll(const uint8_t* data, size_t count) {
   if (count == 0) return true;
-  if (memory_ != nullptr) {
-    try {
-      memory_->insert(memory_->end(), data, data + count);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
-  try {
-    Target().Write(data, count);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
+  return sink_ != nullptr && sink_->Write(data, count);
 }
 
 uint8_t* ArchiveOutput::Reserve(size_t count) {
@@ -89,22 +47,15 @@ bool ArchiveOutput::Flush() {
 }
 
 bool ArchiveOutput::Close() {
-  memory_ = nullptr;
-  held_ = nullptr;
-  if (!file_.IsOpen()) return true;
-  try {
-    file_.Close();
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
+  ArchiveSink* sink = sink_;
+  sink_ = nullptr;
+  return sink == nullptr || sink->EndEntry();
 }
 
 void ArchiveOutput::Abort() {
   buffered_ = 0;
-  memory_ = nullptr;
-  held_ = nullptr;
-  file_.Abort();
+  if (sink_ != nullptr) sink_->Abort();
+  sink_ = nullptr;
 }
 
 }  // namespace archive

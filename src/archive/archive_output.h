@@ -1,17 +1,15 @@
 #pragma once
-// The archive reader's output: one file (or one block of memory) written
-// through one large buffer.
-// Every failure (create, short write, close) is answered with false. The
-// bytes are made in place: Reserve hands out room in the buffer, preceded by
-// the last kHistory bytes made (the decoder's dictionary), and Commit takes
-// them, so output is written in large blocks straight from where it was made.
+// The archive reader's output: one entry at a time written to a sink through
+// one large buffer.
+// Every failure (begin, short write, end) is answered with false. The bytes
+// are made in place: Reserve hands out room in the buffer, preceded by the
+// last kHistory bytes made (the decoder's dictionary), and Commit takes them,
+// so output is written in large blocks straight from where it was made.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "archive/archive_sink.h"
 #include "archive/zeroed_buffer.h"
-#include "platform/file.h"
 
 namespace archive {
 
@@ -23,38 +21,26 @@ class ArchiveOutput {
   bool Allocate();
   void Release();
 
-  // Creates the file, truncating an existing one.
-  bool Create(const std::string& path);
-  // Writes into a file the caller holds open, cut to nothing first and
-  // written from its start; it must outlive the writing (until Close or
-  // Abort, which leave it open).
-  bool Create(platform::File& target);
-  // Writes into target instead, emptied first; it must outlive the writing
-  // (until Close or Abort).
-  void Create(std::vector<uint8_t>& target);
-  bool IsOpen() const { return file_.IsOpen() || held_ != nullptr || memory_ != nullptr; }
+  // Begins an entry in sink, which must outlive the writing (until Close or
+  // Abort); false when the sink cannot make its output.
+  bool Begin(ArchiveSink& sink);
   // Room for count (at most kHistory) bytes, the kHistory bytes before it
   // holding the last ones made; writes the buffered bytes first when they
   // leave no room (a failed write shows in Commit and Flush).
   uint8_t* Reserve(size_t count);
   // Takes count bytes made at the room Reserve gave; false once a write
-  // of this file has failed.
+  // of this entry has failed.
   bool Commit(size_t count);
   bool Flush();
-  // Closes; false when the close reports a failure (the file is closed anyway).
+  // Ends the entry; false when the sink reports a failure.
   bool Close();
-  // Closes without reporting anything, for failure paths.
+  // Lets the sink go without reporting anything, for failure paths.
   void Abort();
 
  private:
   bool WriteAll(const uint8_t* data, size_t count);
 
-  // The file being written: the output's own, or one the caller holds.
-  platform::File& Target() { return held_ != nullptr ? *held_ : file_; }
-
-  platform::File file_;
-  platform::File* held_ = nullptr;  // set while writing a file the caller holds
-  std::vector<uint8_t>* memory_ = nullptr;  // set while writing to memory
+  ArchiveSink* sink_ = nullptr;  // set from Begin to Close or Abort
   ZeroedBuffer buffer_;
   uint8_t* Buffered() { return buffer_.data() + kHistory; }
 

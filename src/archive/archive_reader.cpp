@@ -4,69 +4,9 @@
 
 #include "archive/crc16.h"
 #include "archive/lha_format.h"
-#include "platform/error_mode.h"
-#include "platform/filesystem.h"
 #include "platform/little_endian.h"
-#include "platform/message_pump.h"
-#include "platform/win_constants.h"
-#include "text/sjis.h"
 
 namespace archive {
-namespace {
-
-// The name and extension of a path: whatever follows its last backslash
-// (double-byte aware), slash or drive colon.
-std::string NameAndExtension(const std::string& path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (text::IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
-      start = i + 1;
-    }
-  }
-  return path.substr(start);
-}
-
-// The archive's last-write time as the local system time LHA headers keep.
-bool ToLocalSystemTime(platform::FileTime utc, platform::SystemTime& out) {
-  platform::FileTime local = 0;
-  return platform::FileTimeToLocalFileTime(utc, local) && platform::FileTimeToSystemTime(local, out);
-}
-
-// The UTC time that a local system time names.
-bool ToUtcFileTime(const platform::SystemTime& time, platform::FileTime& utc) {
-  platform::FileTime local = 0;
-  return platform::SystemTimeToFileTime(time, local) && platform::LocalFileTimeToFileTime(local, utc);
-}
-
-bool ReadArchiveTime(const std::string& path, platform::SystemTime& out) {
-  const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
-  if (!attributes || (*attributes & platform::kAttrDirectory)) return false;
-  platform::FileTimes times;
-  if (platform::GetFileTimes(path, times) != platform::kErrorSuccess) return false;
-  return ToLocalSystemTime(times.lastWrite, out);
-}
-
-bool Rewind(platform::File& file) {
-  try {
-    file.Seek(0);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
-}
-
-bool StampOutput(const std::string& path, const platform::SystemTime& time) {
-  platform::FileTime utc = 0;
-  if (!ToUtcFileTime(time, utc)) return false;
-  const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
-  if (!attributes || (*attributes & platform::kAttrDirectory)) return false;
-  return platform::SetFileTimes(path, {utc, utc, utc}) == platform::kErrorSuccess;
-}
-
-}  // namespace
 
 bool ArchiveReader::AllocBuffers() {
   if (buffersHeld_) return false;
@@ -86,48 +26,12 @@ void ArchiveReader::FreeBuffers() {
   buffersHeld_ = false;
 }
 
-ArchiveError ArchiveReader::Extract(const std::string& outputFolder, const std::string& outputName,
-                                    const std::string& archivePath) {
+ArchiveError ArchiveReader::Extract(platform::ByteSource& archive, ArchiveSink& output,
+                                    const ExpansionProgress& progress) {
   if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
-  // A removable or network drive that fails must come back as a result
-  // code, not as a system box in the middle of the extraction.
-  const platform::CriticalErrorsFailGuard errorMode;
-  const std::string folder = text::EndsWithBackslash(outputFolder) ? outputFolder : outputFolder + "\\";
-  outputPath_ = folder + NameAndExtension(outputName);
-  if (!ReadArchiveTime(archivePath, archiveTime_)) {
-    result_ = ArchiveError::kArchiveNoTimeStamp;
-  } else if (!input_.Open(archivePath)) {
-    result_ = ArchiveError::kArchiveCannotAccess;
-  } else {
-    ExpandEntries();
-  }
-  End();
-  return result_;
-}
-
-ArchiveError ArchiveReader::Extract(platform::File& archive, platform::File& output) {
-  if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
-  const platform::CriticalErrorsFailGuard errorMode;
-  heldOutput_ = &output;
-  platform::FileByteSource source(archive);
-  if (!ReadHeldArchiveTime(archive)) {
-    result_ = ArchiveError::kArchiveNoTimeStamp;
-  } else if (!Rewind(archive)) {
-    result_ = ArchiveError::kArchiveCannotAccess;
-  } else {
-    input_.Open(source);
-    ExpandEntries();
-  }
-  End();
-  return result_;
-}
-
-ArchiveError ArchiveReader::Expand(std::span<const uint8_t> archive, std::vector<uint8_t>& expanded) {
-  if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
-  platform::SpanByteSource source(archive);
-  expanded.clear();
-  memoryOutput_ = &expanded;
-  input_.Open(source);
+  sink_ = &output;
+  progress_ = &progress;
+  input_.Open(archive);
   ExpandEntries();
   End();
   return result_;
@@ -139,8 +43,7 @@ ArchiveError ArchiveReader::Begin() {
   result_ = ArchiveError::kOk;
   expandedSoFar_ = 0;
   entriesSoFar_ = 0;
-  memoryOutput_ = nullptr;
-  heldOutput_ = nullptr;
+  bytesExpanded_ = 0;
   return ArchiveError::kOk;
 }
 
@@ -151,8 +54,8 @@ void ArchiveReader::ExpandEntries() {
 void ArchiveReader::End() {
   input_.Close();
   output_.Abort();
-  memoryOutput_ = nullptr;
-  heldOutput_ = nullptr;
+  sink_ = nullptr;
+  progress_ = nullptr;
   running_ = false;
 }
 
@@ -252,7 +155,8 @@ uint64_t ArchiveReader::ExpandData(char letter, uint64_t compressedLeft) {
     }
     crc = UpdateCrc16(crc, block, n);
     remaining -= static_cast<uint32_t>(n);
-    platform::PumpPendingMessages();
+    bytesExpanded_ += n;
+    if (*progress_) (*progress_)(bytesExpanded_);
   }
   if (!stored) compressedLeft = decoder_.Finish();
   if (!output_.Flush() && result_ == ArchiveError::kOk) result_ = ArchiveError::kOutputWriteFailed;
@@ -260,27 +164,8 @@ uint64_t ArchiveReader::ExpandData(char letter, uint64_t compressedLeft) {
   return compressedLeft;
 }
 
-bool ArchiveReader::ReadHeldArchiveTime(platform::File& archive) {
-  try {
-    return ToLocalSystemTime(archive.Times().lastWrite, archiveTime_);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-}
-
-bool ArchiveReader::StampHeld() {
-  platform::FileTime utc = 0;
-  if (!ToUtcFileTime(archiveTime_, utc)) return false;
-  try {
-    heldOutput_->SetTimes({utc, utc, utc});
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
-}
-
 void ArchiveReader::ExpandEntry() {
-  // Refused before anything is written: the caller holds the output in
+  // Refused before anything is written: the caller may hold the output in
   // memory, and a tiny archive of many entries must not buy unbounded work.
   if (entriesSoFar_ >= kMaxEntries || originalSize_ > maxOriginalSize_ - expandedSoFar_) {
     result_ = ArchiveError::kArchiveOutOfMemory;
@@ -288,9 +173,7 @@ void ArchiveReader::ExpandEntry() {
   }
   ++entriesSoFar_;
   expandedSoFar_ += originalSize_;
-  if (memoryOutput_ != nullptr) {
-    output_.Create(*memoryOutput_);
-  } else if (heldOutput_ != nullptr ? !output_.Create(*heldOutput_) : !output_.Create(outputPath_)) {
+  if (!output_.Begin(*sink_)) {
     result_ = ArchiveError::kOutputCannotCreate;
     return;
   }
@@ -303,7 +186,7 @@ void ArchiveReader::ExpandEntry() {
   }
   if (!output_.Close() && result_ == ArchiveError::kOk) result_ = ArchiveError::kOutputWriteFailed;
   if (result_ != ArchiveError::kOk) return;
-  if (memoryOutput_ == nullptr && !(heldOutput_ != nullptr ? StampHeld() : StampOutput(outputPath_, archiveTime_))) {
+  if (!sink_->StampEntry()) {
     result_ = ArchiveError::kOutputCannotStamp;
     return;
   }

@@ -1,24 +1,27 @@
 #pragma once
 // The LHA archive reader: expands every entry of a level-1 archive (methods
-// -lh0-, -lh4-, -lh5-) into one output file, gives that file the archive's
-// time stamp, and answers a result code. It shows no messages. An
-// ArchiveReader owns its buffers and its state: one extraction runs at a
-// time in it, bracketed by AllocBuffers and FreeBuffers. The program uses
-// one reader for the whole process, through AllocArchiveBuffers,
-// ExtractArchive and FreeArchiveBuffers.
+// -lh0-, -lh4-, -lh5-) from a byte source into one sink (a file, given the
+// archive's time stamp, in the program), tells the caller's progress
+// callback after every block, and answers a result code. It shows no
+// messages and pumps no window messages. An ArchiveReader owns its buffers
+// and its state: one extraction runs at a time in it, bracketed by
+// AllocBuffers and FreeBuffers. The program uses one reader for the whole
+// process, through AllocArchiveBuffers, ExtractArchive and
+// FreeArchiveBuffers; the file forms are in archive_file_extraction.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "archive/archive_error.h"
 #include "archive/archive_input.h"
 #include "archive/archive_output.h"
+#include "archive/archive_sink.h"
+#include "archive/expansion_progress.h"
 #include "archive/huffman_decoder.h"
-#include "platform/file_time.h"
+#include "platform/byte_source.h"
+#include "platform/file.h"
 
 namespace archive {
 
@@ -41,22 +44,15 @@ class ArchiveReader {
   // Lets the buffers go, unless an extraction is running.
   void FreeBuffers();
 
-  // Expands every entry of the archive into outputFolder + the name and
-  // extension of outputName (its own folder part is dropped); each entry
-  // re-creates the file, so it ends up holding the last one. The result
-  // code of the first failure, or kOk.
-  ArchiveError Extract(const std::string& outputFolder, const std::string& outputName,
-                       const std::string& archivePath);
-  // The same through files the caller holds open: the archive is read from
-  // its start and its time taken from its handle; the output is cut to
-  // nothing and written from its start for each entry, then given that time.
-  // Both stay open.
-  ArchiveError Extract(platform::File& archive, platform::File& output);
-  // The same for an archive held in memory, expanded into memory: expanded
-  // ends up holding the last entry (nothing without one). The headers, the budget and the
-  // expansion are Extract's; there is no file to create and no time stamp
-  // to read or give.
-  ArchiveError Expand(std::span<const uint8_t> archive, std::vector<uint8_t>& expanded);
+  // Whether an extraction can start: the buffers are held and none runs.
+  bool Ready() const { return buffersHeld_ && !running_; }
+
+  // Expands every entry of the archive, read from its first byte, into
+  // output: each entry begins it anew, so it ends up holding the last one,
+  // stamped once it expanded whole. progress, when given, is told after
+  // every block. The result code of the first failure, or kOk
+  // (kArchiveOutOfMemory when not Ready).
+  ArchiveError Extract(platform::ByteSource& archive, ArchiveSink& output, const ExpansionProgress& progress = {});
 
   void SetMaxOriginalSize(uint64_t bytes) { maxOriginalSize_ = bytes; }
   uint64_t GetMaxOriginalSize() const { return maxOriginalSize_; }
@@ -75,10 +71,6 @@ class ArchiveReader {
   std::optional<uint64_t> SkipExtendedHeaders();
   uint64_t ExpandData(char letter, uint64_t compressedLeft);
   void ExpandEntry();
-  // The time of an archive that the caller holds, and the output that the
-  // caller holds given it.
-  bool ReadHeldArchiveTime(platform::File& archive);
-  bool StampHeld();
   ArchiveError ShortReadCode() const;
 
   ArchiveInput input_;
@@ -89,14 +81,11 @@ class ArchiveReader {
   uint64_t maxOriginalSize_ = kDefaultMaxOriginalSize;
   uint64_t expandedSoFar_ = 0;  // original sizes of this archive's entries so far
   uint32_t entriesSoFar_ = 0;
+  uint64_t bytesExpanded_ = 0;  // what this archive's entries have expanded to so far
 
-  // Where the entries go: memory while Expand runs, else the output file
-  // (one the caller holds, or outputPath_), which is stamped with the
-  // archive's time.
-  std::vector<uint8_t>* memoryOutput_ = nullptr;
-  platform::File* heldOutput_ = nullptr;
-  std::string outputPath_;
-  platform::SystemTime archiveTime_;
+  // Set while an extraction runs.
+  ArchiveSink* sink_ = nullptr;
+  const ExpansionProgress* progress_ = nullptr;
 
   ArchiveError result_ = ArchiveError::kOk;
   std::array<uint8_t, 256> header_{};
@@ -111,10 +100,11 @@ class ArchiveReader {
 // (an extraction is running).
 bool AllocArchiveBuffers();
 void FreeArchiveBuffers();
-// Extract; kArchiveOutOfMemory without the buffers.
+// The file forms of archive_file_extraction.h; kArchiveOutOfMemory without
+// the buffers.
 ArchiveError ExtractArchive(const std::string& outputFolder, const std::string& outputName,
-                            const std::string& archivePath);
-ArchiveError ExtractArchive(platform::File& archive, platform::File& output);
+                            const std::string& archivePath, const ExpansionProgress& progress = {});
+ArchiveError ExtractArchive(platform::File& archive, platform::File& output, const ExpansionProgress& progress = {});
 void SetMaxOriginalSize(uint64_t bytes);
 uint64_t GetMaxOriginalSize();
 

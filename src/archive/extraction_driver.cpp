@@ -152,7 +152,8 @@ std::string ResultCodeMessage(ArchiveError result, const std::string& archivePat
   }
 }
 
-std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_t size) {
+std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_t size,
+                                                      const ExpansionProgress& progress) {
   WorkFiles work;
   if (!AllocArchiveBuffers()) return std::nullopt;
   work.buffersHeld = true;
@@ -180,7 +181,7 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
     ShowMessage("%s に書き込めません。", {platform::DisplayPath(*archivePath)});
     return std::nullopt;
   }
-  const ArchiveError result = ExtractArchive(work.archive, work.output);
+  const ArchiveError result = ExtractArchive(work.archive, work.output, progress);
   if (result != ArchiveError::kOk) {
     ShowResultMessage(result, *archivePath, *outputPath);
     return std::nullopt;

@@ -45,7 +45,8 @@ update::UpdateResult RunExecuteSequence(package::CPaperPackage& package, package
 
   // A member that fails to extract has shown its own message; its paper
   // fails below, the others go on.
-  const package::ExtractionResult extraction = package.ExtractMembers(&entries);
+  const package::ExtractionResult extraction =
+      package.ExtractMembers(&entries, [&observer](uint64_t bytesSoFar) { observer.MemberExpanding(bytesSoFar); });
   observer.ProgressChanged(kProgressExtracted);
 
   return RunUpdate(updater, entries, extraction.ExtractedEntries(entries.size()), paperFolder, step, observer);

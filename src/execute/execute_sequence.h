@@ -2,7 +2,8 @@
 // One update run, as the main dialog's execute command and `qpm` both do it
 // once their in-use checks have passed: extract the package's members, then
 // apply every listed paper through one paper-updater run, telling an observer
-// about the progress bar and each row's result.
+// about the progress bar, each member's expansion and each row's result.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class ExecuteObserver : public update::ErrorReportSink {
   // wait cursor meanwhile).
   virtual void UpdateStarting() {}
   virtual void UpdateEnded() {}
+  // A package member being extracted has expanded to bytesSoFar, told after
+  // every block of up to 8,192 bytes (the dialog pumps its window messages
+  // here, so that it keeps answering).
+  virtual void MemberExpanding(uint64_t bytesSoFar) { (void)bytesSoFar; }
   void ErrorReported(const update::ErrorReport& report) override { (void)report; }
 };
 
@@ -63,10 +68,11 @@ update::UpdateResult RunUpdate(UpdateSteps& updater, const package::PaperList& e
               const std::string& paperFolder, double progressStep, ExecuteObserver& observer);
 
 // The whole run with the given updater: progress 1, RunStarted, extraction
-// of every member, progress 10, then RunUpdate for the entries that the
-// extraction pointed at their definitions. Any other entry's member path is
-// a bare name from the package; opening it would open a file of that name in
-// the process's current folder, so it never reaches the updater.
+// of every member (each telling MemberExpanding as it goes), progress 10,
+// then RunUpdate for the entries that the extraction pointed at their
+// definitions. Any other entry's member path is a bare name from the
+// package; opening it would open a file of that name in the process's
+// current folder, so it never reaches the updater.
 update::UpdateResult RunExecuteSequence(package::CPaperPackage& package, package::PaperList& entries,
                                         const std::string& paperFolder, UpdateSteps& updater,
                                         ExecuteObserver& observer);

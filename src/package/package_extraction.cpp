@@ -1,6 +1,8 @@
 // Extraction of a read package: every member of every item is expanded into
-// the work folder "QPMTEMP\" in the temporary folder, and each extracted
-// item's entry is pointed at its definition file.
+// the work folder "QPMTEMP\" in the temporary folder by the program's one
+// archive expansion (ExpandArchiveData, which tells the caller's progress
+// callback), and each extracted item's entry is pointed at its definition
+// file.
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,11 +32,11 @@ bool LiesInDataArea(const CPackageMember& member, uint64_t dataStart, uint64_t p
 // Reads the member's stored bytes, plus one zero byte after them (the end of
 // archive mark that the expansion is handed), and expands them.
 std::optional<std::vector<uint8_t>> ReadAndExpand(const CPackageMember& member, platform::File& package,
-                                                  uint64_t dataStart) {
+                                                  uint64_t dataStart, const archive::ExpansionProgress& progress) {
   std::vector<uint8_t> stored(static_cast<size_t>(member.storedSize) + 1, 0);
   package.Seek(dataStart + member.dataOffset);
   if (package.Read(stored.data(), member.storedSize) != member.storedSize) return std::nullopt;
-  return archive::ExpandArchiveData(stored.data(), stored.size());
+  return archive::ExpandArchiveData(stored.data(), stored.size(), progress);
 }
 
 // No member is extracted: the user is told why.
@@ -45,7 +47,8 @@ void RefuseWorkFolder(const std::string& reason) {
 
 }  // namespace
 
-MemberExtraction CPackageMember::Extract(platform::File& package, const std::string& workFolder) const {
+MemberExtraction CPackageMember::Extract(platform::File& package, const std::string& workFolder,
+                                         const archive::ExpansionProgress& progress) const {
   MemberExtraction result{name, MemberOutcome::kNoPlainName, {}};
   if (!text::IsPlainFileName(name)) return result;
   const std::string path = workFolder + name;
@@ -62,7 +65,7 @@ MemberExtraction CPackageMember::Extract(platform::File& package, const std::str
     result.outcome = MemberOutcome::kFileError;
     platform::File out;
     out.Open(path, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
-    const std::optional<std::vector<uint8_t>> expanded = ReadAndExpand(*this, package, *dataStart);
+    const std::optional<std::vector<uint8_t>> expanded = ReadAndExpand(*this, package, *dataStart, progress);
     const bool written = expanded && !expanded->empty();
     if (written) {
       out.Seek(0);
@@ -86,15 +89,17 @@ MemberExtraction CPackageMember::Extract(platform::File& package, const std::str
   return result;
 }
 
-ItemExtraction CPackageItem::Extract(platform::File& package, const std::string& workFolder) const {
+ItemExtraction CPackageItem::Extract(platform::File& package, const std::string& workFolder,
+                                     const archive::ExpansionProgress& progress) const {
   ItemExtraction result;
-  result.main = mainMember.Extract(package, workFolder);
-  for (const CPackageMember& member : attachedMembers) result.attached.push_back(member.Extract(package, workFolder));
-  if (extraFlag != 0) result.extra = extraMember.Extract(package, workFolder);
+  result.main = mainMember.Extract(package, workFolder, progress);
+  for (const CPackageMember& member : attachedMembers)
+    result.attached.push_back(member.Extract(package, workFolder, progress));
+  if (extraFlag != 0) result.extra = extraMember.Extract(package, workFolder, progress);
   return result;
 }
 
-ExtractionResult CPaperPackage::ExtractMembers(PaperList* list) {
+ExtractionResult CPaperPackage::ExtractMembers(PaperList* list, const archive::ExpansionProgress& progress) {
   workFolder_.reset();
   ExtractionResult extraction;
   const std::string temp = platform::GetTempPath();
@@ -119,7 +124,7 @@ ExtractionResult CPaperPackage::ExtractMembers(PaperList* list) {
       extraction.result = PackageResult::kFailed;
       continue;
     }
-    ItemExtraction& done = extraction.items.emplace_back(item->Extract(*file_, *workFolder_));
+    ItemExtraction& done = extraction.items.emplace_back(item->Extract(*file_, *workFolder_, progress));
     if (!done.Complete()) {
       extraction.result = PackageResult::kFailed;
       continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/expansion_progress.h"
 #include "package/package_member.h"
 #include "platform/bounded_reader.h"
 #include "platform/file.h"
@@ -26,8 +27,10 @@ class CPackageItem {
   // ends inside the record.
   bool Read(platform::BoundedReader& reader);
 
-  // Extracts every member into the work folder.
-  ItemExtraction Extract(platform::File& package, const std::string& workFolder) const;
+  // Extracts every member into the work folder, telling progress as each
+  // one expands.
+  ItemExtraction Extract(platform::File& package, const std::string& workFolder,
+                         const archive::ExpansionProgress& progress = {}) const;
 };
 
 }  // namespace package

@@ -1,9 +1,10 @@
 #pragma once
 // One stored file of a package: its name, and where its compressed bytes lie
-// in the package's data area.
+// in the package's data area; its extraction, with a progress callback.
 #include <cstdint>
 #include <string>
 
+#include "archive/expansion_progress.h"
 #include "package/package_result.h"
 #include "platform/bounded_reader.h"
 #include "platform/file.h"
@@ -20,9 +21,12 @@ class CPackageMember {
   // ends inside the entry (nothing is allocated beyond what the file holds).
   bool Read(platform::BoundedReader& reader);
 
-  // Expands the member into workFolder + name. The package file must stand at
-  // the first byte of the data area; it is left where it was found.
-  MemberExtraction Extract(platform::File& package, const std::string& workFolder) const;
+  // Expands the member into workFolder + name, through the program's one
+  // archive expansion (archive/extraction_driver.h), which tells progress
+  // after every block. The package file must stand at the first byte of the
+  // data area; it is left where it was found.
+  MemberExtraction Extract(platform::File& package, const std::string& workFolder,
+                           const archive::ExpansionProgress& progress = {}) const;
 };
 
 }  // namespace package

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/expansion_progress.h"
 #include "package/package_contents.h"
 #include "package/package_item.h"
 #include "package/package_result.h"
@@ -40,8 +41,9 @@ class CPaperPackage {
   // when every item extracted, with what became of each member. A work
   // folder that is not the user's own (a link, not a folder, or on Linux
   // someone else's or writable by others) is refused with a message, and
-  // nothing is extracted.
-  ExtractionResult ExtractMembers(PaperList* list);
+  // nothing is extracted. progress is told as each member expands (the
+  // dialog pumps its messages there).
+  ExtractionResult ExtractMembers(PaperList* list, const archive::ExpansionProgress& progress = {});
 
   // Closes the package file, deletes the work folder's plain files (not
   // links, and nothing at all once the folder is no longer the private one)

@@ -1,5 +1,6 @@
 // The main dialog's execute command: the checks, the update run with its
-// progress bar and row results, the final message, and "終了".
+// progress bar and row results (the window messages pumped while members
+// expand), the final message, and "終了".
 #include <functional>
 
 #include "env/preflight.h"
@@ -8,6 +9,7 @@
 #include "execute/paper_list.h"
 #include "package/paper_package.h"
 #include "platform/message_box.h"
+#include "platform/message_pump.h"
 #include "platform/win_constants.h"
 #include "ui/paper_helper_dlg.h"
 
@@ -27,6 +29,8 @@ class DialogRunObserver : public execute::ExecuteObserver {
   void RowResult(int row, execute::PaperResult result) override { setRowResult_(row, result); }
   void UpdateStarting() override { previousCursor_ = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)); }
   void UpdateEnded() override { ::SetCursor(previousCursor_); }
+  // The dialog keeps answering while a member expands.
+  void MemberExpanding(uint64_t) override { platform::PumpPendingMessages(); }
 
  private:
   const ProgressBar& progress_;

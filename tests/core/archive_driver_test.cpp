@@ -1,6 +1,6 @@
 // ExpandArchiveData: archive bytes in memory to expanded bytes in memory
 // through the "QMA"/"QMB" work files, with one stop-icon message for every
-// failure and no work file left behind.
+// failure and no work file left behind, telling the caller's progress.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,7 +15,6 @@
 #include "platform/filesystem.h"
 #include "platform/message_box.h"
 #include "platform/message_box_double.h"
-#include "platform/message_pump.h"
 #include "platform/win_constants.h"
 #include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
@@ -36,10 +35,7 @@ Bytes Archive(const Bytes& data = Data()) { return archive::EncodeLhaArchive(dat
 class ExpandArchive : public testing::Test {
  protected:
   void SetUp() override { platform::SetApplicationName("VURIDEDE"); }
-  void TearDown() override {
-    platform::SetMessagePumpHookForTesting({});
-    archive::SetMaxOriginalSize(archive::kDefaultMaxOriginalSize);
-  }
+  void TearDown() override { archive::SetMaxOriginalSize(archive::kDefaultMaxOriginalSize); }
   std::optional<Bytes> Expand(const Bytes& archived) { return archive::ExpandArchiveData(archived.data(), archived.size()); }
   // The work-file path the call used, read from its message.
   std::string Temp() const { return folder_.Path() + "\\"; }
@@ -76,16 +72,24 @@ TEST_F(ExpandArchive, FindsTheNameBehindAFolderWhoseTrailByteIsABackslash) {
   EXPECT_TRUE(testsupport::ListFolder(folder).empty());
 }
 
+TEST_F(ExpandArchive, TellsItsProgressAfterEveryBlock) {
+  std::vector<uint64_t> told;
+  const Bytes archived = Archive();
+  const std::optional<Bytes> out =
+      archive::ExpandArchiveData(archived.data(), archived.size(), [&](uint64_t n) { told.push_back(n); });
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(told, (std::vector<uint64_t>{8192, 16384, 20000}));
+}
+
 TEST_F(ExpandArchive, ANestedCallIsRefusedSilently) {
   const Bytes archived = Archive();
   std::optional<Bytes> nested = Bytes{1};
   bool called = false;
-  platform::SetMessagePumpHookForTesting([&] {
+  const std::optional<Bytes> out = archive::ExpandArchiveData(archived.data(), archived.size(), [&](uint64_t) {
     if (called) return;
     called = true;
     nested = archive::ExpandArchiveData(archived.data(), archived.size());
   });
-  const std::optional<Bytes> out = Expand(archived);
   ASSERT_TRUE(called);
   EXPECT_FALSE(nested.has_value());
   ASSERT_TRUE(out.has_value());

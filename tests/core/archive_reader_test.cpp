@@ -1,7 +1,7 @@
 // The archive reader on valid, damaged and hostile archives: result codes,
-// what is left in the output file, time stamps, and the -lh5- decoder on
-// exact code sequences and on code tables that LHA decoders have been
-// attacked with.
+// what is left in the output file, time stamps, progress, what the reader
+// asks of its sink, and the -lh5- decoder on exact code sequences and on
+// code tables that LHA decoders have been attacked with.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,8 +18,9 @@
 #include "platform/file_time.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
-#include "platform/message_pump.h"
+#include "platform/byte_source.h"
 #include "platform/posix/native_path.h"
+#include "support/memory_archive_sink.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -108,7 +109,6 @@ class ArchiveReader : public testing::Test {
   void TearDown() override {
     archive::FreeArchiveBuffers();
     archive::SetMaxOriginalSize(archive::kDefaultMaxOriginalSize);
-    platform::SetMessagePumpHookForTesting({});
   }
   archive::ArchiveError Extract(const Bytes& bytes, const std::string& outputName = "out.bin") {
     testsupport::WriteFileBytes(ArchivePath(), bytes);
@@ -215,11 +215,14 @@ TEST_F(ArchiveReader, ThroughHeldFilesTheLastEntryRemainsWithTheArchivesTime) {
   EXPECT_EQ(Output(), second);
 }
 
-TEST_F(ArchiveReader, PumpsMessagesAfterEveryBlock) {
-  int pumps = 0;
-  platform::SetMessagePumpHookForTesting([&] { ++pumps; });
-  EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(3 * 8192 + 1), {"x", 0, LhaMethod::kLh5})), archive::ArchiveError::kOk);
-  EXPECT_EQ(pumps, 4);
+TEST_F(ArchiveReader, TellsItsProgressAfterEveryBlock) {
+  // Two entries: the count runs on over the whole archive.
+  testsupport::WriteFileBytes(ArchivePath(), Concatenated({Entry(Pattern(3 * 8192 + 1), LhaMethod::kLh5),
+                                                           Entry(Pattern(100), LhaMethod::kLh0)}));
+  std::vector<uint64_t> told;
+  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", ArchivePath(), [&](uint64_t n) { told.push_back(n); }),
+            archive::ArchiveError::kOk);
+  EXPECT_EQ(told, (std::vector<uint64_t>{8192, 16384, 24576, 24577, 24677}));
 }
 
 TEST_F(ArchiveReader, StepsOverAChainOfExtendedHeaders) {
@@ -453,15 +456,24 @@ const FailureCase kFailures[] = {
      archive::ArchiveError::kArchiveOutOfMemory, false},
 };
 
+// The archive in memory expanded into a memory sink.
+archive::ArchiveError ExpandInMemory(archive::ArchiveReader& reader, const Bytes& archived, Bytes& expanded) {
+  platform::SpanByteSource source(archived);
+  testsupport::MemoryArchiveSink sink;
+  const archive::ArchiveError result = reader.Extract(source, sink);
+  expanded = sink.bytes;
+  return result;
+}
+
 class ArchiveFailure : public ArchiveReader, public testing::WithParamInterface<FailureCase> {};
 
-// The same archive expanded in memory by a reader of its own: the same code,
-// whatever the process's reader holds.
-TEST_P(ArchiveFailure, GivesTheSameCodeExpandedInMemory) {
+// The same archive expanded from memory into memory by a reader of its own:
+// the same code, whatever the process's reader holds.
+TEST_P(ArchiveFailure, GivesTheSameCodeIntoAMemorySink) {
   archive::ArchiveReader reader;
   ASSERT_TRUE(reader.AllocBuffers());
   Bytes expanded;
-  EXPECT_EQ(reader.Expand(GetParam().make(), expanded), GetParam().result);
+  EXPECT_EQ(ExpandInMemory(reader, GetParam().make(), expanded), GetParam().result);
 }
 
 TEST_P(ArchiveFailure, GivesItsCodeAndNoStampedOutput) {
@@ -479,7 +491,8 @@ TEST_F(ArchiveReader, AnEntryAboveALowerLimitIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(Extract(archive::EncodeLhaArchive(Pattern(1000), {"x", 0, LhaMethod::kLh5})), archive::ArchiveError::kOk);
 }
 
-// An archive in memory expands to the bytes its file would expand to.
+// An archive in memory expands into a memory sink to the bytes its file
+// would expand to.
 struct InMemoryCase {
   const char* name;
   std::function<Bytes()> make;
@@ -504,8 +517,8 @@ TEST_P(ArchiveInMemory, ExpandsToWhatTheFileExpandsTo) {
   const Bytes fromFile = testsupport::FileExists(OutputPath()) ? Output() : Bytes{};
   archive::ArchiveReader reader;
   ASSERT_TRUE(reader.AllocBuffers());
-  Bytes expanded{1, 2, 3};  // whatever it held before goes
-  ASSERT_EQ(reader.Expand(archived, expanded), archive::ArchiveError::kOk);
+  Bytes expanded;
+  ASSERT_EQ(ExpandInMemory(reader, archived, expanded), archive::ArchiveError::kOk);
   EXPECT_EQ(expanded, fromFile);
 }
 
@@ -517,15 +530,15 @@ TEST(ArchiveReaderObject, HoldsBuffersOfItsOwnAndRefusesWithoutThem) {
   archive::ArchiveReader second;
   const Bytes archived = archive::EncodeLhaArchive(Pattern(100), {"x", 0, LhaMethod::kLh5});
   Bytes expanded;
-  EXPECT_EQ(first.Expand(archived, expanded), archive::ArchiveError::kArchiveOutOfMemory);
+  EXPECT_EQ(ExpandInMemory(first, archived, expanded), archive::ArchiveError::kArchiveOutOfMemory);
   ASSERT_TRUE(first.AllocBuffers());
   EXPECT_FALSE(first.AllocBuffers());  // already held
   ASSERT_TRUE(second.AllocBuffers());  // one reader's buffers are not another's
-  EXPECT_EQ(second.Expand(archived, expanded), archive::ArchiveError::kOk);
+  EXPECT_EQ(ExpandInMemory(second, archived, expanded), archive::ArchiveError::kOk);
   EXPECT_EQ(expanded, Pattern(100));
   second.FreeBuffers();
-  EXPECT_EQ(second.Expand(archived, expanded), archive::ArchiveError::kArchiveOutOfMemory);
-  EXPECT_EQ(first.Expand(archived, expanded), archive::ArchiveError::kOk);
+  EXPECT_EQ(ExpandInMemory(second, archived, expanded), archive::ArchiveError::kArchiveOutOfMemory);
+  EXPECT_EQ(ExpandInMemory(first, archived, expanded), archive::ArchiveError::kOk);
 }
 
 TEST(ArchiveReaderObject, KeepsItsOwnBudget) {
@@ -533,7 +546,7 @@ TEST(ArchiveReaderObject, KeepsItsOwnBudget) {
   ASSERT_TRUE(reader.AllocBuffers());
   reader.SetMaxOriginalSize(99);
   Bytes expanded;
-  EXPECT_EQ(reader.Expand(archive::EncodeLhaArchive(Pattern(100), {"x", 0, LhaMethod::kLh0}), expanded),
+  EXPECT_EQ(ExpandInMemory(reader, archive::EncodeLhaArchive(Pattern(100), {"x", 0, LhaMethod::kLh0}), expanded),
             archive::ArchiveError::kArchiveOutOfMemory);
   EXPECT_EQ(archive::GetMaxOriginalSize(), archive::kDefaultMaxOriginalSize);  // the process's reader keeps its own
 }

@@ -36,7 +36,10 @@ class RecordingObserver : public execute::ExecuteObserver {
     rowResults.emplace_back(row, static_cast<int>(result));
   }
   void ErrorReported(const update::ErrorReport& report) override { reports.push_back(report); }
+  // Where the bar stood each time a member told its expansion.
+  void MemberExpanding(uint64_t) override { positionsWhileExpanding.push_back(positions.back()); }
   std::vector<int> positions;
+  std::vector<int> positionsWhileExpanding;
   std::vector<std::pair<int, int>> rowResults;
   std::vector<update::ErrorReport> reports;
 };
@@ -104,6 +107,18 @@ TEST_F(ExecuteRun, EachOutcomeReachesItsRowAndTheFiles) {
   EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\emf\\a-new.emf"), (testsupport::Bytes{'E', 'M', 'F'}));
   EXPECT_EQ(testsupport::ReadFileBytes(paperFolder_ + "\\jpg\\a-new.jpg"), (testsupport::Bytes{'J', 'P', 'G'}));
   EXPECT_TRUE(boxes_.Calls().empty());
+}
+
+// Members tell the observer as they expand, all while the bar stands at 1:
+// after the run started and before extraction ends at 10.
+TEST_F(ExecuteRun, TheObserverHearsEachMemberExpandBeforeTheBarReachesTen) {
+  package::PackageItemSpec big = Item(MakeSamplePaper("A-NEW", 1, 0), "A-NEW.qps", "A-NEW");
+  big.attachedMembers.push_back(package::CompressMember("a-new.emf", testsupport::Bytes(20000, 'E')));
+  EXPECT_EQ(Run({big, Item(MakeSamplePaper("K-1", 1, 0, "コクヨ", 7), "K-1.qps", "K-1")}),
+            update::UpdateResult::kSucceeded);
+  // One call for each small definition, three for the 20000-byte attachment.
+  EXPECT_EQ(observer_.positionsWhileExpanding, std::vector<int>(5, 1));
+  EXPECT_EQ(observer_.positions, (std::vector<int>{1, 10, 50, 90, 100}));
 }
 
 TEST_F(ExecuteRun, OnlyTheListedPapersAreApplied) {

@@ -91,6 +91,41 @@ INSTANTIATE_TEST_SUITE_P(Methods, PackageExtractionMethod,
                          testing::Values(archive::LhaMethod::kLh0, archive::LhaMethod::kLh4,
                                          archive::LhaMethod::kLh5));
 
+// What the progress callback hears while one member expands: after every
+// block of 8,192 bytes, and after the last, shorter one.
+std::vector<uint64_t> BlocksOf(size_t size) {
+  std::vector<uint64_t> told;
+  for (uint64_t n = 8192; n < size; n += 8192) told.push_back(n);
+  if (size > 0) told.push_back(size);
+  return told;
+}
+
+// Each member is an archive of its own: its count starts afresh, in the
+// order the members are extracted (main, attached, extra; item by item).
+TEST_F(PackageExtraction, EveryMemberTellsTheProgressCallbackAsItExpands) {
+  const Bytes definitionA = SampleFile("paper A", 1200);  // three blocks
+  const Bytes attachment = SampleFile("attachment", 50);
+  const Bytes extra = SampleFile("extra", 7);
+  const Bytes definitionB = SampleFile("paper B", 1);
+  package::PackageItemSpec a = CompressedItem("a.qps", definitionA, "A-1");
+  a.attachedMembers = {package::CompressMember("a.emf", attachment)};
+  a.extraMember = package::CompressMember("a.dat", extra);
+  const Bytes bytes = package::BuildPackage({a, CompressedItem("b.qps", definitionB, "B-2")});
+  ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
+
+  std::vector<uint64_t> told;
+  EXPECT_EQ(package_->ExtractMembers(&entries_, [&](uint64_t n) { told.push_back(n); }).result,
+            package::PackageResult::kDone);
+
+  std::vector<uint64_t> expected;
+  for (const Bytes* member : {&definitionA, &attachment, &extra, &definitionB}) {
+    const std::vector<uint64_t> blocks = BlocksOf(member->size());
+    expected.insert(expected.end(), blocks.begin(), blocks.end());
+  }
+  ASSERT_GT(definitionA.size(), 2u * 8192);
+  EXPECT_EQ(told, expected);
+}
+
 TEST_F(PackageExtraction, ItemsSharingAMainMemberShareOneFileWithTheLaterData) {
   const Bytes first = SampleFile("the first, longer definition", 40);
   const Bytes second = SampleFile("second", 2);

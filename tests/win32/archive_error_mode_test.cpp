@@ -10,7 +10,6 @@
 
 #include "archive/archive_reader.h"
 #include "archive/lha_encoder.h"
-#include "platform/message_pump.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -23,7 +22,7 @@ Bytes Text(size_t n) {
   return out;
 }
 
-// Three blocks' worth of text: the reader pumps messages after each block.
+// Three blocks' worth of text: the reader tells its progress after each block.
 Bytes GoodArchive() { return archive::EncodeLhaArchive(Text(3 * 8192 + 1), {"a.txt", 0, archive::LhaMethod::kLh5}); }
 
 // The good entry, then one whose header checksum is wrong.
@@ -40,7 +39,7 @@ struct ErrorModeCase {
   const char* name;
   Bytes archive;  // empty: no archive file at all
   archive::ArchiveError result;
-  bool pumps;
+  bool tellsProgress;
 };
 
 class ArchiveErrorMode : public testing::TestWithParam<ErrorModeCase> {
@@ -50,7 +49,6 @@ class ArchiveErrorMode : public testing::TestWithParam<ErrorModeCase> {
     callersMode_ = ::SetErrorMode(kCallersMode);
   }
   void TearDown() override {
-    platform::SetMessagePumpHookForTesting({});
     archive::FreeArchiveBuffers();
     ::SetErrorMode(callersMode_);
   }
@@ -64,12 +62,13 @@ TEST_P(ArchiveErrorMode, CriticalErrorsFailWhileItRunsAndTheCallersModeComesBack
   const std::string archivePath = folder_ / "in.lzh";
   if (!c.archive.empty()) testsupport::WriteFileBytes(archivePath, c.archive);
   std::vector<UINT> modesWhileRunning;
-  platform::SetMessagePumpHookForTesting([&] { modesWhileRunning.push_back(::GetErrorMode()); });
 
-  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.txt", archivePath), c.result);
+  EXPECT_EQ(archive::ExtractArchive(folder_.Path(), "out.txt", archivePath,
+                                    [&](uint64_t) { modesWhileRunning.push_back(::GetErrorMode()); }),
+            c.result);
 
   EXPECT_EQ(::GetErrorMode(), kCallersMode);
-  EXPECT_EQ(modesWhileRunning.empty(), !c.pumps);
+  EXPECT_EQ(modesWhileRunning.empty(), !c.tellsProgress);
   for (UINT mode : modesWhileRunning) EXPECT_EQ(mode, static_cast<UINT>(SEM_FAILCRITICALERRORS));
 }
 

@@ -1,12 +1,14 @@
 // The execute command in the main dialog: a run with its row results and
-// closing message, the host started before the press, a paper folder without
-// an index, and the one way out after a run.
+// closing message, its messages pumped while members expand, the host
+// started before the press, a paper folder without an index, and the one way
+// out after a run.
 #include "dialog_fixture.h"
 
 #include <functional>
 #include <utility>
 
 #include "platform/file.h"
+#include "platform/message_pump.h"
 #include "platform/win_constants.h"
 
 namespace dialogtest {
@@ -133,6 +135,20 @@ TEST_F(DialogTest, TheBarIsFullWhenTheClosingMessageShows) {
   BarWatchingBoxes boxes(Control(IDC_PROGRESS_UPDATE));
   Click(IDOK);
   EXPECT_EQ(boxes.positions, std::vector<int>{100});
+}
+
+// The dialog keeps answering while members expand: it pumps its messages
+// after every block, all while the bar stands at 1 (extraction ends at 10).
+TEST_F(DialogTest, PumpsItsMessagesWhileMembersExpand) {
+  OpenDialog(MixedPackage());
+  std::vector<int> barWhilePumping;
+  platform::SetMessagePumpHookForTesting([&] { barWhilePumping.push_back(ProgressPosition()); });
+  Click(IDOK);
+  platform::SetMessagePumpHookForTesting({});
+  // Six members, each of at least one block.
+  EXPECT_GE(barWhilePumping.size(), 6u);
+  EXPECT_EQ(barWhilePumping, std::vector<int>(barWhilePumping.size(), 1));
+  EXPECT_EQ(ProgressPosition(), 100);
 }
 
 // A message box that runs an action of the test while it is "up", then

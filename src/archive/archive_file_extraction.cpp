@@ -1,0 +1,99 @@
+#include "archive/archive_file_extraction.h"
+
+#include <optional>
+
+#include "archive/file_sink.h"
+#include "platform/byte_source.h"
+#include "platform/error_mode.h"
+#include "platform/file_time.h"
+#include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "text/sjis.h"
+
+namespace archive {
+namespace {
+
+// The name and extension of a path: whatever follows its last backslash
+// (double-byte aware), slash or drive colon.
+std::string NameAndExtension(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (text::IsLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      start = i + 1;
+    }
+  }
+  return path.substr(start);
+}
+
+// The archive's last-write time as the local system time LHA headers keep.
+bool ToLocalSystemTime(platform::FileTime utc, platform::SystemTime& out) {
+  platform::FileTime local = 0;
+  return platform::FileTimeToLocalFileTime(utc, local) && platform::FileTimeToSystemTime(local, out);
+}
+
+bool ReadArchiveTime(const std::string& path, platform::SystemTime& out) {
+  const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
+  if (!attributes || (*attributes & platform::kAttrDirectory)) return false;
+  platform::FileTimes times;
+  if (platform::GetFileTimes(path, times) != platform::kErrorSuccess) return false;
+  return ToLocalSystemTime(times.lastWrite, out);
+}
+
+bool ReadHeldArchiveTime(platform::File& archive, platform::SystemTime& out) {
+  try {
+    return ToLocalSystemTime(archive.Times().lastWrite, out);
+  } catch (const platform::FileError&) {
+    return false;
+  }
+}
+
+bool OpenArchive(platform::File& file, const std::string& path) {
+  try {
+    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+  } catch (const platform::FileError&) {
+    return false;
+  }
+  return true;
+}
+
+bool Rewind(platform::File& file) {
+  try {
+    file.Seek(0);
+  } catch (const platform::FileError&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ArchiveError ExtractArchiveFile(ArchiveReader& reader, const std::string& outputFolder, const std::string& outputName,
+                                const std::string& archivePath, const ExpansionProgress& progress) {
+  if (!reader.Ready()) return ArchiveError::kArchiveOutOfMemory;
+  const platform::CriticalErrorsFailGuard errorMode;
+  const std::string folder = text::EndsWithBackslash(outputFolder) ? outputFolder : outputFolder + "\\";
+  platform::SystemTime archiveTime;
+  if (!ReadArchiveTime(archivePath, archiveTime)) return ArchiveError::kArchiveNoTimeStamp;
+  platform::File archive;
+  if (!OpenArchive(archive, archivePath)) return ArchiveError::kArchiveCannotAccess;
+  platform::FileByteSource source(archive);
+  FileSink output(folder + NameAndExtension(outputName), archiveTime);
+  return reader.Extract(source, output, progress);
+}
+
+ArchiveError ExtractArchiveFile(ArchiveReader& reader, platform::File& archive, platform::File& output,
+                                const ExpansionProgress& progress) {
+  if (!reader.Ready()) return ArchiveError::kArchiveOutOfMemory;
+  const platform::CriticalErrorsFailGuard errorMode;
+  platform::SystemTime archiveTime;
+  if (!ReadHeldArchiveTime(archive, archiveTime)) return ArchiveError::kArchiveNoTimeStamp;
+  if (!Rewind(archive)) return ArchiveError::kArchiveCannotAccess;
+  platform::FileByteSource source(archive);
+  HeldFileSink sink(output, archiveTime);
+  return reader.Extract(source, sink, progress);
+}
+
+}  // namespace archive
