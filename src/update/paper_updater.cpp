@@ -39,60 +39,54 @@ bool IsAuxFolderName(const std::optional<std::string>& name) {
 CPaperUpdater::~CPaperUpdater() { (void)Finish(); }
 
 BeginResult CPaperUpdater::Begin(const std::string& folder) {
+  MemoryStage stage;
   try {
+    stage = ErrorCode::kCopyFolder;
     folder_ = folder;
-  } catch (const std::bad_alloc&) {
-    Report(ErrorCode::kCopyFolder);
-    return BeginResult::kFailed;
-  }
-  // A file that an interrupted in-place rewrite left torn gets its old bytes
-  // back before anything is read.
-  paperfiles::RestoreInterruptedRewrites(*folder_);
-  try {
+    stage.reset();
+    // A file that an interrupted in-place rewrite left torn gets its old bytes
+    // back before anything is read.
+    paperfiles::RestoreInterruptedRewrites(*folder_);
+    stage = ErrorCode::kIndexPath;
     index_ = std::make_unique<CPaperIndex>(JoinUpdatePath(*folder_, kPaperIndexName));
-  } catch (const std::bad_alloc&) {
-    Report(ErrorCode::kIndexPath);
-    return BeginResult::kFailed;
-  }
-  const CPaperIndex::OpenResult opened = index_->Open();
-  if (opened == CPaperIndex::OpenResult::kOpenFailed) {
-    Report(ErrorCode::kIndexOpen);
-    index_.reset();
-    return BeginResult::kFailed;
-  }
-  if (opened == CPaperIndex::OpenResult::kCreatedEmpty) return BeginResult::kNoIndex;  // the empty index is deleted again by Finish
+    stage.reset();
+    const CPaperIndex::OpenResult opened = index_->Open();
+    if (opened == CPaperIndex::OpenResult::kOpenFailed) {
+      Report(ErrorCode::kIndexOpen);
+      index_.reset();
+      return BeginResult::kFailed;
+    }
+    if (opened == CPaperIndex::OpenResult::kCreatedEmpty)
+      return BeginResult::kNoIndex;  // the empty index is deleted again by Finish
 
-  const auto giveUp = [this](ErrorCode code) {
-    Report(code);
-    (void)index_->Commit();  // the run has failed already, whatever the commit answers
-    index_.reset();
-    return BeginResult::kFailed;
-  };
-  try {
+    stage = ErrorCode::kCopyAuxName1;
     auxName1_.emplace();
     index_->GetAuxNames(&*auxName1_, nullptr);
-  } catch (const std::bad_alloc&) {
-    return giveUp(ErrorCode::kCopyAuxName1);
-  }
-  try {
+    stage = ErrorCode::kCopyAuxName2;
     auxName2_.emplace();
     index_->GetAuxNames(nullptr, &*auxName2_);
+    stage.reset();
+    sourceSubfolder1_.reset();
+    sourceSubfolder2_.reset();
+    // The index is held now, so no other run is under way in this folder.
+    RemoveRunLeftovers(*folder_);
+    RecoverInterruptedRun();
+    ready_ = true;
+    return BeginResult::kReady;
   } catch (const std::bad_alloc&) {
-    return giveUp(ErrorCode::kCopyAuxName2);
+    if (!stage) throw;
+    Report(*stage);
+    if (*stage == ErrorCode::kCopyAuxName1 || *stage == ErrorCode::kCopyAuxName2) {
+      // The index was held: it is let go.
+      (void)index_->Commit();  // the run has failed already, whatever the commit answers
+      index_.reset();
+    }
+    return BeginResult::kFailed;
   }
-  sourceSubfolder1_.reset();
-  sourceSubfolder2_.reset();
-  // The index is held now, so no other run is under way in this folder.
-  RemoveRunLeftovers(*folder_);
-  RecoverInterruptedRun();
-  ready_ = true;
-  return BeginResult::kReady;
 }
 
 void CPaperUpdater::RecoverInterruptedRun() {
-  recordedFiles_.clear();
-  recordWritten_ = false;
-  keepRunRecord_ = false;
+  progress_.ForgetRecord();
   std::optional<std::vector<std::string>> names = ReadRunRecord(*folder_);
   if (!names) return;
   // A record is never written without a name: none means it cannot be read.
@@ -123,7 +117,7 @@ void CPaperUpdater::RecoverInterruptedRun() {
     if (!recovered.empty() && !WriteRunRecord(*folder_, recovered)) recovered.clear();
   }
   // The record stays until this run's index is committed.
-  recordedFiles_ = std::move(recovered);
+  progress_.TakeOverRecord(std::move(recovered));
 }
 
 namespace {
@@ -137,19 +131,18 @@ bool Lists(const std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 bool CPaperUpdater::RecordReplace(const std::string& fileName) {
-  if (Lists(recordedFiles_, fileName)) return true;
+  if (progress_.RecordNames(fileName)) return true;
   // The names join the list only once the record holding them is on disk: a
   // later save of one of them must not go ahead without it.
-  std::vector<std::string> names = recordedFiles_;
-  if (recordWritten_) {
+  std::vector<std::string> names = progress_.RecordedFiles();
+  if (progress_.WroteRecord()) {
     names.push_back(fileName);
   } else {
     for (std::string& name : FirstRecordNames(fileName))
       if (!Lists(names, name)) names.push_back(std::move(name));
   }
   if (!WriteRunRecord(*folder_, names)) return false;
-  recordedFiles_ = std::move(names);
-  recordWritten_ = true;
+  progress_.RecordWritten(std::move(names));
   return true;
 }
 
@@ -174,53 +167,56 @@ std::vector<std::string> CPaperUpdater::FirstRecordNames(const std::string& file
 
 UpdateResult CPaperUpdater::SetSourceSubfolders(const std::optional<std::string>& subfolder1,
                                        const std::optional<std::string>& subfolder2) {
+  MemoryStage stage = ErrorCode::kCopySubfolder1;
   try {
     sourceSubfolder1_.reset();
     if (subfolder1) sourceSubfolder1_ = *subfolder1;
-  } catch (const std::bad_alloc&) {
-    Report(ErrorCode::kCopySubfolder1);
-    return UpdateResult::kFailed;
-  }
-  try {
+    stage = ErrorCode::kCopySubfolder2;
     sourceSubfolder2_.reset();
     if (subfolder2) sourceSubfolder2_ = *subfolder2;
+    return UpdateResult::kSucceeded;
   } catch (const std::bad_alloc&) {
-    Report(ErrorCode::kCopySubfolder2);
+    Report(*stage);
     return UpdateResult::kFailed;
   }
-  return UpdateResult::kSucceeded;
 }
 
 CMakerFile::AddResult CPaperUpdater::Apply(const std::string& definitionPath, const std::string& target) {
   if (!ready_) return CMakerFile::AddResult::kAddFailed;
   if (!HasDefinitionSuffix(definitionPath)) return CMakerFile::AddResult::kAddFailed;
   CPaperDefinition definition(definitionPath);
-  if (const CPaperDefinition::OpenResult opened = definition.Open(); opened != CPaperDefinition::OpenResult::kLoaded) {
+  CMakerFile::AddResult result = CMakerFile::AddResult::kAddFailed;
+  MemoryStage stage;
+  try {
+    const CPaperDefinition::OpenResult opened = definition.Open();
     // A body over the limit is logged, so that a user can see why the paper
     // was not added; any other refusal is answered without a report, as ever.
     if (opened == CPaperDefinition::OpenResult::kBodyTooLarge) Report(ErrorCode::kDefinitionTooLarge, definitionPath);
-    definition.Close();
-    return CMakerFile::AddResult::kAddFailed;
+    if (opened == CPaperDefinition::OpenResult::kLoaded) {
+      // A package's target must name a file in the paper folder itself; anything
+      // else (a folder part, a drive, "..", a device) is refused without a report.
+      // The index's answer is checked the same way: it is a file too.
+      std::string fileName = target.empty() ? FindMakerFile(*index_, definition.GetMakerName()) : target;
+      if (!text::IsPlainFileName(fileName)) fileName.clear();
+      if (!fileName.empty() && OpenMakerFile(fileName, stage) == MakerFileState::kUsable)
+        result = makerFile_->AddPaper(definition);
+    }
+  } catch (const std::bad_alloc&) {
+    if (!stage) throw;
+    if (*stage == ErrorCode::kMakerPath) {
+      Report(*stage);  // the current maker file was not touched yet
+    } else {
+      (void)DropNewMakerFile(*stage);
+    }
   }
-  // A package's target must name a file in the paper folder itself; anything
-  // else (a folder part, a drive, "..", a device) is refused without a report.
-  // The index's answer is checked the same way: it is a file too.
-  std::string fileName = target.empty() ? FindMakerFile(*index_, definition.GetMakerName()) : target;
-  if (!text::IsPlainFileName(fileName)) fileName.clear();
-  CMakerFile::AddResult result = CMakerFile::AddResult::kAddFailed;
-  if (!fileName.empty() && OpenMakerFile(fileName) == MakerFileState::kUsable) result = makerFile_->AddPaper(definition);
   definition.Close();
   return result;
 }
 
-CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fileName) {
-  std::string path;
-  try {
-    path = JoinUpdatePath(folder_.value_or(std::string()), fileName);
-  } catch (const std::bad_alloc&) {
-    Report(ErrorCode::kMakerPath);
-    return MakerFileState::kUnusable;
-  }
+CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fileName, MemoryStage& stage) {
+  stage = ErrorCode::kMakerPath;
+  const std::string path = JoinUpdatePath(folder_.value_or(std::string()), fileName);
+  stage.reset();
   if (makerFile_ && text::EqualsNoCase(makerFile_->GetPath(), path)) return makerFileFailed_ ? MakerFileState::kUnusable : MakerFileState::kUsable;
   LeaveMakerFile();
 
@@ -240,25 +236,17 @@ CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fi
   const bool copying = sourceSubfolder1_ && sourceSubfolder2_;
   const bool plainNames = IsAuxFolderName(auxName1_) && IsAuxFolderName(auxName2_);
   if (copying && !plainNames) {
-    if (!auxNamesReported_) {
-      auxNamesReported_ = true;
+    if (progress_.FirstAuxNameRefusal()) {
       const bool first = !IsAuxFolderName(auxName1_);
       Report(first ? ErrorCode::kAuxPath1 : ErrorCode::kAuxPath2, JoinUpdatePath(*folder_, *(first ? auxName1_ : auxName2_)));
     }
   } else if (copying) {
-    std::optional<std::string> auxPath1;
-    std::optional<std::string> auxPath2;
-    try {
-      auxPath1 = JoinUpdatePath(*folder_, auxName1_.value_or(std::string()));
-    } catch (const std::bad_alloc&) {
-      return DropNewMakerFile(ErrorCode::kAuxPath1);
-    }
-    try {
-      auxPath2 = JoinUpdatePath(*folder_, auxName2_.value_or(std::string()));
-    } catch (const std::bad_alloc&) {
-      return DropNewMakerFile(ErrorCode::kAuxPath2);
-    }
-    makerFile_->SetAttachmentPaths(*auxPath1, *auxPath2, *sourceSubfolder1_, *sourceSubfolder2_);
+    stage = ErrorCode::kAuxPath1;
+    const std::string auxPath1 = JoinUpdatePath(*folder_, auxName1_.value_or(std::string()));
+    stage = ErrorCode::kAuxPath2;
+    const std::string auxPath2 = JoinUpdatePath(*folder_, auxName2_.value_or(std::string()));
+    stage.reset();
+    makerFile_->SetAttachmentPaths(auxPath1, auxPath2, *sourceSubfolder1_, *sourceSubfolder2_);
   }
   return MakerFileState::kUsable;
 }
@@ -288,7 +276,7 @@ CPaperUpdater::CloseResult CPaperUpdater::CloseMakerFile() {
   if (const paperfiles::MakerFileCode code = makerFile.Open(); code != paperfiles::MakerFileCode::kOk) {
     makerFile.Close();  // like the other failure paths: no open file, no temporary copy left
     Report(code, path);
-    keepRunRecord_ = true;
+    progress_.KeepRecord();
     return CloseResult::kFailed;
   }
   auto entry = std::make_unique<CMakerFileEntry>();
@@ -296,7 +284,7 @@ CPaperUpdater::CloseResult CPaperUpdater::CloseMakerFile() {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
     Report(code, path);
-    keepRunRecord_ = true;
+    progress_.KeepRecord();
     return CloseResult::kFailed;
   }
   MergeFileEntry(*index_, std::move(entry));
@@ -324,16 +312,13 @@ UpdateResult CPaperUpdater::Finish() {
     if (index_->Commit() == CPaperIndex::CommitResult::kCommitFailed) {
       Report(ErrorCode::kIndexWrite);
       result = UpdateResult::kFailed;
-    } else if (!recordedFiles_.empty() && !keepRunRecord_) {
+    } else if (progress_.RecordDone()) {
       // The committed index lists every file the record names.
       DeleteRunRecord(*folder_);
     }
     index_.reset();
   }
-  recordedFiles_.clear();
-  recordWritten_ = false;
-  keepRunRecord_ = false;
-  auxNamesReported_ = false;
+  progress_.Reset();
   if (reporter_) {
     reporter_.reset();
     result = UpdateResult::kFailed;

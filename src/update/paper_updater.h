@@ -26,6 +26,7 @@
 #include "paperfiles/paper_index.h"
 #include "update/error_codes.h"
 #include "update/error_reporter.h"
+#include "update/run_progress.h"
 #include "update/update_result.h"
 
 namespace update {
@@ -58,9 +59,16 @@ class CPaperUpdater {
   enum class [[nodiscard]] MakerFileState { kUnusable = 0, kUsable = 1 };
   // Whether the current maker file's summary went into the index.
   enum class [[nodiscard]] CloseResult { kFailed = 0, kMerged = 1 };
+  // Where a step is while it obtains memory it cannot go on without: the
+  // code that a failed allocation there is logged with. Each step (Begin,
+  // SetSourceSubfolders, Apply) catches a failed allocation at one place and
+  // logs the code of the stage it is in. Between the stages there is none:
+  // such a failure is not the step's to answer and goes on to the caller.
+  using MemoryStage = std::optional<ErrorCode>;
 
-  // Makes the maker file of this name current.
-  MakerFileState OpenMakerFile(const std::string& fileName);
+  // Makes the maker file of this name current; stage follows the allocations
+  // that have codes of their own.
+  MakerFileState OpenMakerFile(const std::string& fileName, MemoryStage& stage);
   // Saves the current maker file, re-reads it and merges its summary into
   // the index (failures reported). The file is closed either way.
   CloseResult CloseMakerFile();
@@ -92,10 +100,7 @@ class CPaperUpdater {
   std::optional<std::string> auxName2_;
   std::optional<std::string> sourceSubfolder1_;
   std::optional<std::string> sourceSubfolder2_;
-  std::vector<std::string> recordedFiles_;  // the names of the run record on disk
-  bool recordWritten_ = false;  // this run wrote the record
-  bool keepRunRecord_ = false;  // a replaced file is not yet listed as it is
-  bool auxNamesReported_ = false;  // an auxiliary folder name was refused
+  RunProgress progress_;
 };
 
 // The folder joined with a name: an empty folder gives the name alone, a
