@@ -12,5 +12,8 @@ RegistryService& DefaultRegistry();
 LibraryService& DefaultLibraries();
 void PumpNativeMessages();
 std::string DefaultApplicationName();
+// Forgets what the backend keeps for the process on its own (the POSIX
+// backend's folder names and temporary-folder problem; nothing on Windows).
+void ForgetProcessState();
 
 }  // namespace platform::backend

@@ -1,57 +1,31 @@
 #include "platform/message_box.h"
 
 #include "platform/backend.h"
-#include "platform/message_box_double.h"
-#include "platform/win_constants.h"
+#include "platform/process_slots.h"
 
 namespace platform {
-namespace {
-
-MessageBoxService*& Installed() {
-  static MessageBoxService* service = nullptr;
-  return service;
-}
-
-std::string& ApplicationName() {
-  static std::string name = backend::DefaultApplicationName();
-  return name;
-}
-
-}  // namespace
 
 MessageBoxService& CurrentMessageBoxService() {
-  return Installed() ? *Installed() : backend::DefaultMessageBoxService();
+  MessageBoxService* installed = CurrentProcessSlots().messageBoxes;
+  return installed ? *installed : backend::DefaultMessageBoxService();
 }
 
-void SetMessageBoxService(MessageBoxService* service) { Installed() = service; }
+void SetMessageBoxService(MessageBoxService* service) { CurrentProcessSlots().messageBoxes = service; }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) {
   return CurrentMessageBoxService().Show(text, caption, type);
 }
 
 int ShowAppMessageBox(const std::string& text, unsigned type) {
-  return CurrentMessageBoxService().Show(text, ApplicationName(), type);
+  return CurrentMessageBoxService().Show(text, GetApplicationName(), type);
 }
 
-void SetApplicationName(const std::string& name) { ApplicationName() = name; }
+void SetApplicationName(const std::string& name) { CurrentProcessSlots().applicationName = name; }
 
-const std::string& GetApplicationName() { return ApplicationName(); }
-
-ScriptedMessageBoxes::ScriptedMessageBoxes(std::deque<int> answers)
-    : answers_(std::move(answers)), previous_(Installed()) {
-  SetMessageBoxService(this);
-}
-
-ScriptedMessageBoxes::~ScriptedMessageBoxes() { SetMessageBoxService(previous_); }
-
-int ScriptedMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned type) {
-  calls_.push_back({text, caption, type});
-  if (!answers_.empty()) {
-    const int answer = answers_.front();
-    answers_.pop_front();
-    return answer;
-  }
-  return (type & kMbButtonMask) == kMbOk ? kIdOk : kIdCancel;
+const std::string& GetApplicationName() {
+  std::optional<std::string>& name = CurrentProcessSlots().applicationName;
+  if (!name) name = backend::DefaultApplicationName();
+  return *name;
 }
 
 }  // namespace platform

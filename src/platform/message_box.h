@@ -2,7 +2,7 @@
 // The message-box service. Every message box of the system goes through here:
 // ShowMessageBox (no owner window, the caller's caption) and
 // ShowAppMessageBox (the framework's box: the application name as caption).
-// Tests install ScriptedMessageBoxes (see message_box_double.h).
+// Tests install their own service (tests/support: ScriptedMessageBoxes).
 #include <string>
 
 namespace platform {

@@ -3,22 +3,18 @@
 #include <utility>
 
 #include "platform/backend.h"
+#include "platform/process_slots.h"
 
 namespace platform {
-namespace {
-
-std::function<void()>& Hook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
-}  // namespace
 
 void PumpPendingMessages() {
-  if (Hook()) Hook()();
+  const std::function<void()>& hook = CurrentProcessSlots().messagePumpHook;
+  if (hook) hook();
   backend::PumpNativeMessages();
 }
 
-void SetMessagePumpHookForTesting(std::function<void()> hook) { Hook() = std::move(hook); }
+void SetMessagePumpHookForTesting(std::function<void()> hook) {
+  CurrentProcessSlots().messagePumpHook = std::move(hook);
+}
 
 }  // namespace platform

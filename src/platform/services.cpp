@@ -1,33 +1,23 @@
 // Dispatch to the installed registry and library services, or the backend's.
 #include "platform/backend.h"
 #include "platform/library.h"
+#include "platform/process_slots.h"
 #include "platform/registry.h"
 
 namespace platform {
-namespace {
-
-RegistryService*& InstalledRegistry() {
-  static RegistryService* service = nullptr;
-  return service;
-}
-
-LibraryService*& InstalledLibraries() {
-  static LibraryService* service = nullptr;
-  return service;
-}
-
-}  // namespace
 
 RegistryService& Registry() {
-  return InstalledRegistry() ? *InstalledRegistry() : backend::DefaultRegistry();
+  RegistryService* installed = CurrentProcessSlots().registry;
+  return installed ? *installed : backend::DefaultRegistry();
 }
 
-void SetRegistryService(RegistryService* service) { InstalledRegistry() = service; }
+void SetRegistryService(RegistryService* service) { CurrentProcessSlots().registry = service; }
 
 LibraryService& Libraries() {
-  return InstalledLibraries() ? *InstalledLibraries() : backend::DefaultLibraries();
+  LibraryService* installed = CurrentProcessSlots().libraries;
+  return installed ? *installed : backend::DefaultLibraries();
 }
 
-void SetLibraryService(LibraryService* service) { InstalledLibraries() = service; }
+void SetLibraryService(LibraryService* service) { CurrentProcessSlots().libraries = service; }
 
 }  // namespace platform

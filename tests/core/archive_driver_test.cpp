@@ -14,9 +14,9 @@
 #include "platform/fault_injector.h"
 #include "platform/filesystem.h"
 #include "platform/message_box.h"
-#include "platform/message_box_double.h"
 #include "platform/win_constants.h"
 #include "support/scoped_temp_path.h"
+#include "support/scripted_message_boxes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -42,7 +42,7 @@ class ExpandArchive : public testing::Test {
 
   testsupport::TestFolder folder_;
   testsupport::ScopedTempPath tempPath_{folder_.Path()};
-  platform::ScriptedMessageBoxes boxes_;
+  testsupport::ScriptedMessageBoxes boxes_;
   platform::ScopedFaultReset faults_;
 };
 
@@ -214,7 +214,7 @@ TEST_P(ExpandFailure, ShowsItsMessageOnceAndLeavesNoWorkFile) {
   GetParam().arrange();
   EXPECT_FALSE(Expand(archived).has_value());
   ASSERT_EQ(boxes_.Calls().size(), 1u);
-  const platform::MessageBoxCall& call = boxes_.Calls()[0];
+  const testsupport::MessageBoxCall& call = boxes_.Calls()[0];
   EXPECT_EQ(call.caption, "VURIDEDE");
   EXPECT_EQ(call.type, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
   // The work-file names are the system's choice: find them in the text.

@@ -15,8 +15,8 @@
 #include "archive/lha_encoder.h"
 #include "archive/lha_format.h"
 #include "platform/filesystem.h"
-#include "platform/message_box_double.h"
 #include "support/scoped_temp_path.h"
+#include "support/scripted_message_boxes.h"
 #include "support/test_folder.h"
 #include "platform/little_endian.h"
 
@@ -122,7 +122,7 @@ class RoundTrip : public testing::TestWithParam<std::tuple<DataCase, MethodCase>
 TEST_P(RoundTrip, ExpandsToTheInputWithoutMessagesOrWorkFiles) {
   const auto& [data, method] = GetParam();
   const Bytes input = data.make();
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   const Bytes archived = archive::EncodeLhaArchive(input, {"paper.qps", 0x5A6B7C8D, method.method});
   const std::optional<Bytes> expanded = archive::ExpandArchiveData(archived.data(), archived.size());
   ASSERT_TRUE(expanded.has_value());

@@ -99,7 +99,6 @@ class ErrorLog : public testing::Test {
  protected:
   std::string LogPath() const { return folder_ / "QMPLERR.LOG"; }
   testsupport::TestFolder folder_;
-  platform::ScopedFaultReset faults_;
 };
 
 TEST_F(ErrorLog, RecordWithFileIsWrittenByteForByte) {

@@ -13,7 +13,7 @@
 #include "package/paper_package.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
-#include "platform/message_box_double.h"
+#include "support/scripted_message_boxes.h"
 #include "support/scoped_temp_path.h"
 #include "support/test_folder.h"
 
@@ -76,7 +76,7 @@ class ExecuteRun : public testing::Test {
   std::string temp_ = root_ / "temp";
   testsupport::ScopedTempPath tempPath_{temp_ + "\\"};
   std::string packagePath_ = root_ / "papers.qpm";
-  platform::ScriptedMessageBoxes boxes_;
+  testsupport::ScriptedMessageBoxes boxes_;
   package::PaperList entries_;
   RecordingObserver observer_;
 };

@@ -19,9 +19,9 @@
 #include "package/paper_package.h"
 #include "paperfiles/maker_file.h"
 #include "platform/filesystem.h"
-#include "platform/message_box_double.h"
 #include "platform/posix/native_path.h"
 #include "support/scoped_temp_path.h"
+#include "support/scripted_message_boxes.h"
 #include "support/test_folder.h"
 #include "update/paper_updater.h"
 #include "support/update_run_fixture.h"
@@ -90,7 +90,7 @@ class Escape : public testing::Test {
 
   testsupport::TestFolder root_;
   testsupport::ScopedTempPath tempPath_{Temp()};
-  platform::ScriptedMessageBoxes boxes_;
+  testsupport::ScriptedMessageBoxes boxes_;
 };
 
 // ---- links planted where work files are made ----

@@ -14,8 +14,8 @@
 #include "package/paper_package.h"
 #include "platform/fault_injector.h"
 #include "platform/filesystem.h"
-#include "platform/message_box_double.h"
 #include "support/scoped_temp_path.h"
+#include "support/scripted_message_boxes.h"
 #include "support/test_folder.h"
 #include "platform/little_endian.h"
 
@@ -65,7 +65,7 @@ class PackageTest : public testing::Test {
 
   testsupport::TestFolder folder_;
   testsupport::ScopedTempPath tempPath_{folder_.Path()};
-  platform::ScriptedMessageBoxes boxes_;
+  testsupport::ScriptedMessageBoxes boxes_;
   platform::ScopedFaultReset faults_;
   std::unique_ptr<package::CPaperPackage> package_;
   package::PaperList entries_;

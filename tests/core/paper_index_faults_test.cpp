@@ -144,7 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, PaperIndexCommitFault,
 // The double fault: the write fails and so does every deletion; the old
 // index is still there, whole, for the next run.
 TEST(PaperIndexFaults, FailedWriteWhoseDeletionFailsLeavesTheOldFile) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   const std::string path = folder / kIndexName;
   WriteFileBytes(path, indextest::OneMakerImage());
@@ -184,7 +183,6 @@ TEST(PaperIndexFaults, NewIndexWhoseWriteFailsLeavesNoFile) {
 // A read index left unchanged is not written, so a failing close of it is
 // harmless and nothing is deleted.
 TEST(PaperIndexFaults, CloseFailureOfAnUnchangedIndexKeepsIt) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   const std::string path = folder / kIndexName;
   indextest::Assembler a;

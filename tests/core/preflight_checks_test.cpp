@@ -89,7 +89,7 @@ TEST_F(PreflightTest, HostFolderSizeQueryThenRead) {
 // --- host not running --------------------------------------------------------
 
 TEST_F(PreflightTest, HostNotInstalledPassesWithoutAMessage) {
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
@@ -99,7 +99,7 @@ TEST_F(PreflightTest, HostFolderValueOfNoBytesPasses) {
   ASSERT_EQ(registry.CreateKey(kHkeyLocalMachine, kFolderKey, key), 0u);
   ASSERT_EQ(registry.SetValue(key, "Stikora", platform::kRegSz, "", 0), 0u);
   registry.CloseKey(key);
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
@@ -107,7 +107,7 @@ TEST_F(PreflightTest, HostFolderValueOfNoBytesPasses) {
 TEST_F(PreflightTest, HostInstalledButNotRunningPasses) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
   testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
@@ -125,7 +125,7 @@ TEST_F(PreflightTest, HostRunningThenClosedBeforeRetryPasses) {
 TEST_F(PreflightTest, HostStillRunningAsksAgainUntilCancel) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
   Hold(folder.Path(), "Stikora.exe");
-  platform::ScriptedMessageBoxes boxes({platform::kIdRetry, platform::kIdRetry, platform::kIdCancel});
+  testsupport::ScriptedMessageBoxes boxes({platform::kIdRetry, platform::kIdRetry, platform::kIdCancel});
   EXPECT_FALSE(env::CheckHostNotRunning().GoOn());
   EXPECT_EQ(boxes.Calls().size(), 3u);
   EXPECT_TRUE(testsupport::FileExists(folder / "Stikora.exe"));
@@ -141,7 +141,7 @@ TEST_F(PreflightTest, HostFolderEndingInBackslashOrTrailByteFindsTheProgram) {
     SCOPED_TRACE(value);
     registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", value);
     Hold(value == table ? table : folder.Path(), "Stikora.exe");
-    platform::ScriptedMessageBoxes boxes;
+    testsupport::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(env::CheckHostNotRunning().GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
     held.Close();
@@ -163,7 +163,7 @@ TEST_F(PreflightTest, ProgramFileInUseOnlyForAnExistingLockedFile) {
 
 TEST_F(PreflightTest, PaperDllAbsentOrFreePasses) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
   testsupport::WriteFileText(folder / "Zizidur.dll", "MZ");
   EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
@@ -197,7 +197,7 @@ TEST_F(PreflightTest, ABoxThatFailsCountsAsCancel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     Hold(folder.Path(), c.file);
-    platform::ScriptedMessageBoxes boxes({0});
+    testsupport::ScriptedMessageBoxes boxes({0});
     EXPECT_FALSE(c.check().GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
     held.Close();
@@ -216,7 +216,7 @@ class PaperDataVersion : public PreflightTest, public testing::WithParamInterfac
 
 TEST_P(PaperDataVersion, AcceptsUpToOnePointOne) {
   FakePaperDll::SetVersion(GetParam().major, GetParam().minor);
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   EXPECT_EQ(env::CheckPaperDataVersion().GoOn(), GetParam().accepted);
   ASSERT_EQ(library.loadedNames, std::vector<std::string>{"ZIZIDUR.DLL"});
   EXPECT_EQ(library.frees, 1);
@@ -240,7 +240,7 @@ TEST_F(PreflightTest, MissingLibraryOrExportIsNotThisEnvironment) {
     library.present = present;
     library.hasExport = false;
     library.frees = 0;
-    platform::ScriptedMessageBoxes boxes;
+    testsupport::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(env::CheckPaperDataVersion().GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kNoDllBox));
@@ -258,7 +258,7 @@ TEST_F(PreflightTest, PaperFolderIsTheSharedFolderWithPaperAppended) {
   for (const Case& c : {Case{std::nullopt, "\\Paper"}, Case{"C:\\Shared", "C:\\Shared\\Paper"},
                         Case{"C:\\Shared\\", "C:\\Shared\\\\Paper"}}) {
     if (c.value) registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", *c.value);
-    platform::ScriptedMessageBoxes boxes;
+    testsupport::ScriptedMessageBoxes boxes;
     std::string paperFolder;
     EXPECT_TRUE(env::RunStartupChecks(paperFolder).GoOn());
     EXPECT_EQ(paperFolder, c.paperFolder);
@@ -273,7 +273,7 @@ TEST_F(PreflightTest, CancelWhileHostRunsStopsBeforeTheLaterChecks) {
   platform::File dll;
   testsupport::WriteFileText(folder / "Zizidur.dll", "MZ");
   dll.Open(folder / "Zizidur.dll", platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
-  platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+  testsupport::ScriptedMessageBoxes boxes({platform::kIdCancel});
   std::string paperFolder = "untouched";
   EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
   ASSERT_EQ(boxes.Calls().size(), 1u);
@@ -286,7 +286,7 @@ TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Vozod32", folder.Path());
   {
     Hold(folder.Path(), "Zizidur.dll");
-    platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+    testsupport::ScriptedMessageBoxes boxes({platform::kIdCancel});
     std::string paperFolder;
     EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
@@ -295,7 +295,7 @@ TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
   }
   {
     FakePaperDll::SetVersion(1, 2);
-    platform::ScriptedMessageBoxes boxes;
+    testsupport::ScriptedMessageBoxes boxes;
     std::string paperFolder;
     EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
@@ -319,7 +319,7 @@ TEST_F(PreflightTest, TheRefusingStepIsNamedWithItsMessage) {
     SCOPED_TRACE(c.stoppedBy);
     if (c.held) Hold(folder.Path(), c.held);
     FakePaperDll::SetVersion(1, c.minor);
-    platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+    testsupport::ScriptedMessageBoxes boxes({platform::kIdCancel});
     std::string paperFolder;
     const env::CheckOutcome outcome = env::RunStartupChecks(paperFolder);
     EXPECT_EQ(outcome.GoOn(), !*c.stoppedBy);
@@ -327,7 +327,7 @@ TEST_F(PreflightTest, TheRefusingStepIsNamedWithItsMessage) {
     ASSERT_EQ(boxes.Calls().size(), *c.stoppedBy ? 1u : 0u);
     EXPECT_EQ(outcome.message, *c.stoppedBy ? boxes.Calls().back().text : "");
     if (c.held) {
-      platform::ScriptedMessageBoxes again({platform::kIdCancel});
+      testsupport::ScriptedMessageBoxes again({platform::kIdCancel});
       const env::CheckOutcome inUse = env::RunInUseChecks();
       EXPECT_FALSE(inUse.GoOn());
       EXPECT_EQ(inUse.stoppedBy, c.stoppedBy);

@@ -83,10 +83,7 @@ class RegistryFailingValue : public platform::InMemoryRegistry {
 class Registration : public testing::Test {
  protected:
   void SetUp() override { platform::SetRegistryService(&registry); }
-  void TearDown() override {
-    EXPECT_EQ(registry.OpenKeyCount(), 0u) << "every key is closed";
-    platform::SetRegistryService(nullptr);
-  }
+  void TearDown() override { EXPECT_EQ(registry.OpenKeyCount(), 0u) << "every key is closed"; }
   void InstallShared(const std::string& folder) { registry.PutString(kHkeyLocalMachine, kFolderKey, "VOZOD32", folder); }
   void InstallNetscape(const std::string& entry = "NetscapeNavigator 4.79 (ja)") {
     registry.PutKey(kHkeyLocalMachine, std::string(kUninstallKey) + "\\" + entry);

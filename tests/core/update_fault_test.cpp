@@ -122,10 +122,7 @@ struct FaultCase {
   uint32_t error;
 };
 
-class UpdateFault : public testing::TestWithParam<FaultCase> {
- protected:
-  platform::ScopedFaultReset faults_;
-};
+class UpdateFault : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(UpdateFault, EveryOperationFailingOnceLeavesAConsistentFolder) {
   const FaultCase& c = GetParam();
@@ -219,7 +216,6 @@ namespace {
 // old content, whole; the next run removes the leftovers and installs the
 // papers.
 TEST(UpdateDoubleFault, OldContentSurvivesAndTheNextRunUsesIt) {
-  platform::ScopedFaultReset faults;
   PaperFolder folder;
   const auto papers = Prepare(folder);
   const Bytes makerBefore = testsupport::ReadFileBytes(folder.PaperPath("QMPLA1.QPL"));
@@ -313,7 +309,6 @@ TEST(UpdateRecovery, AnUnreadableRecordIsSetAsideAndTheRunGoesOn) {
 // cannot be opened, and is saved; the index commit then fails, so only the
 // record can tell the next run about A.
 TEST(UpdateRecovery, AFileIsReplacedOnlyOnceARecordNamingItIsOnDisk) {
-  platform::ScopedFaultReset faults;
   PaperFolder folder;
   const auto papers = Prepare(folder);
   testsupport::WriteFileText(folder.PaperPath("QMPLZZ.QPL"), "torn");

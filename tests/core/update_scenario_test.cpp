@@ -67,7 +67,6 @@ class UpdateRun : public testing::Test, public updatetest::PaperFolder {
     return ExpectedLog("1015", std::nullopt, "QMPLHEAD.QPLがオープンできません。",
                        "QMPLHEAD.QPLが読込専用に設定，または不正にアクセスされてないか確認してください。");
   }
-  platform::ScopedFaultReset faults_;
 };
 
 TEST_F(UpdateRun, ThreePapersToAAndB) {

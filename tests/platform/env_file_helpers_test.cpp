@@ -66,7 +66,6 @@ TEST(DeleteFilesInFolder, DeletesPlainFilesAndLeavesSubFolders) {
 }
 
 TEST(DeleteFilesInFolder, FirstFailedDeletionIsRaisedAndTheRestAreLeft) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   for (const char* name : {"a", "b", "c"}) testsupport::WriteFileText(folder / name, name);
   platform::FaultInjector::FailNth(platform::FileOp::kDelete, 2, platform::kErrorAccessDenied);

@@ -325,7 +325,6 @@ TEST(FileReadWrite, ClosedFileRefusesEveryOperation) {
 // ---- injected faults ----------------------------------------------------
 
 TEST(FileFaults, NthWriteFailsWithTheGivenCodeAndOthersGoThrough) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   File file;
   file.Open(folder / "a", OpenMode::kCreate);
@@ -339,7 +338,6 @@ TEST(FileFaults, NthWriteFailsWithTheGivenCodeAndOthersGoThrough) {
 }
 
 TEST(FileFaults, FailFromFailsEveryLaterOperationOnlyOnMatchingPaths) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   File target;
   target.Open(folder / "target.bin", OpenMode::kCreate);
@@ -355,7 +353,6 @@ TEST(FileFaults, FailFromFailsEveryLaterOperationOnlyOnMatchingPaths) {
 }
 
 TEST(FileFaults, FailedOpenCreatesNothing) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   platform::FaultInjector::FailNth(FileOp::kOpen, 1, platform::kErrorTooManyOpenFiles);
   File file;
@@ -365,7 +362,6 @@ TEST(FileFaults, FailedOpenCreatesNothing) {
 }
 
 TEST(FileFaults, FailedCloseStillClosesTheFile) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   File file;
   file.Open(folder / "a", OpenMode::kCreate);
@@ -386,7 +382,6 @@ struct FaultedOperationCase {
 class FaultedOperations : public ::testing::TestWithParam<FaultedOperationCase> {};
 
 TEST_P(FaultedOperations, ThrowTheInjectedCode) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   WriteFileText(folder / "a", "abc");
   File file;

@@ -61,6 +61,17 @@ const KnownTime kKnownTimes[] = {
     {"EndOf1999", Make(1999, 12, 31, 23, 59, 59, 999), 5, 125911583999990000ull},
     {"Year2038", Make(2038, 1, 19, 3, 14, 8), 2, 137919572480000000ull},
     {"LastDay", Make(30827, 12, 31, 23, 59, 59, 999), 5, 0x7FFF35F4F06C58F0ull},
+    // Year and month ends, and leap days of each kind of year.
+    {"EndOfFirstYear", Make(1601, 12, 31, 23, 59, 59, 999), 1, 315359999990000ull},
+    {"FirstLeapDay", Make(1604, 2, 29), 0, 997056000000000ull},
+    {"CenturyNotLeap", Make(1900, 3, 1), 4, 94405824000000000ull},
+    {"DosEpoch", Make(1980, 1, 1), 2, 119600064000000000ull},
+    {"EndOfApril", Make(2023, 4, 30), 0, 133272864000000000ull},
+    {"LeapDay2024", Make(2024, 2, 29), 4, 133536384000000000ull},
+    {"EndOfFebruary2100", Make(2100, 2, 28, 23, 59, 59), 0, 157520159990000000ull},
+    {"March2100", Make(2100, 3, 1), 1, 157520160000000000ull},
+    {"LastDosDay", Make(2107, 12, 31, 23, 59, 58), 6, 159992927980000000ull},
+    {"LeapDay2400", Make(2400, 2, 29), 2, 252190368000000000ull},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileTime, KnownTimes, ::testing::ValuesIn(kKnownTimes),
@@ -85,6 +96,9 @@ const BadCalendar kBadCalendars[] = {
     {"Feb29NonLeap", Make(2001, 2, 29)},  {"Feb29Century", Make(1900, 2, 29)},
     {"Hour24", Make(2000, 1, 1, 24)},     {"Minute60", Make(2000, 1, 1, 0, 60)},
     {"Second60", Make(2000, 1, 1, 0, 0, 60)}, {"Ms1000", Make(2000, 1, 1, 0, 0, 0, 1000)},
+    {"Day32", Make(2000, 1, 32)},         {"Feb30Leap", Make(2000, 2, 30)},
+    {"Feb29In2100", Make(2100, 2, 29)},   {"Month257", Make(2000, 257, 1)},
+    {"Day257", Make(2000, 1, 257)},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileTime, BadCalendars, ::testing::ValuesIn(kBadCalendars),

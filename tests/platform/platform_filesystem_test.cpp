@@ -151,7 +151,6 @@ TEST(DeleteFile, AnswersWin32Codes) {
 }
 
 TEST(DeleteFile, InjectedFaultLeavesTheFile) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   WriteFileText(folder / "a", "x");
   platform::FaultInjector::FailNth(platform::FileOp::kDelete, 1, platform::kErrorAccessDenied);
@@ -177,7 +176,6 @@ TEST(Folders, CreateAndRemoveAnswerWin32Codes) {
 }
 
 TEST(Folders, InjectedCreateFaultCreatesNothing) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   platform::FaultInjector::FailNth(platform::FileOp::kCreateDirectory, 1, platform::kErrorDiskFull);
   EXPECT_EQ(platform::CreateDirectory(folder / "sub"), platform::kErrorDiskFull);
@@ -239,7 +237,6 @@ TEST(Attributes, MissingPath) {
 }
 
 TEST(Attributes, InjectedFaultChangesNothing) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   WriteFileText(folder / "a", "x");
   ASSERT_EQ(platform::SetFileAttributes(folder / "a", platform::kAttrReadOnly), 0u);
@@ -302,7 +299,6 @@ TEST(FileTimes, SetThenGetRoundTrips) {
 }
 
 TEST(FileTimes, MissingFileAndInjectedFault) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   platform::FileTimes times;
   EXPECT_EQ(platform::GetFileTimes(folder / "missing", times), platform::kErrorFileNotFound);
@@ -360,7 +356,6 @@ TEST(CopyFile, FailuresLeaveTheTargetAlone) {
 }
 
 TEST(CopyFile, InjectedWriteFaultIsTheAnswer) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   WriteFileText(folder / "from", "data");
   platform::FaultInjector::FailNth(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "to");
@@ -370,7 +365,6 @@ TEST(CopyFile, InjectedWriteFaultIsTheAnswer) {
 // A flushed copy flushes its file once (FlushFileBuffers, fsync), and its
 // failure is the answer: the copy is then not known to be on the disk.
 TEST(CopyFile, FlushedCopyFlushesTheTargetAndAnswersItsFailure) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   WriteFileText(folder / "from", "data");
   platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1 << 30, platform::kErrorDiskFull, "to");
@@ -389,7 +383,6 @@ TEST(CopyFile, FlushedCopyFlushesTheTargetAndAnswersItsFailure) {
 // Linux flushes the folder; Windows (and Wine) has nothing to flush but
 // answers as for any folder.
 TEST(FlushFolder, AnswersSuccessForAFolderAndAnErrorOtherwise) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   EXPECT_EQ(platform::FlushFolder(folder.Path()), 0u);
   EXPECT_EQ(platform::FlushFolder(folder.Path() + "\\"), 0u);
@@ -475,7 +468,6 @@ TEST(TempFileName, GivenNumberOnlyFormsTheName) {
 }
 
 TEST(TempFileName, FailuresCreateNothing) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   std::string name;
   EXPECT_EQ(platform::GetTempFileName(folder / "missing", "QMB", 0, name), platform::kErrorDirectory);
@@ -518,7 +510,6 @@ TEST(TempFile, IsMadeUnderAFreshNameAndHeldExclusively) {
 }
 
 TEST(TempFile, FailuresMakeNothing) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   platform::File file;
   try {

@@ -96,7 +96,6 @@ TEST(ReplaceFile, WithoutTargetTheReplacementTakesTheName) {
 }
 
 TEST(ReplaceFile, InjectedFaultLeavesBothFiles) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   WriteFileText(folder / "a", "old");
   WriteFlushed(folder / "a.new", "new");
@@ -107,7 +106,6 @@ TEST(ReplaceFile, InjectedFaultLeavesBothFiles) {
 }
 
 TEST(FileFlush, InjectedFaultThrowsItsCode) {
-  platform::ScopedFaultReset reset;
   TestFolder folder;
   platform::File file;
   file.Open(folder / "f", platform::OpenMode::kCreate);

@@ -8,16 +8,16 @@
 #include "platform/backend.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
-#include "platform/message_box_double.h"
 #include "platform/message_pump.h"
 #include "platform/win_constants.h"
+#include "support/scripted_message_boxes.h"
 
 namespace {
 
 using platform::kIdCancel;
 using platform::kIdOk;
 using platform::kIdRetry;
-using platform::ScriptedMessageBoxes;
+using testsupport::ScriptedMessageBoxes;
 
 TEST(ScriptedMessageBoxes, AnswersFromTheScriptThenByDefault) {
   ScriptedMessageBoxes boxes({kIdRetry, kIdRetry});
@@ -29,7 +29,7 @@ TEST(ScriptedMessageBoxes, AnswersFromTheScriptThenByDefault) {
   boxes.Answer(kIdOk);
   EXPECT_EQ(platform::ShowMessageBox("六", "警告", platform::kMbOkCancel), kIdOk);
 
-  const std::vector<platform::MessageBoxCall>& calls = boxes.Calls();
+  const std::vector<testsupport::MessageBoxCall>& calls = boxes.Calls();
   ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[0].text, "一");
   EXPECT_EQ(calls[0].caption, "警告");
@@ -58,11 +58,9 @@ TEST(ScriptedMessageBoxes, InstallForTheirLifetimeAndNest) {
 }
 
 TEST(AppMessageBox, CaptionIsTheApplicationName) {
-  const std::string saved = platform::GetApplicationName();
   ScriptedMessageBoxes boxes;
   platform::SetApplicationName("VURIDEDE");
   platform::ShowAppMessageBox("展開できません。", platform::kMbOk | platform::kMbIconExclamation);
-  platform::SetApplicationName(saved);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].caption, "VURIDEDE");
   EXPECT_EQ(boxes.Calls()[0].text, "展開できません。");

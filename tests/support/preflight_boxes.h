@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/message_box_double.h"
 #include "platform/win_constants.h"
+#include "support/scripted_message_boxes.h"
 
 namespace testsupport {
 
@@ -33,11 +33,11 @@ inline const PreflightBox kVersionBox{
     "エラー", platform::kMbOk};
 
 // The index-th box shown was this one: text, caption and buttons.
-inline testing::AssertionResult ShowedBox(const platform::ScriptedMessageBoxes& boxes, size_t index,
+inline testing::AssertionResult ShowedBox(const testsupport::ScriptedMessageBoxes& boxes, size_t index,
                                           const PreflightBox& box) {
   if (index >= boxes.Calls().size())
     return testing::AssertionFailure() << "only " << boxes.Calls().size() << " boxes were shown";
-  const platform::MessageBoxCall& call = boxes.Calls()[index];
+  const testsupport::MessageBoxCall& call = boxes.Calls()[index];
   if (call.text != box.text || call.caption != box.caption || call.type != box.type)
     return testing::AssertionFailure() << "box " << index << " was \"" << call.text << "\" / \"" << call.caption
                                        << "\" / type " << call.type;

@@ -9,7 +9,7 @@
 
 #include "env/paper_dll.h"
 #include "platform/library.h"
-#include "platform/message_box_double.h"
+#include "support/scripted_message_boxes.h"
 
 namespace testsupport {
 
@@ -59,7 +59,7 @@ class FakePaperDll : public platform::LibraryService {
 };
 
 // Scripted answers; before answering the nth box (1-based) runs its action.
-class MessageBoxesWithActions : public platform::ScriptedMessageBoxes {
+class MessageBoxesWithActions : public testsupport::ScriptedMessageBoxes {
  public:
   explicit MessageBoxesWithActions(std::deque<int> answers) : ScriptedMessageBoxes(std::move(answers)) {}
   void OnBox(size_t n, std::function<void()> action) { actions_.push_back({n, std::move(action)}); }

@@ -18,11 +18,11 @@
 #include "env/shared_folders.h"
 #include "samples/sample_installation.h"
 #include "platform/filesystem.h"
-#include "platform/message_box_double.h"
 #include "platform/registry.h"
 #include "platform/registry_memory.h"
 #include "res/resource.h"
 #include "support/scoped_temp_path.h"
+#include "support/scripted_message_boxes.h"
 #include "support/test_folder.h"
 #include "ui/paper_helper_dlg.h"
 
@@ -64,10 +64,7 @@ class DialogTest : public testing::Test {
         {{"QMPLA1.QPL", {samples::MakeSamplePaper("A-OLD", 1, 0), samples::MakeSamplePaper("A-SAME", 2, 0)}}}));
   }
 
-  ~DialogTest() override {
-    dialog_.reset();
-    platform::SetRegistryService(nullptr);
-  }
+  ~DialogTest() override { dialog_.reset(); }
 
   // Writes the package and opens the dialog on it.
   void OpenDialog(const std::vector<uint8_t>& packageBytes) {
@@ -142,7 +139,7 @@ class DialogTest : public testing::Test {
   std::string hostFolder_ = root_ / "host";
   std::string packagePath_ = root_ / "download.qpm";
   platform::InMemoryRegistry registry_;
-  platform::ScriptedMessageBoxes boxes_;
+  testsupport::ScriptedMessageBoxes boxes_;
   std::unique_ptr<ui::CPaperHelperDlg> dialog_;
 };
 

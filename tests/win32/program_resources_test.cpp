@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "build_machine_path.h"
+#include "support/win32/build_machine_path.h"
 
 namespace {
 

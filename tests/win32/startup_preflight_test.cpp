@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/preflight_doubles.h"
-#include "build_machine_path.h"
+#include "support/win32/build_machine_path.h"
 #include "env/preflight.h"
 #include "env/read_only_clearing.h"
 #include "env/startup_checks.h"
@@ -17,6 +17,7 @@
 #include "platform/win_constants.h"
 #include "support/preflight_boxes.h"
 #include "support/test_folder.h"
+#include "support/win32/holder_process.h"
 
 namespace {
 
@@ -41,62 +42,7 @@ void DeleteSetupValues() {
   ::RegCloseKey(key);
 }
 
-// The helper process holding a file ("hold") or a library ("load") until it
-// is released; the steps are ordered through its pipes.
-class HolderProcess {
- public:
-  HolderProcess(const char* mode, const std::string& path) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE childInput = nullptr, childOutput = nullptr;
-    if (!::CreatePipe(&childInput, &toChild_, &inherit, 0) || !::CreatePipe(&fromChild_, &childOutput, &inherit, 0))
-      return;
-    ::SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
-    std::string commandLine = "\"" + WindowsPath(STARTUP_HOLDER_EXE) + "\" " + mode + " \"" + path + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childInput;
-    startup.hStdOutput = childOutput;
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION info = {};
-    if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-      process_ = info.hProcess;
-      ::CloseHandle(info.hThread);
-    }
-    ::CloseHandle(childInput);
-    ::CloseHandle(childOutput);
-    char answer = 0;
-    DWORD read = 0;
-    if (process_ && ::ReadFile(fromChild_, &answer, 1, &read, nullptr) && read == 1) holding_ = answer == 'R';
-  }
-  ~HolderProcess() {
-    Release();
-    if (fromChild_) ::CloseHandle(fromChild_);
-  }
-  HolderProcess(const HolderProcess&) = delete;
-  HolderProcess& operator=(const HolderProcess&) = delete;
-
-  bool Holding() const { return holding_; }
-  // Lets go of the file and waits until the process has ended.
-  void Release() {
-    if (toChild_) {
-      ::CloseHandle(toChild_);
-      toChild_ = nullptr;
-    }
-    if (process_) {
-      ::WaitForSingleObject(process_, INFINITE);
-      ::CloseHandle(process_);
-      process_ = nullptr;
-    }
-  }
-
- private:
-  HANDLE toChild_ = nullptr;
-  HANDLE fromChild_ = nullptr;
-  HANDLE process_ = nullptr;
-  bool holding_ = false;
-};
+using testsupport::HolderProcess;
 
 class StartupPreflight : public testing::Test {
  protected:
@@ -132,7 +78,7 @@ class StartupVersion : public StartupPreflight, public testing::WithParamInterfa
 TEST_P(StartupVersion, TheRealLibraryIsAskedByItsBareName) {
   OfferLibrary(STARTUP_ZIZIDUR_DLL);
   ::SetEnvironmentVariableA("ZIZIDUR_VERSION", GetParam().environment);
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   EXPECT_EQ(env::CheckPaperDataVersion().GoOn(), GetParam().accepted);
   if (GetParam().accepted) {
     EXPECT_TRUE(boxes.Calls().empty());
@@ -153,7 +99,7 @@ TEST_F(StartupPreflight, MissingLibraryOrExportIsNotThisEnvironment) {
   for (const char* source : {static_cast<const char*>(nullptr), STARTUP_NO_EXPORT_DLL}) {
     SCOPED_TRACE(source ? source : "no library");
     OfferLibrary(source);
-    platform::ScriptedMessageBoxes boxes;
+    testsupport::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(env::CheckPaperDataVersion().GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kNoDllBox));
@@ -181,7 +127,7 @@ TEST_F(StartupPreflight, CancelWhileTheHostRunsEndsTheStartup) {
   testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
   HolderProcess host("hold", folder / "Stikora.exe");
   ASSERT_TRUE(host.Holding());
-  platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+  testsupport::ScriptedMessageBoxes boxes({platform::kIdCancel});
   std::string paperFolder;
   EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
   EXPECT_EQ(boxes.Calls().size(), 1u) << "no later check shows anything";
@@ -194,12 +140,12 @@ TEST_F(StartupPreflight, LibraryLoadedByAnotherProcessIsInUse) {
   {
     HolderProcess user("load", folder / "Zizidur.dll");
     ASSERT_TRUE(user.Holding());
-    platform::ScriptedMessageBoxes boxes({platform::kIdCancel});
+    testsupport::ScriptedMessageBoxes boxes({platform::kIdCancel});
     EXPECT_FALSE(env::CheckPaperDllNotInUse().GoOn());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(testsupport::ShowedBox(boxes, 0, testsupport::kDllInUseBox));
   }
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
   EXPECT_TRUE(boxes.Calls().empty());
 }
@@ -209,7 +155,7 @@ TEST_F(StartupPreflight, FullStartupGivesThePaperFolder) {
   SetSetupValue("Stikora", folder.Path());
   testsupport::WriteFileText(folder / "Stikora.exe", "MZ");
   OfferLibrary(STARTUP_ZIZIDUR_DLL);
-  platform::ScriptedMessageBoxes boxes;
+  testsupport::ScriptedMessageBoxes boxes;
   std::string paperFolder;
   EXPECT_TRUE(env::RunStartupChecks(paperFolder).GoOn());
   EXPECT_EQ(paperFolder, folder.Path() + "\\\\Paper");

@@ -3,6 +3,7 @@
 // (update/index_repair.h does it; this prints it). A dry run rebuilds it in a
 // private copy of the folder and reports what changed there.
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,53 +35,57 @@ struct RepairOptions {
   bool json = false;
 };
 
-const char* StateKey(RepairedFile::State state) {
-  switch (state) {
-    case RepairedFile::State::kIndexed: return "indexed";
-    case RepairedFile::State::kKept: return "kept";
-    case RepairedFile::State::kLeftOut: return "left_out";
-    case RepairedFile::State::kDropped: return "dropped";
-  }
+// An enumerator and its text, for the tables below.
+template <typename Enum>
+struct EnumText {
+  Enum value;
+  const char* text;
+};
+
+// The text the table gives value ("" for one it lacks).
+template <typename Enum, size_t count>
+const char* TextOf(const EnumText<Enum> (&table)[count], Enum value) {
+  for (const EnumText<Enum>& entry : table)
+    if (entry.value == value) return entry.text;
   return "";
 }
 
-const char* OutcomeKey(IndexRepair::Outcome outcome) {
-  switch (outcome) {
-    case IndexRepair::Outcome::kWritten: return "written";
-    case IndexRepair::Outcome::kAlreadyMatched: return "already_matched";
-    case IndexRepair::Outcome::kNoMakerFiles: return "no_maker_files";
-    case IndexRepair::Outcome::kIndexBusy: return "index_busy";
-    case IndexRepair::Outcome::kWriteFailed: return "write_failed";
-  }
-  return "";
-}
+// The JSON keys.
+constexpr EnumText<RepairedFile::State> kStateKeys[] = {
+    {RepairedFile::State::kIndexed, "indexed"},
+    {RepairedFile::State::kKept, "kept"},
+    {RepairedFile::State::kLeftOut, "left_out"},
+    {RepairedFile::State::kDropped, "dropped"},
+};
+constexpr EnumText<IndexRepair::Outcome> kOutcomeKeys[] = {
+    {IndexRepair::Outcome::kWritten, "written"},
+    {IndexRepair::Outcome::kAlreadyMatched, "already_matched"},
+    {IndexRepair::Outcome::kNoMakerFiles, "no_maker_files"},
+    {IndexRepair::Outcome::kIndexBusy, "index_busy"},
+    {IndexRepair::Outcome::kWriteFailed, "write_failed"},
+};
+constexpr EnumText<IndexRepair::OldIndex> kOldIndexKeys[] = {
+    {IndexRepair::OldIndex::kReadWhole, "read"},
+    {IndexRepair::OldIndex::kReadInPart, "damaged"},
+    {IndexRepair::OldIndex::kMissing, "missing"},
+};
+constexpr EnumText<IndexRepair::AuxSource> kAuxSourceKeys[] = {
+    {IndexRepair::AuxSource::kGiven, "given"},
+    {IndexRepair::AuxSource::kOldIndex, "old_index"},
+    {IndexRepair::AuxSource::kDefault, "default"},
+};
 
-const char* OldIndexKey(IndexRepair::OldIndex old) {
-  switch (old) {
-    case IndexRepair::OldIndex::kReadWhole: return "read";
-    case IndexRepair::OldIndex::kReadInPart: return "damaged";
-    case IndexRepair::OldIndex::kMissing: return "missing";
-  }
-  return "";
-}
-
-const char* AuxSourceText(IndexRepair::AuxSource source) {
-  switch (source) {
-    case IndexRepair::AuxSource::kGiven: return "as given";
-    case IndexRepair::AuxSource::kOldIndex: return "from the old index";
-    case IndexRepair::AuxSource::kDefault: return "the usual ones";
-  }
-  return "";
-}
-
-const char* AuxSourceKey(IndexRepair::AuxSource source) {
-  switch (source) {
-    case IndexRepair::AuxSource::kGiven: return "given";
-    case IndexRepair::AuxSource::kOldIndex: return "old_index";
-    case IndexRepair::AuxSource::kDefault: return "default";
-  }
-  return "";
-}
+// The texts of the plain report.
+constexpr EnumText<IndexRepair::AuxSource> kAuxSourceTexts[] = {
+    {IndexRepair::AuxSource::kGiven, "as given"},
+    {IndexRepair::AuxSource::kOldIndex, "from the old index"},
+    {IndexRepair::AuxSource::kDefault, "the usual ones"},
+};
+constexpr EnumText<IndexRepair::OldIndex> kOldIndexLines[] = {
+    {IndexRepair::OldIndex::kReadWhole, "old index: read"},
+    {IndexRepair::OldIndex::kReadInPart, "old index: damaged, read as far as it goes"},
+    {IndexRepair::OldIndex::kMissing, "old index: missing"},
+};
 
 std::string CodeText(const RepairedFile& file) { return "code " + std::to_string(static_cast<int>(file.code)); }
 
@@ -113,15 +118,6 @@ std::string OutcomeLine(const IndexRepair& repair, size_t listed) {
   return "";
 }
 
-std::string OldIndexLine(const IndexRepair& repair) {
-  switch (repair.oldIndex) {
-    case IndexRepair::OldIndex::kReadWhole: return "old index: read";
-    case IndexRepair::OldIndex::kReadInPart: return "old index: damaged, read as far as it goes";
-    case IndexRepair::OldIndex::kMissing: return "old index: missing";
-  }
-  return "";
-}
-
 size_t CountFiles(const IndexRepair& repair, std::initializer_list<RepairedFile::State> states) {
   return static_cast<size_t>(std::count_if(repair.files.begin(), repair.files.end(), [&](const RepairedFile& file) {
     return std::find(states.begin(), states.end(), file.state) != states.end();
@@ -136,18 +132,18 @@ void PrintRepair(const RepairOptions& options, const IndexRepair& repair, const 
       const bool listedFile = file.state == RepairedFile::State::kIndexed || file.state == RepairedFile::State::kKept;
       const bool unreadable = file.state == RepairedFile::State::kKept || file.state == RepairedFile::State::kLeftOut;
       files.push_back({{"file", JsonText(file.name)},
-                       {"state", StateKey(file.state)},
+                       {"state", TextOf(kStateKeys, file.state)},
                        {"maker", listedFile ? JsonText(file.maker) : nlohmann::json()},
                        {"papers", listedFile ? nlohmann::json(file.papers) : nlohmann::json()},
                        {"code", unreadable ? nlohmann::json(static_cast<int>(file.code)) : nlohmann::json()}});
     }
     nlohmann::json out = {{"ok", repair.Succeeded()},
-                          {"outcome", OutcomeKey(repair.outcome)},
+                          {"outcome", TextOf(kOutcomeKeys, repair.outcome)},
                           {"message", JsonText(OutcomeLine(repair, listed))},
-                          {"old_index", OldIndexKey(repair.oldIndex)},
+                          {"old_index", TextOf(kOldIndexKeys, repair.oldIndex)},
                           {"files", files},
                           {"aux_folders", {JsonText(repair.auxName1), JsonText(repair.auxName2)}},
-                          {"aux_source", AuxSourceKey(repair.auxSource)},
+                          {"aux_source", TextOf(kAuxSourceKeys, repair.auxSource)},
                           {"interrupted_run", repair.interruptedRun}};
     if (options.dryRun) {
       out["dry_run"] = true;
@@ -157,11 +153,11 @@ void PrintRepair(const RepairOptions& options, const IndexRepair& repair, const 
     return;
   }
   if (repair.outcome != IndexRepair::Outcome::kIndexBusy) {
-    PrintLine(OldIndexLine(repair));
+    PrintLine(TextOf(kOldIndexLines, repair.oldIndex));
     if (repair.interruptedRun) PrintLine("an interrupted run was found: its maker files are listed as they are now");
     for (const RepairedFile& file : repair.files) PrintLine(FileLine(file));
     PrintLine("auxiliary folders: \"" + repair.auxName1 + "\", \"" + repair.auxName2 + "\" (" +
-              AuxSourceText(repair.auxSource) + ")");
+              TextOf(kAuxSourceTexts, repair.auxSource) + ")");
     PrintChanges(changes);
   }
   if (repair.Succeeded()) {

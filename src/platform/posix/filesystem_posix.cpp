@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/backend.h"
 #include "platform/fault_points.h"
 #include "platform/filesystem.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/time_conversion.h"
+#include "platform/process_slots.h"
 #include "platform/temp_file_name.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
@@ -25,11 +27,6 @@ namespace {
 
 constexpr const char* kDosAttributeName = "user.paperhelper.dosattrib";
 constexpr uint32_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
-
-std::string& TempOverride() {
-  static std::string folder;
-  return folder;
-}
 
 std::string& TempProblem() {
   static std::string problem;
@@ -259,7 +256,7 @@ uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
 namespace {
 
 std::string TempPath(bool makeOurOwn) {
-  std::string folder = TempOverride();
+  std::string folder = CurrentProcessSlots().tempFolder;
   const bool own = folder.empty();
   if (own) {
     const char* env = std::getenv("TMPDIR");
@@ -316,35 +313,33 @@ std::string DisplayPath(const std::string& path) {
   return shown;
 }
 
-void SetTempPathForTesting(const std::string& folder) {
-  TempOverride() = folder;
-  if (!folder.empty() && !text::EndsWithBackslash(folder)) TempOverride() += '\\';
-}
-
-uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
-                         std::string& out) {
-  const std::string base = TempNameBase(folder);
+uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique, std::string& out) {
   if (unique != 0) {
-    out = TempFileNameFor(base, prefix, unique);
+    out = TempFileNameFor(TempNameBase(folder), prefix, unique);
     return kErrorSuccess;
   }
-  ChangePoint(base);
-  if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) return error;
-  unsigned number = TempNameStart();
-  for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
-    if (number == 0) continue;
-    const std::string candidate = TempFileNameFor(base, prefix, number);
-    const std::string native = posix::ToNativePath(candidate);
-    const int fd = ::open(native.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      posix::NoteNameAdded(native);
-      out = candidate;
-      return kErrorSuccess;
-    }
-    if (errno != EEXIST) return errno == ENOENT || errno == ENOTDIR ? kErrorDirectory : LastError();
-  }
-  return kErrorFileExists;
+  return CreateFreeTempName(
+      folder, prefix,
+      [](const std::string& candidate) -> SystemError {
+        const std::string native = posix::ToNativePath(candidate);
+        const int fd = ::open(native.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+          if (errno == EEXIST) return kErrorFileExists;
+          return errno == ENOENT || errno == ENOTDIR ? kErrorDirectory : LastError();
+        }
+        ::close(fd);
+        posix::NoteNameAdded(native);
+        return kErrorSuccess;
+      },
+      out);
 }
 
+namespace backend {
+
+void ForgetProcessState() {
+  TempProblem().clear();
+  posix::ForgetKnownFolders();
+}
+
+}  // namespace backend
 }  // namespace platform

@@ -217,6 +217,8 @@ void NoteNameRemoved(const std::string& nativePath) {
   if (entry != names->byFolded.end() && entry->second == name) names->byFolded.erase(entry);
 }
 
+void ForgetKnownFolders() { KnownFolders().clear(); }
+
 std::string ToNativePath(const std::string& path, bool& listed) {
   std::string slashed;
   slashed.reserve(path.size());

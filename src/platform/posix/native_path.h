@@ -18,6 +18,8 @@ std::string ToNativePath(const std::string& path, bool& listed);
 // names are kept for the look-up above stay known without a new read.
 void NoteNameAdded(const std::string& nativePath);
 void NoteNameRemoved(const std::string& nativePath);
+// Drops every folder's kept names: the next look-up reads the folder again.
+void ForgetKnownFolders();
 
 // A UTF-8 file name from the file system, in code page 932 (unchanged when it
 // cannot be converted).

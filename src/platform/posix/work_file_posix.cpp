@@ -26,27 +26,26 @@ unsigned TempNameStart() {
 
 std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
   Abort();
-  const std::string base = TempNameBase(folder);
-  ChangePoint(base);
-  if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) throw FileError(error, base);
-  unsigned number = TempNameStart();
-  for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
-    if (number == 0) continue;
-    const std::string candidate = TempFileNameFor(base, prefix, number);
-    const std::string native = posix::ToNativePath(candidate);
-    const int fd = ::open(native.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      throw FileError(errno == ENOENT || errno == ENOTDIR ? kErrorDirectory : posix::ErrnoToWin32(errno), base);
-    }
-    // A new name of our own: no other opener can hold it yet.
-    (void)flock(fd, LOCK_EX | LOCK_NB);
-    posix::NoteNameAdded(native);
-    handle_ = fd;
-    path_ = candidate;
-    return candidate;
-  }
-  throw FileError(kErrorFileExists, base);
+  std::string made;
+  const SystemError error = CreateFreeTempName(
+      folder, prefix,
+      [this](const std::string& candidate) -> SystemError {
+        const std::string native = posix::ToNativePath(candidate);
+        const int fd = ::open(native.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+          if (errno == EEXIST) return kErrorFileExists;
+          return errno == ENOENT || errno == ENOTDIR ? kErrorDirectory : posix::ErrnoToWin32(errno);
+        }
+        // A new name of our own: no other opener can hold it yet.
+        (void)flock(fd, LOCK_EX | LOCK_NB);
+        posix::NoteNameAdded(native);
+        handle_ = fd;
+        return kErrorSuccess;
+      },
+      made);
+  if (error != kErrorSuccess) throw FileError(error, TempNameBase(folder));
+  path_ = made;
+  return made;
 }
 
 FileTimes File::Times() {

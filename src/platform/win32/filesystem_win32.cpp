@@ -6,17 +6,13 @@
 
 #include "platform/fault_points.h"
 #include "platform/filesystem.h"
+#include "platform/process_slots.h"
 #include "platform/win32/filetime_conversion.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
 
 namespace platform {
 namespace {
-
-std::string& TempOverride() {
-  static std::string folder;
-  return folder;
-}
 
 // Closes a search or file handle when the scope ends.
 class ScopedFind {
@@ -184,7 +180,8 @@ uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
 }
 
 std::string GetTempPath() {
-  if (!TempOverride().empty()) return TempOverride();
+  const std::string& chosen = CurrentProcessSlots().tempFolder;
+  if (!chosen.empty()) return chosen;
   std::vector<char> buffer(MAX_PATH + 1);
   DWORD length = ::GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
   if (length >= buffer.size()) {  // the answer is the size needed
@@ -214,11 +211,6 @@ FolderProblem PreparePrivateFolder(const std::string& folder, bool create) {
 }
 
 std::string DisplayPath(const std::string& path) { return path; }
-
-void SetTempPathForTesting(const std::string& folder) {
-  TempOverride() = folder;
-  if (!folder.empty() && !text::EndsWithBackslash(folder)) TempOverride() += '\\';
-}
 
 uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
                          std::string& out) {

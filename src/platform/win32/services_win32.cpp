@@ -106,6 +106,8 @@ LibraryService& DefaultLibraries() {
   return libraries;
 }
 
+void ForgetProcessState() {}
+
 void PumpNativeMessages() {
   MSG message;
   while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

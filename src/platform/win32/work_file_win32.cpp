@@ -16,28 +16,28 @@ unsigned TempNameStart() { return ::GetTickCount() & 0xFFFFu; }
 // The names and the search of GetTempFileName, with the file kept open.
 std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
   Abort();
-  const std::string base = TempNameBase(folder);
-  ChangePoint(base);
-  if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) throw FileError(error, base);
-  unsigned number = TempNameStart();
-  for (unsigned tries = 0; tries < 0x10000; ++tries, number = (number + 1) & 0xFFFFu) {
-    if (number == 0) continue;
-    const std::string candidate = TempFileNameFor(base, prefix, number);
-    HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      handle_ = reinterpret_cast<intptr_t>(handle);
-      path_ = candidate;
-      return candidate;
-    }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    // A name held by a file being deleted, or by a folder, answers access
-    // denied: it is taken. A folder that refuses new files answers the same.
-    if (error == ERROR_ACCESS_DENIED && ::GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    throw FileError(error == ERROR_PATH_NOT_FOUND ? kErrorDirectory : error, base);
-  }
-  throw FileError(kErrorFileExists, base);
+  std::string made;
+  const SystemError error = CreateFreeTempName(
+      folder, prefix,
+      [this](const std::string& candidate) -> SystemError {
+        HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+          handle_ = reinterpret_cast<intptr_t>(handle);
+          return kErrorSuccess;
+        }
+        const DWORD failure = ::GetLastError();
+        if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS) return kErrorFileExists;
+        // A name held by a file being deleted, or by a folder, answers access
+        // denied: it is taken. A folder that refuses new files answers the same.
+        if (failure == ERROR_ACCESS_DENIED && ::GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES)
+          return kErrorFileExists;
+        return failure == ERROR_PATH_NOT_FOUND ? kErrorDirectory : failure;
+      },
+      made);
+  if (error != kErrorSuccess) throw FileError(error, TempNameBase(folder));
+  path_ = made;
+  return made;
 }
 
 FileTimes File::Times() {

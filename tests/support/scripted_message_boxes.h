@@ -1,13 +1,13 @@
 #pragma once
 // Test double for the message-box service: answers from a script, records
-// every call. Installs itself for its lifetime.
+// every call. Installs itself for its lifetime and puts back what it found.
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/message_box.h"
 
-namespace platform {
+namespace testsupport {
 
 struct MessageBoxCall {
   std::string text;
@@ -15,7 +15,7 @@ struct MessageBoxCall {
   unsigned type = 0;
 };
 
-class ScriptedMessageBoxes : public MessageBoxService {
+class ScriptedMessageBoxes : public platform::MessageBoxService {
  public:
   // With an empty script every box answers Cancel (OK for an OK-only box).
   explicit ScriptedMessageBoxes(std::deque<int> answers = {});
@@ -31,7 +31,7 @@ class ScriptedMessageBoxes : public MessageBoxService {
  private:
   std::deque<int> answers_;
   std::vector<MessageBoxCall> calls_;
-  MessageBoxService* previous_;
+  platform::MessageBoxService* previous_;
 };
 
-}  // namespace platform
+}  // namespace testsupport
