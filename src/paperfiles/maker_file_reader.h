@@ -1,11 +1,11 @@
 #pragma once
 // Reading a maker file (layout in maker_file_layout.h) without changing it:
 // the prologue and the record count are checked against the file's length,
-// the offset table is skipped, and the records are read one by one. The
-// change engine (CMakerFile) loads through it, and the read-only summary serves tools that must work on a
-// folder they may not write: it takes a file already opened for reading and
-// makes no copy. Both read through a bounded reader, over the file or over
-// bytes in memory.
+// the offset table is skipped, and the records are read one by one. An open
+// maker file's record store (MakerRecordStore) loads through it, and the
+// read-only summary serves tools that must work on a folder they may not
+// write: it takes a file already opened for reading and makes no copy. Both
+// read through a bounded reader, over the file or over bytes in memory.
 #include <cstdint>
 #include <string>
 #include <string_view>
