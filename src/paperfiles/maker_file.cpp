@@ -1,5 +1,6 @@
 #include "paperfiles/maker_file.h"
 
+#include "paperfiles/close_quietly.h"
 #include "paperfiles/maker_file_reader.h"
 #include "platform/filesystem.h"
 #include "text/sjis.h"
@@ -11,16 +12,6 @@ namespace {
 using platform::FileError;
 using platform::OpenMode;
 using platform::ShareMode;
-
-void CloseQuietly(std::unique_ptr<platform::File>& file) {
-  if (!file) return;
-  try {
-    file->Close();
-  } catch (const FileError&) {
-    // Closed all the same.
-  }
-  file.reset();
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "paperfiles/close_quietly.h"
 #include "paperfiles/maker_file_layout.h"
 #include "paperfiles/maker_file_prologue.h"
 #include "platform/byte_writer.h"
@@ -17,16 +18,6 @@ namespace {
 using platform::FileError;
 
 constexpr uint64_t kMaxU32 = std::numeric_limits<uint32_t>::max();
-
-void CloseQuietly(std::unique_ptr<platform::File>& file) {
-  if (!file) return;
-  try {
-    file->Close();
-  } catch (const FileError&) {
-    // Closed all the same.
-  }
-  file.reset();
-}
 
 std::string FolderOf(const std::string& path) { return text::SplitPath(path).folder; }
 

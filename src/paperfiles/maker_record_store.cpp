@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "paperfiles/close_quietly.h"
 #include "paperfiles/maker_file_layout.h"
 #include "paperfiles/maker_file_reader.h"
 #include "paperfiles/paper_body.h"
@@ -299,14 +300,7 @@ std::vector<std::unique_ptr<CPaperRecord>> MakerRecordStore::ReleaseRecords() {
 }
 
 void MakerRecordStore::Close() {
-  if (tempCopy_) {
-    try {
-      tempCopy_->Close();
-    } catch (const FileError&) {
-      // Closed all the same.
-    }
-    tempCopy_.reset();
-  }
+  CloseQuietly(tempCopy_);
   // A temporary copy that will not go is only a leftover; its name is taken
   // afresh next time.
   if (!tempPath_.empty() && platform::GetFileAttributes(tempPath_)) (void)platform::DeleteFile(tempPath_);
