@@ -33,7 +33,7 @@ CAttachmentCopier::FoldersResult CAttachmentCopier::EnsureFolders(int create) {
   for (const std::string* folder : {&auxFolder1_, &auxFolder2_}) {
     if (FolderExists(*folder)) continue;
     if (create != 1 || !FitsPathBuffer(*folder)) return FoldersResult::kMissing;
-    const bool made = platform::CreateDirectory(*folder) == 0;
+    const bool made = static_cast<bool>(platform::CreateDirectory(*folder));
     if (!made && !FolderExists(*folder)) return FoldersResult::kMissing;
     if (made) madeFolders_.insert(*folder);
   }
@@ -47,8 +47,7 @@ void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFo
   const std::string source = text::JoinFolderAndName(sourceFolder, relative, {});
   const std::string destination = text::JoinFolderAndName(destinationFolder, name, {});
   // A failed copy (missing source, full disk, read-only target) is ignored.
-  if (platform::CopyFile(source, destination, platform::CopyFlush::kFlush) == 0)
-    copiedInto_.insert(destinationFolder);
+  if (platform::CopyFile(source, destination, platform::CopyFlush::kFlush)) copiedInto_.insert(destinationFolder);
 }
 
 void CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view sourceFolder) {

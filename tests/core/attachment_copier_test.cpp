@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnsafeName,
 TEST_F(AttachmentCopierTest, TrailByte5CInTheSourceFolderIsNoSeparator) {
   // "表" is 0x95 0x5C: the folder still needs its separating backslash.
   const std::string folder = work_ / "表";
-  ASSERT_EQ(platform::CreateDirectory(folder), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder));
   WriteFileText(folder + "\\a.emf", "A");
   CAttachmentCopier copier(emf_, jpg_, "", "");
   copier.CopyAttachments(Body({{"a.emf", ""}}, ""), folder);

@@ -6,7 +6,7 @@
 // it was and makes no new one.
 #include <cstdio>
 
-#include "archive/archive_reader.h"
+#include "archive/process_archive_reader.h"
 #include "archive/extraction_driver.h"
 #include "commands.h"
 #include "console.h"
@@ -32,22 +32,15 @@ void SplitOutput(const std::string& path, std::string& folder, std::string& name
 // a name, so that the reader's own making of it fails and says so as it would
 // for OUTPUT.
 std::string ScratchBeside(const std::string& folder) {
-  std::string scratch;
-  if (platform::GetTempFileName(folder, "qpx", 0, scratch) != 0) (void)platform::GetTempFileName(folder, "qpx", 1, scratch);
-  return scratch;
+  if (const platform::Expected<std::string> made = platform::GetTempFileName(folder, "qpx", 0)) return *made;
+  return platform::GetTempFileName(folder, "qpx", 1).ValueOr(std::string());
 }
 
 // The expanded file flushed and put in OUTPUT's place.
 bool PutInPlace(const std::string& scratch, const std::string& output) {
-  try {
-    platform::File file;
-    file.Open(scratch, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
-    file.Flush();
-    file.Close();
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return platform::ReplaceFile(scratch, output) == 0;
+  platform::File file;
+  return file.Open(scratch, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive) && file.Flush() &&
+         file.Close() && platform::ReplaceFile(scratch, output);
 }
 
 }  // namespace
@@ -63,7 +56,7 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
     std::string folder, name;
     SplitOutput(given, folder, name);
     if (!archive::AllocArchiveBuffers()) {
-      PrintError("メモリが不足しています。");
+      PrintError(archive::kOutOfMemoryMessage);
       exitCode = 1;
       return;
     }

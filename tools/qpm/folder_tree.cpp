@@ -36,16 +36,17 @@ bool CopyFolderTree(const std::string& from, const std::string& to) {
   for (const TreeEntry& entry : ListFolderTree(from)) {
     const std::string source = from + "\\" + entry.relativePath;
     const std::string target = to + "\\" + entry.relativePath;
-    const uint32_t error = IsFolder(entry) ? platform::CreateDirectory(target) : platform::CopyFile(source, target);
-    if (error != 0) {
-      PrintError("cannot copy " + source + " (error " + std::to_string(error) + ")");
+    const platform::Status copied =
+        IsFolder(entry) ? platform::CreateDirectory(target) : platform::CopyFile(source, target);
+    if (!copied) {
+      PrintError("cannot copy " + source + " (error " + std::to_string(copied.Code()) + ")");
       return false;
     }
     if (IsFolder(entry)) continue;
     // The engine meets the copy as it would meet the original: a read-only
     // file stays read-only, time stamps stay what they were.
-    platform::FileTimes times;
-    if (platform::GetFileTimes(source, times) == 0) (void)platform::SetFileTimes(target, times);
+    if (const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(source))
+      (void)platform::SetFileTimes(target, *times);
     if (entry.attributes & platform::kAttrReadOnly)
       (void)platform::SetFileAttributes(target, platform::kAttrReadOnly);
   }

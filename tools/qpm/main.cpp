@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "execute/memory_boundary.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
 
@@ -62,11 +63,14 @@ int main(int argc, char** argv) {
       "  1  failure, with the message on stdout or stderr (apply: the run failed or a paper was not applied)\n"
       "  2  usage error\n"
       "apply --dry-run and repair --dry-run exit with the status the real run would have.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? 0 : 2;
-  }
-  return exitCode;
+  int status = 0;
+  const bool ran = execute::RunWithinMemoryBoundary([&] {
+    try {
+      app.parse(argc, argv);
+      status = exitCode;
+    } catch (const CLI::ParseError& error) {
+      status = app.exit(error) == 0 ? 0 : 2;
+    }
+  });
+  return ran ? status : execute::kOutOfMemoryExitCode;
 }

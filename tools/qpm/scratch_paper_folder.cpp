@@ -13,16 +13,17 @@ ScratchPaperFolder::~ScratchPaperFolder() {
 }
 
 bool ScratchPaperFolder::CopyFrom(const std::string& paperFolder) {
-  if (const uint32_t error = platform::CreatePrivateTempFolder("qpm-dry-run-", root_)) {
-    PrintError("cannot create a folder in " + platform::GetTempPath() + " (error " + std::to_string(error) + ")");
-    root_.clear();
+  const platform::Expected<std::string> root = platform::CreatePrivateTempFolder("qpm-dry-run-");
+  if (!root) {
+    PrintError("cannot create a folder in " + platform::GetTempPath() + " (error " + std::to_string(root.Code()) + ")");
     return false;
   }
+  root_ = *root;
   path_ = root_ + "\\Paper";
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(paperFolder);
   if (!attributes || (*attributes & platform::kAttrDirectory) == 0) return true;
-  if (const uint32_t error = platform::CreateDirectory(path_)) {
-    PrintError("cannot create " + path_ + " (error " + std::to_string(error) + ")");
+  if (const platform::Status made = platform::CreateDirectory(path_); !made) {
+    PrintError("cannot create " + path_ + " (error " + std::to_string(made.Code()) + ")");
     return false;
   }
   return CopyFolderTree(paperFolder, path_);
