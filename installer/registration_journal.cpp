@@ -148,11 +148,15 @@ Journal Journal::Under(HKEY root) const {
   return out;
 }
 
-RegistrySnapshot RegistrySnapshot::Take() {
+RegistrySnapshot RegistrySnapshot::Take(const std::vector<WatchedKey>& others) {
   RegistrySnapshot snapshot;
-  for (const registration::RegisteredKey& registered : registration::kRegisteredKeys) {
-    const HKEY root = RootOf(registered.root);
-    const std::wstring path = Widen(registered.path);
+  std::vector<WatchedKey> watched;
+  for (const registration::RegisteredKey& registered : registration::kRegisteredKeys)
+    watched.push_back({RootOf(registered.root), Widen(registered.path)});
+  watched.insert(watched.end(), others.begin(), others.end());
+  for (const WatchedKey& one : watched) {
+    const HKEY root = one.root;
+    const std::wstring& path = one.key;
     // The key itself and every key above it, from the top.
     for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
       const std::wstring key = path.substr(0, end);

@@ -45,11 +45,17 @@ struct Journal {
   Journal Under(HKEY root) const;
 };
 
-// The registered keys and every key above them: which of them exist, and the
-// values of the registered keys.
+// A key whose values a snapshot records, beside the registered ones.
+struct WatchedKey {
+  HKEY root = nullptr;
+  std::wstring key;
+};
+
+// The registered keys (and any others asked for) and every key above them:
+// which of them exist, and the values of the registered and asked-for keys.
 class RegistrySnapshot {
  public:
-  static RegistrySnapshot Take();
+  static RegistrySnapshot Take(const std::vector<WatchedKey>& others = {});
   // What changed between this snapshot and a later one.
   Journal ChangesUntil(const RegistrySnapshot& later) const;
 
