@@ -41,8 +41,6 @@ struct Journal {
   // Adds what a later run changed. What this journal records already keeps
   // its state from before the first run, and takes the later run's contents.
   void Merge(const Journal& later);
-  // The entries under one root only.
-  Journal Under(HKEY root) const;
 };
 
 // A key whose values a snapshot records, beside the registered ones.
@@ -67,7 +65,7 @@ class RegistrySnapshot {
   struct KeyState {
     HKEY root = nullptr;
     std::wstring key;
-    bool registered = false;  // one the registration writes values to
+    bool watched = false;  // one whose values are recorded (not only a key above one)
     bool exists = false;
     std::vector<NamedData> values;
   };
