@@ -153,8 +153,8 @@ extern "C" UINT __stdcall RegisterUserFileType(MSIHANDLE install) {
     Log(install, L"ファイルの種類の登録: CustomActionData が正しくありません: " + data);
     return ERROR_INSTALL_FAILURE;
   }
-  const std::wstring activeSetupKey = L"Software\\Microsoft\\Active Setup\\Installed Components\\{" +
-                                      data.substr(0, first) + L"}";
+  const std::wstring activeSetupKey =
+      L"Software\\Microsoft\\Active Setup\\Installed Components\\{" + data.substr(0, first) + L"}";
   const std::wstring activeSetupVersion = data.substr(first + 1, second - first - 1);
   const std::wstring program = data.substr(second + 1);
 

@@ -45,9 +45,12 @@ std::string Escaped(const std::string& cp932) {
   const std::string text = platform::Cp932ToUtf8(cp932);
   std::string out;
   for (char c : text) {
-    if (c == '[' || c == ']' || c == '{' || c == '}') out += std::string("[\\") + c + "]";
-    else if (c == kFolderMarker) out += kFolderProperty;
-    else out += c;
+    if (c == '[' || c == ']' || c == '{' || c == '}')
+      out += std::string("[\\") + c + "]";
+    else if (c == kFolderMarker)
+      out += kFolderProperty;
+    else
+      out += c;
   }
   return out;
 }
