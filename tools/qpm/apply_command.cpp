@@ -3,6 +3,8 @@
 // runs it. A dry run runs the same update on a private copy of the paper
 // folder, which refuses what the folder refuses, and reports what it changed
 // there.
+#include <algorithm>
+
 #include "apply_observer.h"
 #include "apply_report.h"
 #include "command_error.h"
@@ -142,6 +144,20 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
     PrintFailure(*packageError, options.json);
     return;
   }
+  // A product the package does not hold is a typo: the paper meant to stay
+  // out would otherwise go in.
+  for (const std::string& product : options.excluded) {
+    const std::string excluded = platform::ArgumentToCp932(product);
+    const bool held = std::any_of(opened.entries.begin(), opened.entries.end(),
+                                  [&excluded](const auto& entry) { return entry->productNumber == excluded; });
+    if (!held) {
+      (void)opened.package->Close();
+      PrintFailure({"usage", "--exclude " + excluded + ": the package holds no paper of that product number"},
+                   options.json);
+      exitCode = 2;
+      return;
+    }
+  }
   std::vector<std::string> products;
   for (const auto& entry : opened.entries) {
     for (const std::string& product : options.excluded)
@@ -195,8 +211,8 @@ void DefineApplyCommand(CLI::App& command, int& exitCode) {
   command.add_flag("-q,--quiet", options->quiet, "no progress line on a terminal");
   command.footer(
       "Exit status: 0 every paper applied or already current, with its files; 1 the run failed, a paper was not "
-      "applied, or an attachment or preview file was not copied (stderr says which and why); 2 usage error. A dry "
-      "run exits as the real run would.");
+      "applied, or an attachment or preview file was not copied (stderr says which and why); 2 usage error (also "
+      "an --exclude that names no paper of the package). A dry run exits as the real run would.");
   command.callback([&exitCode, options] { RunApply(*options, exitCode); });
 }
 

@@ -8,10 +8,12 @@
 
 #include "archive/archive_reader.h"
 #include "archive/extraction_driver.h"
+#include "archive/lha_format.h"
 #include "commands.h"
 #include "console.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/little_endian.h"
 #include "platform/text_conversion.h"
 #include "text/sjis.h"
 
@@ -50,6 +52,29 @@ bool PutInPlace(const std::string& scratch, const std::string& output) {
   return platform::ReplaceFile(scratch, output) == 0;
 }
 
+// The entries of an archive that expanded whole: each level-1 header's size
+// byte and compressed size (extended headers included) lead to the next, so
+// only the headers are read.
+size_t CountEntries(const std::string& archivePath) {
+  size_t count = 0;
+  try {
+    platform::File file;
+    file.Open(archivePath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+    const uint64_t length = file.Length();
+    constexpr size_t kHead = archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset + 4;
+    uint8_t head[kHead];
+    for (uint64_t at = 0; at < length; ++count) {
+      file.Seek(at);
+      if (file.Read(head, kHead) < kHead || head[archive::lha::kHeaderSizeOffset] == 0) break;
+      at += archive::lha::kLeadingBytes + head[archive::lha::kHeaderSizeOffset] +
+            platform::ReadU32LE(&head[archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset]);
+    }
+  } catch (const platform::FileError&) {
+    // Counted as far as it could be read: the expansion itself succeeded.
+  }
+  return count;
+}
+
 }  // namespace
 
 void DefineExpandCommand(CLI::App& command, int& exitCode) {
@@ -57,6 +82,9 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
   auto output = std::make_shared<std::string>();
   command.add_option("ARCHIVE", *archivePath, "the archive (.lzh)")->required();
   command.add_option("OUTPUT", *output, "the file to write")->required();
+  command.footer("An archive of several entries leaves the last one in OUTPUT, as a package member's expansion "
+                 "does, and stderr says so. Exit status: 0 expanded; 1 the archive cannot be read or is damaged "
+                 "(stderr: the reader's result code and message), or OUTPUT cannot be written; 2 usage error.");
   command.callback([&exitCode, archivePath, output] {
     const std::string source = platform::ArgumentToCp932(*archivePath);
     const std::string given = platform::ArgumentToCp932(*output);
@@ -82,6 +110,11 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
       exitCode = 1;
       return;
     }
+    // As a package member's expansion does, OUTPUT holds the last entry;
+    // the others are not lost without a word.
+    if (const size_t entries = CountEntries(source); entries > 1)
+      PrintError(platform::DisplayPath(source) + " holds " + std::to_string(entries) + " entries: " +
+                 platform::DisplayPath(given) + " holds the last one, as a package member's expansion keeps it");
     exitCode = 0;
   });
 }
