@@ -9,7 +9,9 @@
 #include "archive/archive_reader.h"
 #include "archive/extraction_driver.h"
 #include "archive/lha_format.h"
+#include "command_error.h"
 #include "commands.h"
+#include "input_checks.h"
 #include "console.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -52,27 +54,39 @@ bool PutInPlace(const std::string& scratch, const std::string& output) {
   return platform::ReplaceFile(scratch, output) == 0;
 }
 
-// The entries of an archive that expanded whole: each level-1 header's size
-// byte and compressed size (extended headers included) lead to the next, so
-// only the headers are read.
-size_t CountEntries(const std::string& archivePath) {
+// What the headers of an archive say: how many entries it holds, and
+// whether one of them runs past the end of the file. Each level-1 header's
+// size byte and compressed size (extended headers included) lead to the
+// next, so only the headers are read.
+struct ArchiveEntries {
   size_t count = 0;
+  bool cutShort = false;
+};
+
+ArchiveEntries WalkEntries(const std::string& archivePath) {
+  ArchiveEntries entries;
   try {
     platform::File file;
     file.Open(archivePath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
     const uint64_t length = file.Length();
     constexpr size_t kHead = archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset + 4;
     uint8_t head[kHead];
-    for (uint64_t at = 0; at < length; ++count) {
+    for (uint64_t at = 0; at < length; ++entries.count) {
       file.Seek(at);
-      if (file.Read(head, kHead) < kHead || head[archive::lha::kHeaderSizeOffset] == 0) break;
+      const size_t got = file.Read(head, kHead);
+      if (got > 0 && head[archive::lha::kHeaderSizeOffset] == 0) break;  // the end mark
+      if (got < kHead) {
+        entries.cutShort = true;
+        break;
+      }
       at += archive::lha::kLeadingBytes + head[archive::lha::kHeaderSizeOffset] +
             platform::ReadU32LE(&head[archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset]);
+      entries.cutShort = at > length;
     }
   } catch (const platform::FileError&) {
-    // Counted as far as it could be read: the expansion itself succeeded.
+    // Told as far as it could be read.
   }
-  return count;
+  return entries;
 }
 
 }  // namespace
@@ -88,6 +102,13 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
   command.callback([&exitCode, archivePath, output] {
     const std::string source = platform::ArgumentToCp932(*archivePath);
     const std::string given = platform::ArgumentToCp932(*output);
+    // A missing archive, a folder, one another program holds: named as such
+    // before the reader's own code. An empty one is the reader's to judge.
+    if (const std::optional<CommandError> error = CheckInputFile(source); error && error->code != "empty") {
+      PrintError(error->message);
+      exitCode = 1;
+      return;
+    }
     std::string folder, name;
     SplitOutput(given, folder, name);
     if (!archive::AllocArchiveBuffers()) {
@@ -107,12 +128,16 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
       std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(archive::ArchiveErrorNumber(result)));
       PrintError(code);
       PrintError(archive::ResultCodeMessage(result, source, given));
+      // The reader reads past a cut stream as zeros and then fails its
+      // table or its checksum; the headers tell what happened.
+      if (WalkEntries(source).cutShort)
+        PrintError(platform::DisplayPath(source) + " is cut short: an entry runs past the end of the file");
       exitCode = 1;
       return;
     }
     // As a package member's expansion does, OUTPUT holds the last entry;
     // the others are not lost without a word.
-    if (const size_t entries = CountEntries(source); entries > 1)
+    if (const size_t entries = WalkEntries(source).count; entries > 1)
       PrintError(platform::DisplayPath(source) + " holds " + std::to_string(entries) + " entries: " +
                  platform::DisplayPath(given) + " holds the last one, as a package member's expansion keeps it");
     exitCode = 0;

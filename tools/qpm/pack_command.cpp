@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <map>
 
+#include "command_error.h"
 #include "commands.h"
+#include "input_checks.h"
 #include "console.h"
 #include "package/compressed_member.h"
 #include "paperfiles/paper_body.h"
@@ -120,6 +122,10 @@ void DefinePackCommand(CLI::App& command, int& exitCode) {
     for (const std::string& argument : *definitions) {
       const std::string path = platform::ArgumentToCp932(argument);
       line.ShowPaper(items.size() + 1, definitions->size(), Split(path).name);
+      if (const std::optional<CommandError> error = CheckInputFile(path)) {
+        PrintError(error->message);
+        return;
+      }
       paperfiles::CPaperDefinition definition(path);
       const bool loaded =
           definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded && definition.GetBody();
