@@ -152,7 +152,8 @@ std::string JsonShapes::Check(const nlohmann::json& value, const Shape& shape, c
   switch (shape.kind) {
     case Shape::Kind::kType:
       return HasType(value, shape.text) ? "" : where + ": not " + shape.text + ": " + value.dump();
-    case Shape::Kind::kLiteral: return value == shape.literal ? "" : where + ": not " + shape.literal.dump();
+    case Shape::Kind::kLiteral:
+      return value == shape.literal ? "" : where + ": not " + shape.literal.dump();
     case Shape::Kind::kName: {
       const auto it = definitions_.find(shape.text);
       if (it == definitions_.end()) return where + ": no shape named " + shape.text;

@@ -63,9 +63,7 @@ class Workspace {
 };
 
 // Every file below a folder, by relative path, for the dry run's changes.
-qpmtest::FolderFiles Files(const std::string& nativeFolder) {
-  return qpmtest::ReadFolderFiles(nativeFolder);
-}
+qpmtest::FolderFiles Files(const std::string& nativeFolder) { return qpmtest::ReadFolderFiles(nativeFolder); }
 
 samples::SamplePackageItem Item(const samples::SamplePaper& paper, bool withFiles) {
   samples::SamplePackageItem item;
@@ -135,7 +133,7 @@ struct Fixture {
   }
   std::string Replace(const std::string& word) const {
     static const std::map<std::string, std::string Fixture::*> kWords = {
-        {"PKG", &Fixture::package}, {"PAPER", &Fixture::paper},     {"INDEX", &Fixture::index},
+        {"PKG", &Fixture::package}, {"PAPER", &Fixture::paper},    {"INDEX", &Fixture::index},
         {"MAKER", &Fixture::maker}, {"DEF", &Fixture::definition}, {"LZH", &Fixture::archive},
         {"OUT", &Fixture::out}};
     const auto it = kWords.find(word);
@@ -147,24 +145,31 @@ void Chmod(const std::string& path, fs::perms perms) { fs::permissions(path, per
 constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 constexpr fs::perms kReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-constexpr fs::perms kWritableFile = kReadOnlyFile | fs::perms::owner_write;
 
 using Setup = std::function<void(Fixture&)>;
 
 const Setup kNothing = [](Fixture&) {};
-Setup Removed(std::string Fixture::*path) { return [path](Fixture& f) { fs::remove(f.*path); }; }
+Setup Removed(std::string Fixture::*path) {
+  return [path](Fixture& f) { fs::remove(f.*path); };
+}
 Setup AFolder(std::string Fixture::*path) {
   return [path](Fixture& f) {
     fs::remove(f.*path);
     fs::create_directory(f.*path);
   };
 }
-Setup Emptied(std::string Fixture::*path) { return [path](Fixture& f) { Fixture::Write(f.*path, ""); }; }
-Setup CutShort(std::string Fixture::*path) { return [path](Fixture& f) { Fixture::Cut(f.*path); }; }
+Setup Emptied(std::string Fixture::*path) {
+  return [path](Fixture& f) { Fixture::Write(f.*path, ""); };
+}
+Setup CutShort(std::string Fixture::*path) {
+  return [path](Fixture& f) { Fixture::Cut(f.*path); };
+}
 Setup Damaged(std::string Fixture::*path) {
   return [path](Fixture& f) { Fixture::Write(f.*path, std::string(300, 'x')); };
 }
-Setup Held(std::string Fixture::*path) { return [path](Fixture& f) { f.Hold(f.*path); }; }
+Setup Held(std::string Fixture::*path) {
+  return [path](Fixture& f) { f.Hold(f.*path); };
+}
 Setup Unreadable(std::string Fixture::*path) {
   return [path](Fixture& f) {
     f.GiveToUnprivilegedUser();
@@ -211,7 +216,8 @@ std::vector<ContractCase> Cases() {
   const auto P = &Fixture::package;
   const auto I = &Fixture::index;
   const auto M = &Fixture::maker;
-  const auto F = &Fixture::paper;
+  // One case a line.
+  // clang-format off
   std::vector<ContractCase> cases = {
       // list and inspect read a package.
       {"list: whole", {"list", "PKG", "--json"}, kNothing, 0, nullptr, false, "list"},
@@ -287,7 +293,7 @@ std::vector<ContractCase> Cases() {
       {"pack: target a device", {"pack", "OUT", "DEF", "--target", "a.qps=CON"}, kNothing, 2, "usage"},
       {"pack: target leaves the folder", {"pack", "OUT", "DEF", "--target", "a.qps=../x.QPL"}, kNothing, 2, "usage"},
   };
-  (void)F;
+  // clang-format on
   return cases;
 }
 

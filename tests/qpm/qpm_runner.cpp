@@ -84,8 +84,8 @@ QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolde
     std::string reason;
     const std::optional<UnprivilegedUser> user = FindUnprivilegedUser(reason);
     if (!user) return {};
-    command += std::string(kSetpriv) + " --reuid=" + std::to_string(user->uid) + " --regid=" + std::to_string(user->gid) +
-               " --clear-groups -- ";
+    command += std::string(kSetpriv) + " --reuid=" + std::to_string(user->uid) +
+               " --regid=" + std::to_string(user->gid) + " --clear-groups -- ";
   }
   command += Quoted(kQpm);
   for (const std::string& arg : args) command += " " + Quoted(arg);

@@ -67,7 +67,8 @@ class RunPaths {
   // Every mention of the run folder in a text.
   std::string Text(std::string text) const {
     if (runFolder_ == paperFolder_) return text;
-    for (size_t at = text.find(runFolder_); at != std::string::npos; at = text.find(runFolder_, at + paperFolder_.size()))
+    for (size_t at = text.find(runFolder_); at != std::string::npos;
+         at = text.find(runFolder_, at + paperFolder_.size()))
       text.replace(at, runFolder_.size(), paperFolder_);
     return text;
   }
@@ -79,7 +80,7 @@ class RunPaths {
 
 // Why the item's definition did not reach the update; nothing when it did.
 std::optional<ExtractionFailure> ItemFailure(const package::ExtractionResult& extraction, size_t item,
-                                              const package::CPackageItem& packageItem) {
+                                             const package::CPackageItem& packageItem) {
   if (item >= extraction.items.size())
     return ExtractionFailure{packageItem.mainMember.name, "work_folder",
                              "nothing was extracted: the work folder cannot be used"};

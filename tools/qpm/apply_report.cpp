@@ -9,17 +9,18 @@
 namespace qpm {
 namespace {
 
-bool Applied(const PaperOutcome& paper) {
-  return paper.result && *paper.result != execute::PaperResult::kAddFailed;
-}
+bool Applied(const PaperOutcome& paper) { return paper.result && *paper.result != execute::PaperResult::kAddFailed; }
 
 // A row's answer by name: what the paper folder now holds of it.
 const char* ResultName(const std::optional<execute::PaperResult>& result) {
   if (!result) return "not_reached";
   switch (*result) {
-    case execute::PaperResult::kAdded: return "added";
-    case execute::PaperResult::kNotTaken: return "not_taken";
-    case execute::PaperResult::kAddFailed: return "failed";
+    case execute::PaperResult::kAdded:
+      return "added";
+    case execute::PaperResult::kNotTaken:
+      return "not_taken";
+    case execute::PaperResult::kAddFailed:
+      return "failed";
   }
   return "failed";
 }
@@ -77,7 +78,8 @@ void PrintTextOutcome(const ApplyOutcome& outcome) {
   if (outcome.log) PrintLine(outcome.log->lines);
   for (const PaperOutcome& paper : outcome.papers)
     if (paper.extraction)
-      PrintError(paper.product + ": \"" + paper.extraction->member + "\" was not extracted: " + paper.extraction->message);
+      PrintError(paper.product + ": \"" + paper.extraction->member +
+                 "\" was not extracted: " + paper.extraction->message);
   for (const NotCopied& file : outcome.notCopied)
     PrintError(file.file + " was not copied from " + file.source + ": " + file.reason);
   if (outcome.error) PrintError(outcome.error->message);
@@ -88,12 +90,11 @@ void PrintTextOutcome(const ApplyOutcome& outcome) {
 std::optional<CommandError> ApplyError(const ApplyOutcome& outcome) {
   if (outcome.result != update::UpdateResult::kSucceeded) {
     return CommandError{"run_failed", "the run failed" + (outcome.log ? " (QMPLERR.LOG: error " +
-                                                                           std::to_string(outcome.log->code) + ")"
-                                                                     : std::string())};
+                                                                            std::to_string(outcome.log->code) + ")"
+                                                                      : std::string())};
   }
-  const size_t failed =
-      static_cast<size_t>(std::count_if(outcome.papers.begin(), outcome.papers.end(),
-                                        [](const PaperOutcome& paper) { return !Applied(paper); }));
+  const size_t failed = static_cast<size_t>(std::count_if(outcome.papers.begin(), outcome.papers.end(),
+                                                          [](const PaperOutcome& paper) { return !Applied(paper); }));
   if (failed)
     return CommandError{"not_applied", std::to_string(failed) + " of " + std::to_string(outcome.papers.size()) +
                                            " papers were not applied"};

@@ -73,17 +73,18 @@ std::vector<std::string> AllDifferences(const update::FolderCheck& check) {
 // repair mends everything but a maker file that cannot be read, which it
 // never changes, so the hint must not send the user round in a circle.
 CommandError DifferencesError(const update::FolderCheck& check, const std::vector<std::string>& differences) {
-  const size_t unreadable = static_cast<size_t>(std::count_if(check.files.begin(), check.files.end(), [](const CheckedFile& file) {
-    return file.state == CheckedFile::State::kUnreadable;
-  }));
+  const size_t unreadable =
+      static_cast<size_t>(std::count_if(check.files.begin(), check.files.end(), [](const CheckedFile& file) {
+        return file.state == CheckedFile::State::kUnreadable;
+      }));
   const std::string leftAlone =
       "qpm repair never changes a maker file that cannot be read: restore it from a backup, or remove it";
   if (unreadable == 0)
     return {"differences", "the index does not match the maker files (qpm repair rebuilds it from them)"};
   if (unreadable == differences.size())
-    return {"unreadable_maker_files",
-            std::to_string(unreadable) + (unreadable == 1 ? " maker file cannot" : " maker files cannot") +
-                " be read (" + leftAlone + ")"};
+    return {"unreadable_maker_files", std::to_string(unreadable) +
+                                          (unreadable == 1 ? " maker file cannot" : " maker files cannot") +
+                                          " be read (" + leftAlone + ")"};
   return {"differences", "the index does not match the maker files (qpm repair rebuilds it from those it can read; " +
                              leftAlone + ")"};
 }
@@ -123,11 +124,13 @@ void RunCheck(const std::string& folder, bool json, int& exitCode) {
                    json);
       return;
     case update::FolderCheck::Index::kUnreadable:
-      PrintFailure({"index_unreadable", "cannot read " + platform::DisplayPath(check.indexPath) +
-                                            " (held by another program, or damaged: qpm repair rebuilds a damaged one)"},
-                   json);
+      PrintFailure(
+          {"index_unreadable", "cannot read " + platform::DisplayPath(check.indexPath) +
+                                   " (held by another program, or damaged: qpm repair rebuilds a damaged one)"},
+          json);
       return;
-    case update::FolderCheck::Index::kRead: break;
+    case update::FolderCheck::Index::kRead:
+      break;
   }
   const std::vector<std::string> differences = AllDifferences(check);
   std::optional<CommandError> error;
@@ -148,8 +151,9 @@ void DefineCheckCommand(CLI::App& command, int& exitCode) {
   auto json = std::make_shared<bool>(false);
   command.add_option("--paper-folder", *folderArgument, "the paper folder")->required();
   command.add_flag("--json", *json, "print JSON");
-  command.footer("Exit status: 0 the index matches the maker files; 1 it does not, or the folder or its index "
-                 "cannot be read; 2 usage error.");
+  command.footer(
+      "Exit status: 0 the index matches the maker files; 1 it does not, or the folder or its index "
+      "cannot be read; 2 usage error.");
   command.callback([&exitCode, folderArgument, json] {
     RunCheck(WithoutTrailingSeparator(platform::ArgumentToCp932(*folderArgument)), *json, exitCode);
   });

@@ -96,9 +96,10 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
   auto output = std::make_shared<std::string>();
   command.add_option("ARCHIVE", *archivePath, "the archive (.lzh)")->required();
   command.add_option("OUTPUT", *output, "the file to write")->required();
-  command.footer("An archive of several entries leaves the last one in OUTPUT, as a package member's expansion "
-                 "does, and stderr says so. Exit status: 0 expanded; 1 the archive cannot be read or is damaged "
-                 "(stderr: the reader's result code and message), or OUTPUT cannot be written; 2 usage error.");
+  command.footer(
+      "An archive of several entries leaves the last one in OUTPUT, as a package member's expansion "
+      "does, and stderr says so. Exit status: 0 expanded; 1 the archive cannot be read or is damaged "
+      "(stderr: the reader's result code and message), or OUTPUT cannot be written; 2 usage error.");
   command.callback([&exitCode, archivePath, output] {
     const std::string source = platform::ArgumentToCp932(*archivePath);
     const std::string given = platform::ArgumentToCp932(*output);

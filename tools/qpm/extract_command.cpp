@@ -27,8 +27,7 @@ std::optional<CommandError> MakeFolders(const std::string& folder) {
     if (level.empty() || level.back() == ':') continue;  // the root, a drive
     const std::optional<uint32_t> attributes = platform::GetFileAttributes(level);
     if (attributes && (*attributes & platform::kAttrDirectory)) continue;
-    if (attributes)
-      return CommandError{"not_a_folder", platform::DisplayPath(level) + " is a file, not a folder"};
+    if (attributes) return CommandError{"not_a_folder", platform::DisplayPath(level) + " is a file, not a folder"};
     if (const uint32_t error = platform::CreateDirectory(level))
       return CommandError{"unwritable",
                           "cannot make " + platform::DisplayPath(level) + ": " + platform::SystemErrorText(error)};
@@ -82,8 +81,9 @@ void DefineExtractCommand(CLI::App& command, int& exitCode) {
   command.add_option("DIR", *folder, "the folder to expand into (created, with any missing folder above it)")
       ->required();
   command.add_flag("-q,--quiet", *quiet, "no progress line on a terminal");
-  command.footer("Exit status: 0 every member extracted; 1 the package cannot be read, DIR cannot be made, or a "
-                 "member was not extracted (stderr names it and says why); 2 usage error.");
+  command.footer(
+      "Exit status: 0 every member extracted; 1 the package cannot be read, DIR cannot be made, or a "
+      "member was not extracted (stderr names it and says why); 2 usage error.");
   command.callback([&exitCode, packagePath, folder, quiet] {
     RunExtract(platform::ArgumentToCp932(*packagePath), platform::ArgumentToCp932(*folder), *quiet, exitCode);
   });

@@ -104,8 +104,8 @@ std::optional<json> SummariseDefinition(const std::string& path, const std::vect
   const bool loaded = definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded;
   if (!loaded || !definition.GetBody()) {
     definition.Close();
-    error = CommandError{"damaged", "not a usable paper definition (a refused version, or damaged): " +
-                                        platform::DisplayPath(path)};
+    error = CommandError{
+        "damaged", "not a usable paper definition (a refused version, or damaged): " + platform::DisplayPath(path)};
     return std::nullopt;
   }
   out["version"] = VersionText(definition.GetVersion());
@@ -210,8 +210,8 @@ std::optional<json> SummariseFile(const std::string& path, std::optional<Command
     case FileKind::kUnknown: break;
   }
   file.Abort();
-  error = CommandError{"unknown_kind",
-                       "not a package, maker file, index or paper definition (unknown tag): " + platform::DisplayPath(path)};
+  error = CommandError{"unknown_kind", "not a package, maker file, index or paper definition (unknown tag): " +
+                                           platform::DisplayPath(path)};
   return std::nullopt;
 }
 

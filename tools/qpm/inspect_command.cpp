@@ -37,8 +37,9 @@ void DefineInspectCommand(CLI::App& command, int& exitCode) {
   auto json = std::make_shared<bool>(false);
   command.add_option("FILE", *path, "a .qpm, .qpl (maker file or QMPLHEAD.QPL) or .qps file")->required();
   command.add_flag("--json", *json, "print JSON");
-  command.footer("Exit status: 0 shown; 1 the file cannot be read, is none of these, or is a package cut short "
-                 "(what its records hold is still shown); 2 usage error.");
+  command.footer(
+      "Exit status: 0 shown; 1 the file cannot be read, is none of these, or is a package cut short "
+      "(what its records hold is still shown); 2 usage error.");
   command.callback([&exitCode, path, json] {
     std::optional<CommandError> error;
     std::optional<nlohmann::json> summary = SummariseFile(platform::ArgumentToCp932(*path), error);

@@ -50,8 +50,9 @@ void DefineListCommand(CLI::App& command, int& exitCode) {
   auto json = std::make_shared<bool>(false);
   command.add_option("PACKAGE", *packagePath, "the package (.qpm)")->required();
   command.add_flag("--json", *json, "print JSON");
-  command.footer("Exit status: 0 listed; 1 the package cannot be read, or is cut short (what its records hold is "
-                 "still listed); 2 usage error.");
+  command.footer(
+      "Exit status: 0 listed; 1 the package cannot be read, or is cut short (what its records hold is "
+      "still listed); 2 usage error.");
   command.callback(
       [&exitCode, packagePath, json] { RunList(platform::ArgumentToCp932(*packagePath), *json, exitCode); });
 }

@@ -93,12 +93,14 @@ void DefinePackCommand(CLI::App& command, int& exitCode) {
   command.add_option("DEFINITION", *definitions, "paper definition files (.qps), one item each")->required();
   command.add_option("--product", *products, "DEFINITION=PRODUCT: the item's product number (default: the paper name)")
       ->check(CLI::Validator(NeedsAssignment, "DEFINITION=PRODUCT"));
-  command.add_option("--target", *targets,
-                     "DEFINITION=FILE: the maker file to merge into, a plain file name (default: looked up)")
+  command
+      .add_option("--target", *targets,
+                  "DEFINITION=FILE: the maker file to merge into, a plain file name (default: looked up)")
       ->check(CLI::Validator(NeedsAssignment, "DEFINITION=FILE"));
-  command.footer("Exit status: 0 written; 1 a definition or one of its files cannot be read, or the package cannot "
-                 "be written; 2 usage error (also a --product or --target that names no definition given, and a "
-                 "target that is not a plain file name, which apply would refuse).");
+  command.footer(
+      "Exit status: 0 written; 1 a definition or one of its files cannot be read, or the package cannot "
+      "be written; 2 usage error (also a --product or --target that names no definition given, and a "
+      "target that is not a plain file name, which apply would refuse).");
   command.add_flag("-q,--quiet", *quiet, "no progress line on a terminal");
   command.callback([&exitCode, packagePath, definitions, products, targets, quiet] {
     exitCode = 1;

@@ -42,8 +42,10 @@ OpenedPackage OpenPackage(const std::string& path, std::optional<CommandError>& 
     return opened;
   }
   if (opened.package->ReadContents(opened.entries) != package::PackageResult::kDone) {
-    error = CommandError{"damaged", "not a readable paper package (not one, cut short inside its records, or of a "
-                                    "newer version): " + platform::DisplayPath(path)};
+    error = CommandError{"damaged",
+                         "not a readable paper package (not one, cut short inside its records, or of a "
+                         "newer version): " +
+                             platform::DisplayPath(path)};
     (void)opened.package->Close();  // nothing was extracted: nothing to clean up
     opened.package.reset();
     opened.entries.clear();

@@ -130,19 +130,23 @@ size_t CountFiles(const IndexRepair& repair, std::initializer_list<RepairedFile:
 // Why a repair is not whole, for the exit code, stderr and the JSON error.
 std::optional<CommandError> RepairError(const IndexRepair& repair, size_t listed) {
   switch (repair.outcome) {
-    case IndexRepair::Outcome::kIndexBusy: return CommandError{"index_busy", OutcomeLine(repair, listed)};
-    case IndexRepair::Outcome::kWriteFailed: return CommandError{"write_failed", OutcomeLine(repair, listed)};
-    case IndexRepair::Outcome::kNoMakerFiles: return CommandError{"no_maker_files", OutcomeLine(repair, listed)};
+    case IndexRepair::Outcome::kIndexBusy:
+      return CommandError{"index_busy", OutcomeLine(repair, listed)};
+    case IndexRepair::Outcome::kWriteFailed:
+      return CommandError{"write_failed", OutcomeLine(repair, listed)};
+    case IndexRepair::Outcome::kNoMakerFiles:
+      return CommandError{"no_maker_files", OutcomeLine(repair, listed)};
     case IndexRepair::Outcome::kWritten:
-    case IndexRepair::Outcome::kAlreadyMatched: break;
+    case IndexRepair::Outcome::kAlreadyMatched:
+      break;
   }
   // Success for a script means the index lists every maker file as it is.
   const size_t unreadable = CountFiles(repair, {RepairedFile::State::kKept, RepairedFile::State::kLeftOut});
   if (unreadable == 0) return std::nullopt;
-  return CommandError{"unreadable_maker_files",
-                      std::to_string(unreadable) + (unreadable == 1 ? " maker file cannot" : " maker files cannot") +
-                          " be read and " + (unreadable == 1 ? "is" : "are") + " left as " +
-                          (unreadable == 1 ? "it is" : "they are")};
+  return CommandError{"unreadable_maker_files", std::to_string(unreadable) +
+                                                    (unreadable == 1 ? " maker file cannot" : " maker files cannot") +
+                                                    " be read and " + (unreadable == 1 ? "is" : "are") + " left as " +
+                                                    (unreadable == 1 ? "it is" : "they are")};
 }
 
 nlohmann::json NamesJson(const std::optional<std::vector<std::string>>& names) {

@@ -107,7 +107,8 @@ void ScratchPaperFolder::MirrorRefusals() {
     for (const TreeEntry& entry : entries) {
       if (((entry.attributes & platform::kAttrDirectory) != 0) != folders) continue;
       if (!platform::MayWrite(original_ + "\\" + entry.relativePath))
-        (void)platform::RefuseWrites(path_ + "\\" + entry.relativePath);  // a copy that does not refuse only errs towards success
+        (void)platform::RefuseWrites(path_ + "\\" +
+                                     entry.relativePath);  // a copy that does not refuse only errs towards success
     }
   }
   if (!platform::MayWrite(original_)) (void)platform::RefuseWrites(path_);

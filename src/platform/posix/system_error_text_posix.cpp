@@ -12,22 +12,35 @@ namespace {
 int ErrnoOf(SystemError error) {
   switch (error) {
     case kErrorFileNotFound:
-    case kErrorPathNotFound: return ENOENT;
-    case kErrorTooManyOpenFiles: return EMFILE;
-    case kErrorAccessDenied: return EACCES;
-    case kErrorInvalidHandle: return EBADF;
-    case kErrorNotEnoughMemory: return ENOMEM;
+    case kErrorPathNotFound:
+      return ENOENT;
+    case kErrorTooManyOpenFiles:
+      return EMFILE;
+    case kErrorAccessDenied:
+      return EACCES;
+    case kErrorInvalidHandle:
+      return EBADF;
+    case kErrorNotEnoughMemory:
+      return ENOMEM;
     case kErrorWriteFault:
-    case kErrorReadFault: return EIO;
+    case kErrorReadFault:
+      return EIO;
     case kErrorFileExists:
-    case kErrorAlreadyExists: return EEXIST;
+    case kErrorAlreadyExists:
+      return EEXIST;
     case kErrorInvalidParameter:
-    case kErrorInvalidName: return EINVAL;
-    case kErrorDiskFull: return ENOSPC;
-    case kErrorDirNotEmpty: return ENOTEMPTY;
-    case kErrorFilenameTooLong: return ENAMETOOLONG;
-    case kErrorDirectory: return ENOTDIR;
-    default: return 0;
+    case kErrorInvalidName:
+      return EINVAL;
+    case kErrorDiskFull:
+      return ENOSPC;
+    case kErrorDirNotEmpty:
+      return ENOTEMPTY;
+    case kErrorFilenameTooLong:
+      return ENAMETOOLONG;
+    case kErrorDirectory:
+      return ENOTDIR;
+    default:
+      return 0;
   }
 }
 

@@ -53,8 +53,8 @@ SystemError DenyFolderChanges(const std::string& path) {
   PACL denying = nullptr;
   error = ::SetEntriesInAclA(1, &deny, old, &denying);
   if (error == ERROR_SUCCESS) {
-    error = ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, denying, nullptr);
+    error = ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, denying, nullptr);
     ::LocalFree(denying);
   }
   ::LocalFree(descriptor);
