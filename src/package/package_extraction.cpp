@@ -39,6 +39,27 @@ std::optional<std::vector<uint8_t>> ReadAndExpand(const CPackageMember& member, 
   return archive::ExpandArchiveData(stored.data(), stored.size(), progress);
 }
 
+// While it lives, every box passes through it on to the service it took the
+// place of, and the last box's text is kept: a member's outcome says what its
+// expansion told the user.
+class KeptMessage : public platform::MessageBoxService {
+ public:
+  KeptMessage() : next_(platform::CurrentMessageBoxService()) { platform::SetMessageBoxService(this); }
+  ~KeptMessage() override { platform::SetMessageBoxService(&next_); }
+  KeptMessage(const KeptMessage&) = delete;
+  KeptMessage& operator=(const KeptMessage&) = delete;
+
+  int Show(const std::string& text, const std::string& caption, unsigned type) override {
+    text_ = text;
+    return next_.Show(text, caption, type);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  platform::MessageBoxService& next_;
+  std::string text_;
+};
+
 // No member is extracted: the user is told why.
 void RefuseWorkFolder(const std::string& reason) {
   platform::ShowAppMessageBox(reason.empty() ? "作業用の一時ディレクトリが取得できません。" : reason,
@@ -49,7 +70,7 @@ void RefuseWorkFolder(const std::string& reason) {
 
 MemberExtraction CPackageMember::Extract(platform::File& package, const std::string& workFolder,
                                          const archive::ExpansionProgress& progress) const {
-  MemberExtraction result{name, MemberOutcome::kNoPlainName, {}};
+  MemberExtraction result{name, MemberOutcome::kNoPlainName, {}, {}};
   if (!text::IsPlainFileName(name)) return result;
   const std::string path = workFolder + name;
 
@@ -58,14 +79,16 @@ MemberExtraction CPackageMember::Extract(platform::File& package, const std::str
     dataStart = package.Position();
     // An empty member cannot expand to anything; one outside the data area
     // is never read.
-    if (storedSize == 0) return {name, MemberOutcome::kEmpty, {}};
-    if (!LiesInDataArea(*this, *dataStart, package.Length())) return {name, MemberOutcome::kOutsideDataArea, {}};
+    if (storedSize == 0) return {name, MemberOutcome::kEmpty, {}, {}};
+    if (!LiesInDataArea(*this, *dataStart, package.Length())) return {name, MemberOutcome::kOutsideDataArea, {}, {}};
 
     // A file error before the expansion or while writing its result.
     result.outcome = MemberOutcome::kFileError;
     platform::File out;
     out.Open(path, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
+    KeptMessage shown;
     const std::optional<std::vector<uint8_t>> expanded = ReadAndExpand(*this, package, *dataStart, progress);
+    result.message = shown.Text();
     const bool written = expanded && !expanded->empty();
     if (written) {
       out.Seek(0);

@@ -35,7 +35,8 @@ inline constexpr char kPaperIndexName[] = "QMPLHEAD.QPL";
 
 class CPaperUpdater {
  public:
-  // sink, when given, gets every report of the run as the log gets it.
+  // sink, when given, gets every report of the run as the log gets it, and
+  // hears of every attachment or preview file that could not be copied.
   explicit CPaperUpdater(ErrorReportSink* sink = nullptr) : sink_(sink) {}
   ~CPaperUpdater();  // runs Finish
   CPaperUpdater(const CPaperUpdater&) = delete;

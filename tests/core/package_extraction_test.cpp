@@ -158,9 +158,13 @@ TEST_F(PackageExtraction, FailedExtraMemberFailsItsItemOnly) {
   EXPECT_EQ(testsupport::ReadFileBytes(Extracted("a.qps")), definition);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_EQ(entries_[1]->memberPath, Extracted("b.qps"));
-  // The expansion said what went wrong, once.
+  // The expansion said what went wrong, once, and the member's outcome
+  // keeps those words; the box service in place before is in place again.
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_EQ(boxes_.Calls()[0].caption, platform::GetApplicationName());
+  EXPECT_EQ(extraction.items[0].extra->message, boxes_.Calls()[0].text);
+  EXPECT_TRUE(extraction.items[0].main.message.empty());
+  EXPECT_EQ(&platform::CurrentMessageBoxService(), &boxes_);
 }
 
 TEST_F(PackageExtraction, FailedAttachedMemberDoesNotCount) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "console.h"
+#include "input_checks.h"
+#include "package_access.h"
 #include "package/package_layout.h"
 #include "package/paper_package.h"
 #include "paperfiles/file_header.h"
@@ -53,22 +55,15 @@ json MemberJson(const package::CPackageMember& member) {
   return {{"name", JsonText(member.name)}, {"stored_size", member.storedSize}, {"data_offset", member.dataOffset}};
 }
 
-std::optional<json> SummarisePackage(const std::string& path, const std::vector<uint8_t>& prefix, std::string& error) {
+std::optional<json> SummarisePackage(const std::string& path, const std::vector<uint8_t>& prefix,
+                                     std::optional<CommandError>& error) {
   json out = {{"kind", "package"}, {"header", HeaderJson(prefix)}};
   if (prefix.size() >= package::kStampOffset + paperfiles::kVersionStampSize)
     out["stamp"] = StampJson(&prefix[package::kStampOffset]);
-  package::CPaperPackage pkg(path);
-  package::PaperList entries;
-  const bool read = pkg.Open(package::CPaperPackage::kModeRead) == package::PackageResult::kDone &&
-                    pkg.ReadContents(entries) == package::PackageResult::kDone;
-  // Nothing is extracted here, so Close has no work folder to clean up.
-  if (!read) {
-    (void)pkg.Close();
-    error = "not a readable paper package: " + path;
-    return std::nullopt;
-  }
+  OpenedPackage opened = OpenPackage(path, error);
+  if (error) return std::nullopt;
   json items = json::array();
-  for (const auto& item : pkg.Items()) {
+  for (const auto& item : opened.package->Items()) {
     json attached = json::array();
     for (const package::CPackageMember& member : item->attachedMembers) attached.push_back(MemberJson(member));
     items.push_back({{"product", JsonText(item->productNumber)},
@@ -77,9 +72,11 @@ std::optional<json> SummarisePackage(const std::string& path, const std::vector<
                      {"attached", attached},
                      {"extra", item->extraFlag ? MemberJson(item->extraMember) : json()}});
   }
-  out["item_count"] = pkg.ItemCount();
+  out["item_count"] = opened.package->ItemCount();
   out["items"] = items;
-  (void)pkg.Close();
+  // Nothing is extracted here, so Close has no work folder to clean up.
+  (void)opened.package->Close();
+  if (opened.cut) error = CutError(path, *opened.cut);
   return out;
 }
 
@@ -101,13 +98,14 @@ json BodyJson(const std::string& body) {
 }
 
 std::optional<json> SummariseDefinition(const std::string& path, const std::vector<uint8_t>& prefix,
-                                        std::string& error) {
+                                        std::optional<CommandError>& error) {
   json out = {{"kind", "definition"}, {"header", HeaderJson(prefix)}};
   paperfiles::CPaperDefinition definition(path);
   const bool loaded = definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded;
   if (!loaded || !definition.GetBody()) {
     definition.Close();
-    error = "not a usable paper definition (a refused version, or damaged): " + path;
+    error = CommandError{
+        "damaged", "not a usable paper definition (a refused version, or damaged): " + platform::DisplayPath(path)};
     return std::nullopt;
   }
   out["version"] = VersionText(definition.GetVersion());
@@ -117,7 +115,7 @@ std::optional<json> SummariseDefinition(const std::string& path, const std::vect
 }
 
 std::optional<json> SummariseMakerFile(platform::File& file, const std::vector<uint8_t>& prefix,
-                                       std::string& error) {
+                                       std::optional<CommandError>& error) {
   json out = {{"kind", "maker file"}, {"header", HeaderJson(prefix)}};
   if (prefix.size() >= paperfiles::kMakerOffsetTableOffset) {
     out["total_size"] = platform::ReadU32LE(&prefix[paperfiles::kMakerTotalSizeOffset]);
@@ -127,7 +125,8 @@ std::optional<json> SummariseMakerFile(platform::File& file, const std::vector<u
   paperfiles::CMakerFileEntry entry;
   if (const paperfiles::MakerFileCode code = paperfiles::ReadMakerSummary(file, entry);
       code != paperfiles::MakerFileCode::kOk) {
-    error = "cannot read the maker file " + file.Path() + " (code " + std::to_string(static_cast<int>(code)) + ")";
+    error = CommandError{"damaged", "cannot read the maker file " + platform::DisplayPath(file.Path()) + " (code " +
+                                        std::to_string(static_cast<int>(code)) + ")"};
     return std::nullopt;
   }
   out["maker_name"] = JsonText(entry.makerName);
@@ -143,11 +142,12 @@ json IdNameListJson(const paperfiles::CIdNameList* list) {
   return pairs;
 }
 
-std::optional<json> SummariseIndex(platform::File& indexFile, const std::vector<uint8_t>& prefix, std::string& error) {
+std::optional<json> SummariseIndex(platform::File& indexFile, const std::vector<uint8_t>& prefix,
+                                   std::optional<CommandError>& error) {
   json out = {{"kind", "index"}, {"header", HeaderJson(prefix)}, {"stamp", StampJson(&prefix[paperfiles::kIndexStampOffset])}};
   paperfiles::IndexContents index;
   if (!paperfiles::ReadIndex(indexFile, index)) {
-    error = "cannot read the index " + indexFile.Path();
+    error = CommandError{"damaged", "cannot read the index " + platform::DisplayPath(indexFile.Path())};
     return std::nullopt;
   }
   out["aux_folder_1"] = JsonText(index.auxName1.value_or(""));
@@ -184,7 +184,8 @@ nlohmann::json PaperEntriesJson(const std::vector<std::unique_ptr<paperfiles::CP
   return out;
 }
 
-std::optional<json> SummariseFile(const std::string& path, std::string& error) {
+std::optional<json> SummariseFile(const std::string& path, std::optional<CommandError>& error) {
+  if ((error = CheckInputFile(path))) return std::nullopt;
   // Maker files and the index are summarised from this one read-only open:
   // a paper folder that may not be written can still be inspected.
   platform::File file;
@@ -193,13 +194,13 @@ std::optional<json> SummariseFile(const std::string& path, std::string& error) {
     file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
     prefix = ReadPrefix(file, 4096);
   } catch (const platform::FileError& e) {
-    error = "cannot read " + path + " (error " + std::to_string(e.Code()) + ")";
+    error = ReadError(path, e.Code());
     return std::nullopt;
   }
   using paperfiles::FileKind;
   switch (paperfiles::DetectFileKind(prefix)) {
     case FileKind::kTooShort:
-      error = "too short for any of the paper files: " + path;
+      error = CommandError{"damaged", "too short for any of the paper files: " + platform::DisplayPath(path)};
       return std::nullopt;
     case FileKind::kIndex: return SummariseIndex(file, prefix, error);
     case FileKind::kMakerFile: return SummariseMakerFile(file, prefix, error);
@@ -209,7 +210,8 @@ std::optional<json> SummariseFile(const std::string& path, std::string& error) {
     case FileKind::kUnknown: break;
   }
   file.Abort();
-  error = "not a package, maker file, index or paper definition (unknown tag): " + path;
+  error = CommandError{"unknown_kind", "not a package, maker file, index or paper definition (unknown tag): " +
+                                           platform::DisplayPath(path)};
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstring>
 
+#include "command_error.h"
 #include "commands.h"
 #include "console.h"
 #include "platform/library.h"
@@ -59,14 +60,25 @@ int main(int argc, char** argv) {
       "Run \"qpm COMMAND --help\" for a command's arguments and options.\n\n"
       "Exit status:\n"
       "  0  success: for apply, every paper applied or already current\n"
-      "  1  failure, with the message on stdout or stderr (apply: the run failed or a paper was not applied)\n"
+      "  1  failure, with the message on stderr (apply: the run failed, a paper was not applied, or an attachment\n"
+      "     or preview file was not copied)\n"
       "  2  usage error\n"
-      "apply --dry-run and repair --dry-run exit with the status the real run would have.");
+      "apply --dry-run and repair --dry-run exit with the status the real run would have.\n"
+      "With --json, a command prints one JSON document on stdout in every case, an error included:\n"
+      "\"ok\" is true exactly when the status is 0, and \"error\" is then null, else {\"code\", \"message\"}.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
-    return code == 0 ? 0 : 2;
+    if (code == 0) return 0;  // --help, --version
+    // A script that asked for JSON gets its one document in this case too.
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--json") == 0) {
+        qpm::PrintFailure({"usage", error.what()}, true);
+        break;
+      }
+    }
+    return 2;
   }
   return exitCode;
 }

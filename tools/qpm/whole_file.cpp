@@ -3,6 +3,7 @@
 #include "console.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/system_error_text.h"
 
 namespace qpm {
 
@@ -21,7 +22,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     file.Close();
     return true;
   } catch (const platform::FileError& error) {
-    PrintError("cannot read " + platform::DisplayPath(path) + " (error " + std::to_string(error.Code()) + ")");
+    PrintError("cannot read " + platform::DisplayPath(path) + ": " + platform::SystemErrorText(error.Code()));
     return false;
   }
 }
@@ -34,7 +35,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     file.Close();
     return true;
   } catch (const platform::FileError& error) {
-    PrintError("cannot write " + platform::DisplayPath(path) + " (error " + std::to_string(error.Code()) + ")");
+    PrintError("cannot write " + platform::DisplayPath(path) + ": " + platform::SystemErrorText(error.Code()));
     return false;
   }
 }
