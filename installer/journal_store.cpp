@@ -5,12 +5,13 @@ namespace {
 
 constexpr const wchar_t* kStoreKey = L"SOFTWARE\\Quillmark\\Paper Helper";
 constexpr const wchar_t* kStoreValue = L"FileTypeRegistration";
+const HKEY kStoreRoot = HKEY_CURRENT_USER;
 
 }  // namespace
 
-bool SaveJournal(HKEY storeRoot, const Journal& journal) {
+bool SaveJournal(const Journal& journal) {
   HKEY key = nullptr;
-  if (::RegCreateKeyExW(storeRoot, kStoreKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+  if (::RegCreateKeyExW(kStoreRoot, kStoreKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
     return false;
   const std::wstring text = ToText(journal);
@@ -20,9 +21,9 @@ bool SaveJournal(HKEY storeRoot, const Journal& journal) {
   return result == ERROR_SUCCESS;
 }
 
-std::optional<Journal> LoadJournal(HKEY storeRoot) {
+std::optional<Journal> LoadJournal() {
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(storeRoot, kStoreKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (::RegOpenKeyExW(kStoreRoot, kStoreKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
   std::optional<Journal> out;
   DWORD type = 0, size = 0;
   if (::RegQueryValueExW(key, kStoreValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
@@ -38,16 +39,16 @@ std::optional<Journal> LoadJournal(HKEY storeRoot) {
   return out;
 }
 
-void DeleteJournal(HKEY storeRoot) {
+void DeleteJournal() {
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(storeRoot, kStoreKey, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+  if (::RegOpenKeyExW(kStoreRoot, kStoreKey, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
   ::RegDeleteValueW(key, kStoreValue);
   DWORD subKeys = 0, values = 0;
   const bool empty = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
                                         nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
                      subKeys == 0 && values == 0;
   ::RegCloseKey(key);
-  if (empty) ::RegDeleteKeyW(storeRoot, kStoreKey);
+  if (empty) ::RegDeleteKeyW(kStoreRoot, kStoreKey);
 }
 
 }  // namespace setup

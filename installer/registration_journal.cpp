@@ -139,24 +139,19 @@ void Journal::Merge(const Journal& later) {
   }
 }
 
-Journal Journal::Under(HKEY root) const {
-  Journal out;
-  for (const CreatedKey& key : keys)
-    if (key.root == root) out.keys.push_back(key);
-  for (const ValueChange& change : values)
-    if (change.root == root) out.values.push_back(change);
-  return out;
-}
-
-RegistrySnapshot RegistrySnapshot::Take() {
+RegistrySnapshot RegistrySnapshot::Take(const std::vector<WatchedKey>& others) {
   RegistrySnapshot snapshot;
-  for (const registration::RegisteredKey& registered : registration::kRegisteredKeys) {
-    const HKEY root = RootOf(registered.root);
-    const std::wstring path = Widen(registered.path);
+  std::vector<WatchedKey> watched;
+  for (const registration::RegisteredKey& registered : registration::kRegisteredKeys)
+    watched.push_back({RootOf(registered.root), Widen(registered.path)});
+  watched.insert(watched.end(), others.begin(), others.end());
+  for (const WatchedKey& one : watched) {
+    const HKEY root = one.root;
+    const std::wstring& path = one.key;
     // The key itself and every key above it, from the top.
     for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
       const std::wstring key = path.substr(0, end);
-      const bool isRegistered = end == std::wstring::npos;
+      const bool isWatched = end == std::wstring::npos;
       auto known = std::find_if(snapshot.keys_.begin(), snapshot.keys_.end(), [&](const KeyState& k) {
         return k.root == root && SameName(k.key, key);
       });
@@ -164,7 +159,7 @@ RegistrySnapshot RegistrySnapshot::Take() {
         snapshot.keys_.push_back({root, key, false, false, {}});
         known = snapshot.keys_.end() - 1;
       }
-      known->registered = known->registered || isRegistered;
+      known->watched = known->watched || isWatched;
       if (end == std::wstring::npos) break;
     }
   }
@@ -172,7 +167,7 @@ RegistrySnapshot RegistrySnapshot::Take() {
     HKEY opened = nullptr;
     if (::RegOpenKeyExW(state.root, state.key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) continue;
     state.exists = true;
-    if (state.registered) {
+    if (state.watched) {
       std::vector<std::pair<std::wstring, RegData>> values;
       if (ReadValues(opened, values))
         for (auto& [name, data] : values) state.values.push_back({std::move(name), std::move(data)});

@@ -41,15 +41,19 @@ struct Journal {
   // Adds what a later run changed. What this journal records already keeps
   // its state from before the first run, and takes the later run's contents.
   void Merge(const Journal& later);
-  // The entries under one root only.
-  Journal Under(HKEY root) const;
 };
 
-// The registered keys and every key above them: which of them exist, and the
-// values of the registered keys.
+// A key whose values a snapshot records, beside the registered ones.
+struct WatchedKey {
+  HKEY root = nullptr;
+  std::wstring key;
+};
+
+// The registered keys (and any others asked for) and every key above them:
+// which of them exist, and the values of the registered and asked-for keys.
 class RegistrySnapshot {
  public:
-  static RegistrySnapshot Take();
+  static RegistrySnapshot Take(const std::vector<WatchedKey>& others = {});
   // What changed between this snapshot and a later one.
   Journal ChangesUntil(const RegistrySnapshot& later) const;
 
@@ -61,7 +65,7 @@ class RegistrySnapshot {
   struct KeyState {
     HKEY root = nullptr;
     std::wstring key;
-    bool registered = false;  // one the registration writes values to
+    bool watched = false;  // one whose values are recorded (not only a key above one)
     bool exists = false;
     std::vector<NamedData> values;
   };

@@ -1,13 +1,16 @@
 // The package's custom actions (a DLL in the package, never installed):
-// finding the host's folder, refusing an older version over a newer one, and
-// the file-type registration: the installed VURIDEDE.EXE writes it itself
-// ("/i"), and what that changed is recorded so that removal takes away exactly
-// that.
+// finding the host's folder (or the one an installed product was installed
+// into), refusing an older version over a newer one, and the installing
+// user's part of the file-type registration: the installed VURIDEDE.EXE
+// writes it itself ("/i"), as that user, and what that changed is recorded so
+// that removal takes away exactly that. The entries every user shares are the
+// package's own registry rows and need no action here.
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
 
 #include <string>
+#include <vector>
 
 #include "host_folder.h"
 #include "journal_store.h"
@@ -70,21 +73,44 @@ bool RunRegistration(MSIHANDLE install, const std::wstring& program) {
   return ended;
 }
 
+// A string value under HKEY_CURRENT_USER, the key created where missing.
+bool SetUserString(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+  HKEY opened = nullptr;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+                        &opened, nullptr) != ERROR_SUCCESS)
+    return false;
+  const LSTATUS result = ::RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  ::RegCloseKey(opened);
+  return result == ERROR_SUCCESS;
+}
+
 std::wstring Counted(int count, const wchar_t* what) { return std::to_wstring(count) + L" " + what; }
 
 }  // namespace
 
-// Immediate, before costing: the host's folder becomes INSTALLDIR. A first
-// install without it is refused, changing nothing; a repair or removal goes
-// on where it is gone.
+// Immediate, before costing: the folder becomes INSTALLDIR. An installed
+// product stays where it was installed: AppSearch has read the folder that
+// its install remembered into HOSTFOLDER, and the host's value, which may be
+// gone or name another folder by now, is not looked at. Otherwise the host's
+// folder is used, and remembered (the package's row HostFolder = [HOSTFOLDER]).
+// A first install without it is refused, changing nothing; a repair or
+// removal that finds neither goes on.
 extern "C" UINT __stdcall FindHostFolder(MSIHANDLE install) {
+  const bool installed = !Property(install, L"Installed").empty();
+  const std::wstring remembered = Property(install, L"HOSTFOLDER");
+  if (installed && !remembered.empty()) {
+    ::MsiSetPropertyW(install, L"INSTALLDIR", remembered.c_str());
+    Log(install, L"インストールしたフォルダ: " + remembered);
+    return ERROR_SUCCESS;
+  }
   const setup::HostFolder host = setup::FindHostFolder();
   if (host.state == setup::HostFolderState::kFound) {
+    ::MsiSetPropertyW(install, L"HOSTFOLDER", host.path.c_str());
     ::MsiSetPropertyW(install, L"INSTALLDIR", host.path.c_str());
     Log(install, L"スティコラの共有フォルダ: " + host.path);
     return ERROR_SUCCESS;
   }
-  const bool installed = !Property(install, L"Installed").empty();
   std::wstring text;
   if (host.state == setup::HostFolderState::kNoValue)
     text = L"スティコラの共有フォルダがレジストリに登録されていないため、インストールできません。\n"
@@ -110,22 +136,39 @@ extern "C" UINT __stdcall RefuseDowngrade(MSIHANDLE install) {
   return ERROR_INSTALL_FAILURE;
 }
 
-// Deferred, as the installing user, once the program is in place
-// (CustomActionData: its full path). Runs the program's registration mode and
-// records what it changed, added to what earlier runs recorded.
-extern "C" UINT __stdcall RegisterFileType(MSIHANDLE install) {
-  const std::wstring program = Property(install, L"CustomActionData");
-  const setup::RegistrySnapshot before = setup::RegistrySnapshot::Take();
+// Deferred, as the installing user, once the program and the shared entries
+// are in place. CustomActionData: the key of the package's Active Setup
+// entry (a GUID without braces), its version and the program's full path,
+// separated by "|" (which no path holds). Runs the program's registration
+// mode, marks Active Setup's entry as done for this user (as Windows does
+// after it runs the entry, so that the next logon does not run it again), and
+// records what changed, added to what earlier runs recorded. Where the
+// shared entries are already as "/i" writes them, only this user's own
+// changes are recorded.
+extern "C" UINT __stdcall RegisterUserFileType(MSIHANDLE install) {
+  const std::wstring data = Property(install, L"CustomActionData");
+  const size_t first = data.find(L'|');
+  const size_t second = first == std::wstring::npos ? first : data.find(L'|', first + 1);
+  if (second == std::wstring::npos) {
+    Log(install, L"ファイルの種類の登録: CustomActionData が正しくありません: " + data);
+    return ERROR_INSTALL_FAILURE;
+  }
+  const std::wstring activeSetupKey =
+      L"Software\\Microsoft\\Active Setup\\Installed Components\\{" + data.substr(0, first) + L"}";
+  const std::wstring activeSetupVersion = data.substr(first + 1, second - first - 1);
+  const std::wstring program = data.substr(second + 1);
+
+  const std::vector<setup::WatchedKey> alsoWatched{{HKEY_CURRENT_USER, activeSetupKey}};
+  const setup::RegistrySnapshot before = setup::RegistrySnapshot::Take(alsoWatched);
   if (!RunRegistration(install, program)) return ERROR_INSTALL_FAILURE;
-  const setup::Journal changes = before.ChangesUntil(setup::RegistrySnapshot::Take());
-  for (const auto& [root, storeRoot] : {std::pair{HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE},
-                                        std::pair{HKEY_CURRENT_USER, HKEY_CURRENT_USER}}) {
-    setup::Journal journal = setup::LoadJournal(storeRoot).value_or(setup::Journal{});
-    journal.Merge(changes.Under(root));
-    if (!journal.Empty() && !setup::SaveJournal(storeRoot, journal)) {
-      Log(install, L"ファイルの種類の登録: 変更の記録を書き込めません");
-      return ERROR_INSTALL_FAILURE;
-    }
+  if (!SetUserString(activeSetupKey, L"Version", activeSetupVersion))
+    Log(install, L"ファイルの種類の登録: Active Setup の完了をこのユーザーに記録できません");
+  const setup::Journal changes = before.ChangesUntil(setup::RegistrySnapshot::Take(alsoWatched));
+  setup::Journal journal = setup::LoadJournal().value_or(setup::Journal{});
+  journal.Merge(changes);
+  if (!journal.Empty() && !setup::SaveJournal(journal)) {
+    Log(install, L"ファイルの種類の登録: 変更の記録を書き込めません");
+    return ERROR_INSTALL_FAILURE;
   }
   int added = 0, replaced = 0;
   for (const setup::ValueChange& change : changes.values) ++(change.before ? replaced : added);
@@ -135,20 +178,18 @@ extern "C" UINT __stdcall RegisterFileType(MSIHANDLE install) {
 }
 
 // Deferred, as the removing user, before the files go (also the rollback of
-// RegisterFileType): takes back what the records say, then the records.
-extern "C" UINT __stdcall UndoFileTypeRegistration(MSIHANDLE install) {
-  for (HKEY storeRoot : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    const std::optional<setup::Journal> journal = setup::LoadJournal(storeRoot);
-    // The records go first: the keys they live under may be ones the
-    // registration created, which must be empty to be deleted.
-    setup::DeleteJournal(storeRoot);
-    if (!journal) continue;
-    const setup::UndoCounts counts = setup::Undo(*journal);
-    Log(install, std::wstring(L"ファイルの種類の登録の取り消し (") +
-                     (storeRoot == HKEY_LOCAL_MACHINE ? L"全ユーザー" : L"このユーザー") + L"): 値 " +
-                     Counted(counts.deleted, L"個を削除、") + Counted(counts.restored, L"個を元に戻し、") +
-                     Counted(counts.left, L"個はその後変更されたので残し、キー ") +
-                     Counted(counts.keysDeleted, L"個を削除"));
-  }
+// RegisterUserFileType): takes back what this user's record says, then the
+// record. Other users' entries are in their own profiles, out of reach.
+extern "C" UINT __stdcall UndoUserFileTypeRegistration(MSIHANDLE install) {
+  const std::optional<setup::Journal> journal = setup::LoadJournal();
+  // The record goes first: the key it lives under may be one the
+  // registration created, which must be empty to be deleted.
+  setup::DeleteJournal();
+  if (!journal) return ERROR_SUCCESS;
+  const setup::UndoCounts counts = setup::Undo(*journal);
+  Log(install, L"ファイルの種類の登録の取り消し (このユーザー): 値 " + Counted(counts.deleted, L"個を削除、") +
+                   Counted(counts.restored, L"個を元に戻し、") +
+                   Counted(counts.left, L"個はその後変更されたので残し、キー ") +
+                   Counted(counts.keysDeleted, L"個を削除"));
   return ERROR_SUCCESS;
 }

@@ -16,13 +16,23 @@
 #     it is refused, its log says why;
 #   the installed program: the file-type registration is there (as the
 #     registration check of the program expects it, with a TYPE value and a
-#     suffix value that were there before), VURIDEDE.EXE runs the demo package
+#     suffix value that were there before); the shared entries are the
+#     package's own rows, exactly as "/i" writes them (the installing user's
+#     "/i", which runs after them, found nothing to change there); the
+#     Active Setup entry runs "/i" with the package's version, and the
+#     installing user is marked as done; VURIDEDE.EXE runs the demo package
 #     from the host's folder, as the shell's open command starts it, and
 #     qpm.exe finds the host's library there;
+#   another user: with a second user's HKEY_CURRENT_USER (a hive saved
+#     before the install) in place of the installing user's, Active Setup's
+#     entry is run as Windows runs it at that user's logon, and that user
+#     gets the per-user entries;
 #   repair: the repair that msiexec /f asks for brings back a deleted
-#     VURIDEDE.EXE, and so does installing the same version again;
-#   removal: the files are gone, and the registry export equals the one made
-#     before the first install, but for Wine's own entries named below.
+#     VURIDEDE.EXE into the folder it was installed into, with the host's
+#     value gone, and so does installing the same version again;
+#   removal, with the host's value gone: the files are gone, and the registry
+#     export equals the one made before the first install, but for Wine's own
+#     entries named below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/mingw-i686-release
@@ -66,6 +76,11 @@ viewers_key='HKCU\Software\Netscape\Netscape Navigator\Viewers'
 suffixes_key='HKCU\Software\Netscape\Netscape Navigator\Suffixes'
 reg() { "$wine" reg "$@" </dev/null >/dev/null 2>&1; }
 property() { msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2\t//p"; }
+# One value's data as reg lists it, in UTF-8; nothing where it is missing.
+reg_value() {
+  "$wine" reg query "$1" /v "$2" </dev/null 2>/dev/null | iconv -f CP932 -t UTF-8 | tr -d '\r' |
+    sed -n -E "s/^ +$2 +REG_[A-Z_]+ +//p" || true
+}
 
 # A package of a lower version, whose VURIDEDE.EXE differs from the release's
 # by one byte at its end, so that the upgrade's copy can be told apart.
@@ -76,10 +91,17 @@ mkdir "$work/zip" "$work/lower"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 shipped=$(ls -d "$work/zip"/paper-helper-*-win32)
 cp "$shipped/qpm.exe" "$work/lower/"
+build/host-tools/tools/msi_registry_rows/msi_registry_rows >"$work/lower/shared-registry-rows.txt"
 { cat "$shipped/VURIDEDE.EXE"; printf 'x'; } >"$work/lower/VURIDEDE.EXE"
 i686-w64-mingw32-strip -o "$work/lower/PAPERHELPER_SETUP.DLL" "$build/installer/PAPERHELPER_SETUP.DLL"
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) ./scripts/make-msi.sh "$lower" "$work/lower" "$work/lower.msi"
 release_code=$(property "$msi" ProductCode)
+# The package's Active Setup entry (HKLM, the 32-bit view; the same key in
+# each user's HKEY_CURRENT_USER marks it done), the installing user's record
+# of the registration and the package's remembered folder.
+active_setup_key=$(msiinfo export "$msi" Registry | tr -d '\r' | awk -F'\t' '$4 == "StubPath" { print $3 }' | sed 's/\\$//')
+journal_key='HKCU\SOFTWARE\Quillmark\Paper Helper'
+remembered_key='HKLM\SOFTWARE\Quillmark\Paper Helper'
 lower_code=$(property "$work/lower.msi" ProductCode)
 product_name=$(property "$msi" ProductName)
 
@@ -98,11 +120,15 @@ export_registry() {
   "$wine" regedit /E "$(windows_path "$work/$1.reg")" </dev/null >/dev/null 2>&1
   iconv -f UTF-16LE -t UTF-8 "$work/$1.reg" | tr -d '\r' >"$work/$1.txt"
 }
-# Keys that Wine itself adds while it runs programs and installers, and
-# keeps: a display device key for each desktop it starts, the mouse settings
-# of a program's session, and the installer's own keys for products,
-# features and upgrade codes, left empty when the last product goes.
+# Keys that Wine itself adds or changes while it runs programs and
+# installers, and keeps: a display device key for each desktop it starts,
+# the display adapter's driver date and the count of service manager starts
+# (both written again when a session starts), the mouse settings of a
+# program's session, and the installer's own keys for products, features and
+# upgrade codes, left empty when the last product goes.
 wine_own='^\[(HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\'
+wine_own+='|HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\\{4D36E968-E325-11CE-BFC1-08002BE10318\}\\'
+wine_own+='|HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ServiceCurrent\]'
 wine_own+='|HKEY_USERS\\[^\\]+\\Software\\Wine\\Temporary System Parameters(\\|\])'
 wine_own+='|HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer(\\Features|\\Products|\\UpgradeCodes)?\]$)'
 # The registry exports A and B compared key by key, Wine's own keys left out;
@@ -120,9 +146,17 @@ same_registry() {  # name export-a export-b
 for code in "$release_code" "$lower_code"; do
   if reg query "$uninstall_key\\$code"; then "$wine" msiexec /x "$code" /qn </dev/null >/dev/null 2>&1 || true; fi
 done
-for key in "$folder_key" "$netscape_key" 'HKCU\Software\Netscape'; do reg delete "$key" /f || true; done
+for key in "$folder_key" "$netscape_key" 'HKCU\Software\Netscape' "HKCU\\$active_setup_key" "$journal_key" \
+           "$remembered_key"; do
+  reg delete "$key" /f || true
+done
 # The host's key, still without the folder value.
 reg add "$folder_key" /f
+# Another user of this PC, who never registered the file type: the user hive
+# as it is now, before the installing user's browser settings below.
+./scripts/wine-session.sh stop "$WINEPREFIX"
+cp "$WINEPREFIX/user.reg" "$work/other-user.reg"
+./scripts/wine-session.sh start "$WINEPREFIX"
 
 # A host installation: the shared-library folder with the library and the
 # demo's paper files; a download package. Netscape Navigator is installed,
@@ -183,6 +217,24 @@ if [ "$actual" != "$expected" ]; then
   fail "the file-type registration after the install"
 fi
 log_says upgrade "ファイルの種類の登録 ($program /i)" || fail "the install's log does not report the registration"
+# The installing user's "/i" runs after the package wrote its rows, and
+# records what it changed: had the rows differed in any way from what "/i"
+# writes (a value missing, another text, another type), the record would name
+# a value under HKEY_CLASSES_ROOT.
+# (The record holds one line per entry, "key" or "value", a tab, the root,
+# a tab, ...; reg lists all of its lines.)
+journal=$("$wine" reg query "$journal_key" /v FileTypeRegistration </dev/null 2>/dev/null | tr -d '\r' || true)
+grep -q "${tab}HKCU${tab}" <<<"$journal" || fail "no record of the installing user's registration"
+if grep -q "${tab}HKCR${tab}" <<<"$journal"; then
+  fail "the installing user's /i changed the shared entries that the package wrote: they are not what /i writes"
+fi
+active_setup_version=${version//./,}
+stub_path=$(reg_value "HKLM\\$active_setup_key" StubPath)
+shown="StubPath=$stub_path Version=$(reg_value "HKLM\\$active_setup_key" Version)"
+echo "Active Setup entry: $shown"
+[ "$shown" = "StubPath=\"$program\" /i Version=$active_setup_version" ] || fail "the Active Setup entry"
+[ "$(reg_value "HKCU\\$active_setup_key" Version)" = "$active_setup_version" ] ||
+  fail "the installing user is not marked as done for Active Setup: the next logon would register again"
 # As the shell opens a downloaded package: the registered open command.
 (cd "$work" && exec "$wine" "$program" "$(windows_path "$work/download.qpm")") >"$work/program.log" 2>&1 &
 app_pid=$!
@@ -208,6 +260,37 @@ diff -u tests/e2e/demo_paper_folder.expected "$work/paper_folder.txt" || fail "t
   iconv -f CP932 -t UTF-8 | tr -d '\r' >"$work/qpm.txt" || true
 grep -qx "正常に終了しました" "$work/qpm.txt" || { cat "$work/qpm.txt"; fail "the installed qpm.exe apply"; }
 
+echo "== another user's logon"
+# The second user's hive in place of the installing user's, and Active Setup
+# as Windows runs it at logon: an entry under HKLM whose Version the user's
+# own entry does not have yet runs its StubPath (a quoted program and its
+# arguments) as that user, and the user's entry then gets that Version.
+./scripts/wine-session.sh stop "$WINEPREFIX"
+mv "$WINEPREFIX/user.reg" "$work/installing-user.reg"
+cp "$work/other-user.reg" "$WINEPREFIX/user.reg"
+./scripts/wine-session.sh start "$WINEPREFIX"
+if [ "$(reg_value "HKCU\\$active_setup_key" Version)" = "$active_setup_version" ]; then
+  fail "the other user is marked as done already: Active Setup would not run"
+elif [[ $stub_path =~ ^\"([^\"]+)\"\ (.*)$ ]]; then
+  # The arguments as the command line splits them.
+  # shellcheck disable=SC2086
+  "$wine" "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} </dev/null >/dev/null 2>&1 || fail "the StubPath command failed"
+  reg add "HKCU\\$active_setup_key" /v Version /d "$active_setup_version" /f
+else
+  fail "the StubPath '$stub_path' is not a quoted program with its arguments"
+fi
+# The user's own entries, beside the shared ones; the user's browser knew no
+# other type, so the package's type is TYPE0.
+actual=$(registration_listing)
+expected=$(expected_registration "$program")
+if [ "$actual" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$actual") || true
+  fail "the other user's file-type registration after Active Setup"
+fi
+./scripts/wine-session.sh stop "$WINEPREFIX"
+mv "$work/installing-user.reg" "$WINEPREFIX/user.reg"
+./scripts/wine-session.sh start "$WINEPREFIX"
+
 echo "== refusal of $lower over $version"
 code=$(msiexec /i "$work/lower.msi" downgrade)
 echo "install of $lower over $version: exit code $code"
@@ -220,10 +303,15 @@ echo "== repair"
 # Wine's msiexec has no /f (it answers "not implemented"): the repair is
 # asked for as /f asks Windows Installer for it, by its properties (/f alone
 # is /fpecms); then the same version is installed again, which repairs too.
+# The host's value is gone meanwhile: the repair puts the file back where
+# it was installed, the folder the package remembered.
 rm "$work/Common/VURIDEDE.EXE"
+reg delete "$folder_key" /v Vozod32 /f
 code=$(msiexec /i "$msi" repair REINSTALL=ALL REINSTALLMODE=pecms)
 [ "$code" -eq 0 ] || fail "the repair ended with $code"
 cmp -s "$shipped/VURIDEDE.EXE" "$work/Common/VURIDEDE.EXE" || fail "the repair did not bring VURIDEDE.EXE back"
+log_says repair "インストールしたフォルダ: $shared" || fail "the repair's log does not name the remembered folder"
+reg add "$folder_key" /v Vozod32 /d "$shared" /f
 rm "$work/Common/VURIDEDE.EXE"
 code=$(msiexec /i "$msi" reinstall)
 [ "$code" -eq 0 ] || fail "the install of the same version again ended with $code"
@@ -231,14 +319,14 @@ cmp -s "$shipped/VURIDEDE.EXE" "$work/Common/VURIDEDE.EXE" ||
   fail "the install of the same version again did not bring VURIDEDE.EXE back"
 log_says reinstall "ファイルの種類の登録 ($program /i)" || fail "the same version again did not register again"
 
-echo "== removal"
+echo "== removal, with the host's value gone"
+reg delete "$folder_key" /v Vozod32 /f
 code=$(msiexec /x "$msi" remove)
 [ "$code" -eq 0 ] || fail "the removal ended with $code"
 for program in VURIDEDE.EXE qpm.exe; do
   [ ! -e "$work/Common/$program" ] || fail "$program is still in the host's folder"
 done
 [ -e "$work/Common/ZIZIDUR.DLL" ] && [ -e "$work/Common/Paper/QMPLHEAD.QPL" ] || fail "the removal took the host's files"
-reg delete "$folder_key" /v Vozod32 /f
 export_registry after-removal
 same_registry "removal" before after-removal
 

@@ -8,7 +8,9 @@
 # package. The programs come from a tree of their own (the mingw-i686-release
 # preset: the compiler and flags of the tested 32-bit tree, but no tests and
 # so no fault injector, and no folder or link time in the programs; only the
-# two programs and the package's custom actions are built).
+# two programs and the package's custom actions are built), the package's
+# rows for the file type's shared entries from a native tool
+# (tools/msi_registry_rows, the host-tools preset).
 #
 # The same commit gives the same bytes: every stored time is the commit's
 # (SOURCE_DATE_EPOCH, unless set already), and the zip's entries have a fixed
@@ -24,7 +26,8 @@
 # Checks that no program holds the fault injector, that the zip holds
 # exactly those programs, stripped and signed, and the package the same two,
 # that both are 32-bit, that they and the package show the zip's version, and
-# that sha256sum accepts both SHA256SUMS. The test command runs it too, so
+# that sha256sum accepts both SHA256SUMS, and the package's tables by rule
+# (scripts/check-msi-tables.sh). The test command runs it too, so
 # that the release cannot break unseen; scripts/release-msi-test.sh then
 # installs, repairs, upgrades and removes the package under Wine.
 set -euo pipefail
@@ -70,6 +73,12 @@ build_started=$SECONDS
 cmake --preset mingw-i686-release >/dev/null
 cmake --build --preset mingw-i686-release -j "$(nproc)"
 echo "release: tree built (configure and build of VURIDEDE.EXE and qpm.exe) in $((SECONDS - build_started)) s"
+# The package's rows for the file type's shared entries come from the
+# program's own registration, run on this machine (a native tool).
+build_started=$SECONDS
+cmake --preset host-tools >/dev/null
+cmake --build --preset host-tools -j "$(nproc)"
+echo "release: msi_registry_rows built (native, host-tools preset) in $((SECONDS - build_started)) s"
 build=build/mingw-i686-release
 out=${out:-$PWD/$build}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -101,6 +110,7 @@ cp "$build/README.txt" "$stage/"
 package_input=$work/package
 mkdir "$package_input"
 strip_program "$setup_actions" "$package_input/PAPERHELPER_SETUP.DLL"
+build/host-tools/tools/msi_registry_rows/msi_registry_rows >"$package_input/shared-registry-rows.txt"
 if [ -n "$sign_key" ]; then
   for program in "$stage/VURIDEDE.EXE" "$stage/qpm.exe" "$package_input/PAPERHELPER_SETUP.DLL"; do
     sign_program "$program"
@@ -150,6 +160,9 @@ for program in VURIDEDE.EXE qpm.exe; do
   cmp -s "$folder/$program" "$check/package/$program" ||
     { echo "release: the package's $program is not the zip's" >&2; status=1; }
 done
+# Its tables follow the rules of a per-machine package (rights, rollback,
+# components, upgrade, Active Setup, the remembered folder).
+./scripts/check-msi-tables.sh "$msi" || status=1
 shown=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductVersion\t//p')
 echo "$(basename "$msi") ProductVersion: $shown"
 [ "$shown" = "$version" ] || { echo "release: the package's version is '$shown', not $version" >&2; status=1; }

@@ -6,8 +6,10 @@
 # - Windows, in the background: the Windows suite on the 32-bit build under
 #   32-bit Wine, then the release checks on a 32-bit tree of their own, built
 #   without tests (its objects come from the compiler cache, compiled as the
-#   test tree's are), the signing test on that tree and the installer
-#   package's test (installed, upgraded, repaired and removed under Wine).
+#   test tree's are), the test of the installer package's table rules (each
+#   rule failing on a package made wrong for it), the signing test on that
+#   tree and the installer package's test (installed, upgraded, repaired and
+#   removed under Wine, with a second user's logon).
 #   Its output is kept in build/windows-checks.log and printed once it ends.
 # - native, in the foreground: the native debug tree (AddressSanitizer +
 #   UndefinedBehaviorSanitizer) and its suite, then the clang fuzz tree and
@@ -56,6 +58,8 @@ windows_checks() {
   echo "== windows suite: $((SECONDS - step_started)) s"
   echo "== release checks on the 32-bit release tree (no tests, no fault injector)"
   ./scripts/release.sh || failed=1
+  echo "== installer package's table rules, each shown failing on a package made wrong for it"
+  ./scripts/check-msi-tables-test.sh || failed=1
   echo "== release signed with a throw-away key (the release tree above, not built again)"
   ./scripts/release-signing-test.sh || failed=1
   echo "== installer package installed, upgraded, repaired and removed under 32-bit Wine (the release tree above)"

@@ -47,6 +47,7 @@ update::UpdateResult RunExecuteSequence(package::CPaperPackage& package, package
   // fails below, the others go on.
   const package::ExtractionResult extraction =
       package.ExtractMembers(&entries, [&observer](uint64_t bytesSoFar) { observer.MemberExpanding(bytesSoFar); });
+  observer.MembersExtracted(extraction);
   observer.ProgressChanged(kProgressExtracted);
 
   return RunUpdate(updater, entries, extraction.ExtractedEntries(entries.size()), paperFolder, step, observer);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "package/package_result.h"
 #include "package/paper_list_entry.h"
 #include "paperfiles/maker_file.h"
 #include "update/error_report.h"
@@ -46,6 +47,9 @@ class ExecuteObserver : public update::ErrorReportSink {
   // every block of up to 8,192 bytes (the dialog pumps its window messages
   // here, so that it keeps answering).
   virtual void MemberExpanding(uint64_t bytesSoFar) { (void)bytesSoFar; }
+  // Every member has been extracted, or has failed: what became of each, in
+  // the package's item order (before the update starts).
+  virtual void MembersExtracted(const package::ExtractionResult& extraction) { (void)extraction; }
   void ErrorReported(const update::ErrorReport& report) override { (void)report; }
 };
 

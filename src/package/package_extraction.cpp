@@ -49,11 +49,10 @@ void ShowFailure(const std::string& message) {
 }
 
 // Expands a member's stored bytes; a failure's message is shown.
-std::optional<std::vector<uint8_t>> Expand(const std::vector<uint8_t>& stored,
-                                           const archive::ExpansionProgress& progress) {
+archive::ArchiveExpansion Expand(const std::vector<uint8_t>& stored, const archive::ExpansionProgress& progress) {
   archive::ArchiveExpansion expansion = archive::ExpandArchiveData(stored.data(), stored.size(), progress);
   if (!expansion.bytes && !expansion.failureMessage.empty()) ShowFailure(expansion.failureMessage);
-  return std::move(expansion.bytes);
+  return expansion;
 }
 
 // No member is extracted: the user is told why.
@@ -65,17 +64,17 @@ void RefuseWorkFolder(const std::string& reason) {
 
 MemberExtraction CPackageMember::Extract(platform::File& package, const std::string& workFolder,
                                          const archive::ExpansionProgress& progress) const {
-  if (!text::IsPlainFileName(name)) return {name, MemberOutcome::kNoPlainName, {}};
+  if (!text::IsPlainFileName(name)) return {name, MemberOutcome::kNoPlainName, {}, {}};
   const platform::Expected<uint64_t> dataStart = package.Position();
-  if (!dataStart) return {name, MemberOutcome::kFileError, {}};
+  if (!dataStart) return {name, MemberOutcome::kFileError, {}, {}};
   // An empty member cannot expand to anything; one outside the data area
   // is never read.
-  if (storedSize == 0) return {name, MemberOutcome::kEmpty, {}};
+  if (storedSize == 0) return {name, MemberOutcome::kEmpty, {}, {}};
   const platform::Expected<uint64_t> packageLength = package.Length();
   if (packageLength && !LiesInDataArea(*this, *dataStart, *packageLength))
-    return {name, MemberOutcome::kOutsideDataArea, {}};
+    return {name, MemberOutcome::kOutsideDataArea, {}, {}};
   const MemberExtraction result = packageLength ? ExtractAt(package, *dataStart, workFolder, progress)
-                                                : MemberExtraction{name, MemberOutcome::kFileError, {}};
+                                                : MemberExtraction{name, MemberOutcome::kFileError, {}, {}};
   // The next member is read from the same place; where that fails, its own
   // reads report the broken file.
   (void)package.Seek(*dataStart);
@@ -85,13 +84,16 @@ MemberExtraction CPackageMember::Extract(platform::File& package, const std::str
 MemberExtraction CPackageMember::ExtractAt(platform::File& package, uint64_t dataStart, const std::string& workFolder,
                                            const archive::ExpansionProgress& progress) const {
   // A file error before the expansion or while writing its result.
-  const MemberExtraction fileError{name, MemberOutcome::kFileError, {}};
+  MemberExtraction fileError{name, MemberOutcome::kFileError, {}, {}};
   const std::string path = workFolder + name;
   platform::File out;
   if (!out.Open(path, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive)) return fileError;
   const platform::Expected<std::optional<std::vector<uint8_t>>> stored = ReadStored(*this, package, dataStart);
   if (!stored) return fileError;
-  const std::optional<std::vector<uint8_t>> expanded = *stored ? Expand(**stored, progress) : std::nullopt;
+  // The member's outcome says what the expansion told the user.
+  const archive::ArchiveExpansion expansion = *stored ? Expand(**stored, progress) : archive::ArchiveExpansion{};
+  fileError.message = expansion.failureMessage;
+  const std::optional<std::vector<uint8_t>>& expanded = expansion.bytes;
   const bool written = expanded && !expanded->empty();
   if (written) {
     if (!out.Seek(0) || !out.Write(expanded->data(), expanded->size())) return fileError;
@@ -101,8 +103,8 @@ MemberExtraction CPackageMember::ExtractAt(platform::File& package, uint64_t dat
     if (!length || (*length > expanded->size() && !out.SetLength(expanded->size()))) return fileError;
   }
   if (!out.Close()) return fileError;
-  if (!written) return {name, MemberOutcome::kNotExpanded, {}};
-  return {name, MemberOutcome::kExtracted, path};
+  if (!written) return {name, MemberOutcome::kNotExpanded, {}, expansion.failureMessage};
+  return {name, MemberOutcome::kExtracted, path, {}};
 }
 
 ItemExtraction CPackageItem::Extract(platform::File& package, const std::string& workFolder,

@@ -26,6 +26,7 @@ struct MemberExtraction {
   std::string name;
   MemberOutcome outcome = MemberOutcome::kNoPlainName;
   std::string path;  // the extracted file, when extracted
+  std::string message;  // what the expansion's message box said, when it failed with one
 
   bool Extracted() const { return outcome == MemberOutcome::kExtracted; }
 };

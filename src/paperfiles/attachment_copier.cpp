@@ -20,11 +20,12 @@ bool FitsPathBuffer(const std::string& path) { return path.size() < platform::kM
 }  // namespace
 
 CAttachmentCopier::CAttachmentCopier(std::string auxFolder1, std::string auxFolder2, std::string sourceSubfolder1,
-                                     std::string sourceSubfolder2)
+                                     std::string sourceSubfolder2, UncopiedFileSink* uncopied)
     : auxFolder1_(std::move(auxFolder1)),
       auxFolder2_(std::move(auxFolder2)),
       sourceSubfolder1_(std::move(sourceSubfolder1)),
-      sourceSubfolder2_(std::move(sourceSubfolder2)) {
+      sourceSubfolder2_(std::move(sourceSubfolder2)),
+      uncopied_(uncopied) {
   // A folder that cannot be made shows when its files are copied.
   (void)EnsureFolders(1);
 }
@@ -46,8 +47,14 @@ void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFo
   const std::string relative = subfolder.empty() ? std::string(name) : subfolder + "\\" + std::string(name);
   const std::string source = text::JoinFolderAndName(sourceFolder, relative, {});
   const std::string destination = text::JoinFolderAndName(destinationFolder, name, {});
-  // A failed copy (missing source, full disk, read-only target) is ignored.
-  if (platform::CopyFile(source, destination, platform::CopyFlush::kFlush)) copiedInto_.insert(destinationFolder);
+  // A failed copy (missing source, full disk, read-only target) fails
+  // nothing; the sink is told.
+  const platform::Status copied = platform::CopyFile(source, destination, platform::CopyFlush::kFlush);
+  if (copied) {
+    copiedInto_.insert(destinationFolder);
+  } else if (uncopied_) {
+    uncopied_->FileNotCopied({source, destination, copied.Code()});
+  }
 }
 
 void CAttachmentCopier::CopyAttachments(std::string_view body, std::string_view sourceFolder) {

@@ -4,7 +4,7 @@
 // the paper folder's two auxiliary folders: attachments into folder 1, the
 // preview into folder 2. Copies that fail are ignored; names that are not
 // plain file names are skipped, so nothing outside the named folders is read
-// or written.
+// or written. A sink, when given, is told of each copy that failed.
 //
 // A copy is flushed as it is made; the names made in a folder are flushed
 // once, by FlushCopies, which the maker file's save calls before the file
@@ -14,13 +14,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win_constants.h"
+
 namespace paperfiles {
+
+// A paper's file that could not be copied into its auxiliary folder.
+struct UncopiedFile {
+  std::string source;
+  std::string destination;
+  platform::SystemError error = platform::kErrorSuccess;
+};
+
+// Told of each copy that failed; the save and the paper's answer stay as
+// they are.
+class UncopiedFileSink {
+ public:
+  virtual ~UncopiedFileSink() = default;
+  virtual void FileNotCopied(const UncopiedFile& file) = 0;
+};
 
 class CAttachmentCopier {
  public:
   // Creates the two auxiliary folders when they are missing.
   CAttachmentCopier(std::string auxFolder1, std::string auxFolder2, std::string sourceSubfolder1,
-                    std::string sourceSubfolder2);
+                    std::string sourceSubfolder2, UncopiedFileSink* uncopied = nullptr);
 
   enum class [[nodiscard]] FoldersResult { kMissing = 0, kPresent = 1 };
   // kPresent when both folders exist (after creating missing ones when create
@@ -30,7 +47,7 @@ class CAttachmentCopier {
 
   // Copies the body's attachment files and preview file from sourceFolder
   // (the definition file's folder). A file that cannot be copied is left
-  // out silently.
+  // out; only the sink hears of it.
   void CopyAttachments(std::string_view body, std::string_view sourceFolder);
 
   // Brings the names of the copies made since the last call to stable
@@ -47,6 +64,7 @@ class CAttachmentCopier {
   std::string auxFolder2_;
   std::string sourceSubfolder1_;
   std::string sourceSubfolder2_;
+  UncopiedFileSink* uncopied_;
   std::set<std::string> copiedInto_;    // folders whose names are not flushed yet
   std::set<std::string> madeFolders_;   // auxiliary folders made, whose own names are not flushed yet
 };

@@ -52,10 +52,11 @@ CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
 }
 
 void CMakerFile::SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
-                                    const std::string& sourceSubfolder1, const std::string& sourceSubfolder2) {
+                                    const std::string& sourceSubfolder1, const std::string& sourceSubfolder2,
+                                    UncopiedFileSink* uncopied) {
   writer_.SetAttachmentCopier(nullptr);
   writer_.SetAttachmentCopier(
-      std::make_unique<CAttachmentCopier>(auxFolder1, auxFolder2, sourceSubfolder1, sourceSubfolder2));
+      std::make_unique<CAttachmentCopier>(auxFolder1, auxFolder2, sourceSubfolder1, sourceSubfolder2, uncopied));
 }
 
 void CMakerFile::ReleaseAttachmentPaths() { writer_.SetAttachmentCopier(nullptr); }

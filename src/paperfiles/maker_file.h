@@ -42,8 +42,11 @@ class CMakerFile {
   // on the new name being on disk. The file itself is flushed either way.
   void LeaveFolderFlushToCaller() { writer_.LeaveFolderFlushToCaller(); }
 
+  // uncopied, when given, hears of each attachment or preview file that
+  // could not be copied.
   void SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
-                          const std::string& sourceSubfolder1, const std::string& sourceSubfolder2);
+                          const std::string& sourceSubfolder1, const std::string& sourceSubfolder2,
+                          UncopiedFileSink* uncopied = nullptr);
   void ReleaseAttachmentPaths();
 
   // The answers of Save. A failed save leaves the maker file exactly as it

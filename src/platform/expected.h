@@ -95,4 +95,10 @@ class [[nodiscard]] Expected<void> {
 
 using Status = Expected<void>;
 
+// A system error code as the answer on path: success for kErrorSuccess.
+inline Status AnswerOn(SystemError error, const std::string& path) {
+  if (error == kErrorSuccess) return {};
+  return FileError(error, path);
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "paperfiles/attachment_copier.h"
 #include "update/error_codes.h"
 
 namespace update {
@@ -16,11 +17,14 @@ struct ErrorReport {
   std::vector<uint8_t> logRecord;  // the bytes the log holds for it
 };
 
-// Receives each report of a run as it is made, after the log has it.
-class ErrorReportSink {
+// Receives each report of a run as it is made, after the log has it, and
+// each attachment or preview file the run could not copy (which fails
+// nothing and is logged nowhere: only a sink that wants it hears of it).
+class ErrorReportSink : public paperfiles::UncopiedFileSink {
  public:
-  virtual ~ErrorReportSink() = default;
+  ~ErrorReportSink() override = default;
   virtual void ErrorReported(const ErrorReport& report) = 0;
+  void FileNotCopied(const paperfiles::UncopiedFile& file) override { (void)file; }
 };
 
 }  // namespace update

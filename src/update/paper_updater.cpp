@@ -258,7 +258,7 @@ CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fi
     stage = ErrorCode::kAuxPath2;
     const std::string auxPath2 = JoinUpdatePath(*folder_, auxName2_.value_or(std::string()));
     stage.reset();
-    makerFile_->SetAttachmentPaths(auxPath1, auxPath2, *sourceSubfolder1_, *sourceSubfolder2_);
+    makerFile_->SetAttachmentPaths(auxPath1, auxPath2, *sourceSubfolder1_, *sourceSubfolder2_, sink_);
   }
   return MakerFileState::kUsable;
 }

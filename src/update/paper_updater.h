@@ -35,7 +35,8 @@ inline constexpr char kPaperIndexName[] = "QMPLHEAD.QPL";
 
 class CPaperUpdater {
  public:
-  // sink, when given, gets every report of the run as the log gets it.
+  // sink, when given, gets every report of the run as the log gets it, and
+  // hears of every attachment or preview file that could not be copied.
   explicit CPaperUpdater(ErrorReportSink* sink = nullptr);
   // Runs Finish. While a failed allocation that no step answered is on its
   // way out (to the program's last boundary, which ends the program), it

@@ -70,6 +70,33 @@ TEST_F(AttachmentCopierTest, EmptyNamesCopyNothingAndMissingSourcesAreIgnored) {
   EXPECT_TRUE(ListFolder(jpg_).empty());
 }
 
+// Records what the copier could not copy.
+class RecordedFailures : public paperfiles::UncopiedFileSink {
+ public:
+  void FileNotCopied(const paperfiles::UncopiedFile& file) override { files.push_back(file); }
+  std::vector<paperfiles::UncopiedFile> files;
+};
+
+// A failed copy fails nothing, but the sink hears of each one, with the
+// source, the destination and the system's reason; a copy that worked is
+// not told.
+TEST_F(AttachmentCopierTest, TellsTheSinkOfEachFileItCouldNotCopy) {
+  WriteFileText(work_ / "a.emf", "A");
+  WriteFileText(work_ / "x.jpg", "X");
+  RecordedFailures failures;
+  CAttachmentCopier copier(emf_, jpg_, "", "", &failures);
+  // The preview's place is taken by a folder: the copy cannot replace it.
+  ASSERT_TRUE(platform::CreateDirectory(jpg_ + "\\x.jpg"));
+  copier.CopyAttachments(Body({{"a.emf", "missing.emf"}}, "x.jpg"), work_.Path());
+  ASSERT_EQ(failures.files.size(), 2u);
+  EXPECT_EQ(failures.files[0].source, work_ / "missing.emf");
+  EXPECT_EQ(failures.files[0].destination, emf_ + "\\missing.emf");
+  EXPECT_EQ(failures.files[0].error, platform::kErrorFileNotFound);
+  EXPECT_EQ(failures.files[1].destination, jpg_ + "\\x.jpg");
+  EXPECT_NE(failures.files[1].error, platform::kErrorSuccess);
+  EXPECT_EQ(Text(emf_ + "\\a.emf"), "A");
+}
+
 class UnsafeName : public AttachmentCopierTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(UnsafeName, IsSkippedAndNothingOutsideTheFoldersIsTouched) {

@@ -158,11 +158,14 @@ TEST_F(PackageExtraction, FailedExtraMemberFailsItsItemOnly) {
   EXPECT_EQ(testsupport::ReadFileBytes(Extracted("a.qps")), definition);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_EQ(entries_[1]->memberPath, Extracted("b.qps"));
-  // The expansion said what went wrong, once, as the program shows it.
+  // The expansion said what went wrong, once, as the program shows it, and
+  // the member's outcome keeps those words.
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_EQ(boxes_.Calls()[0].caption, platform::GetApplicationName());
   EXPECT_EQ(boxes_.Calls()[0].type, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
   EXPECT_NE(boxes_.Calls()[0].text.find("QMA"), std::string::npos) << boxes_.Calls()[0].text;
+  EXPECT_EQ(extraction.items[0].extra->message, boxes_.Calls()[0].text);
+  EXPECT_TRUE(extraction.items[0].main.message.empty());
 }
 
 TEST_F(PackageExtraction, FailedAttachedMemberDoesNotCount) {

@@ -31,14 +31,16 @@ if [ "$(hashes)" != "$before" ]; then echo "the dry run changed the paper folder
 grep -q '"dry_run": true' "$work/dry_run.json" || { echo "no dry-run output:"; cat "$work/dry_run.json"; exit 1; }
 
 # The demo package holds one paper whose maker nobody knows: the run
-# succeeds, and the exit code 1 says that a paper was not applied.
+# succeeds, and the exit code 1 ("ok": false, "not_applied") says that a
+# paper was not applied.
 status=0
 "$wine" "$qpm" apply "$package" --paper-folder "$shared\\Paper" --json | tr -d '\r' >"$work/apply.json" || status=$?
 if [ $status -ne 1 ]; then echo "qpm.exe apply exited with $status"; cat "$work/apply.json"; exit 1; fi
 failed=0
 [ $dry_status -eq $status ] || { echo "the dry run exited with $dry_status, the real run with $status"; failed=1; }
 diff -u <(answers "$work/dry_run.json") <(answers "$work/apply.json") || { echo "the dry run answered otherwise"; failed=1; }
-grep -q '"ok": true' "$work/apply.json" || { echo "the run did not succeed:"; cat "$work/apply.json"; failed=1; }
+grep -q '"message": "正常に終了しました"' "$work/apply.json" || { echo "the run did not succeed:"; cat "$work/apply.json"; failed=1; }
+grep -q '"code": "not_applied"' "$work/apply.json" || { echo "the paper not applied is not named:"; cat "$work/apply.json"; failed=1; }
 "$wine" "$builder" show "$shared\\Paper" | tr -d '\r' >"$work/paper_folder.txt"
 diff -u "$(dirname "$0")/demo_paper_folder.expected" "$work/paper_folder.txt" || failed=1
 

@@ -84,8 +84,8 @@ TEST_F(QpmRoundTrip, ApplyInstallsEveryPaperAndCheckAgrees) {
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["message"], Utf8("正常に終了しました"));
   ASSERT_EQ(result["papers"].size(), 2u);
-  EXPECT_EQ(result["papers"][0]["result"], 2);
-  EXPECT_EQ(result["papers"][1]["result"], 2);
+  EXPECT_EQ(result["papers"][0]["result"], "added");
+  EXPECT_EQ(result["papers"][1]["result"], "added");
   EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), (std::vector<std::string>{"A-050", "A-100", "A-200"}));
   EXPECT_TRUE(testsupport::FileExists(folder.PaperPath("emf\\a.emf")));
   EXPECT_TRUE(testsupport::FileExists(folder.PaperPath("emf\\b.emf")));
@@ -265,12 +265,17 @@ TEST(QpmCommand, MemberNamesWithFolderPartsAreNeverWritten) {
   testsupport::WriteFileBytes(packagePath, evil);
 
   // The paper fails without being reported to the updater, so the run itself
-  // succeeds, as the dialog would say; the exit code says a paper is missing.
+  // succeeds, as the dialog would say; the exit code and "ok" say a paper is
+  // missing, and why.
   const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_), "--json"}, folder.temp_);
   EXPECT_EQ(apply.exitCode, 1);
-  EXPECT_EQ(json::parse(apply.out)["ok"], true);
-  EXPECT_EQ(json::parse(apply.out)["papers"][0]["result"], 0);
-  EXPECT_NE(apply.err.find("1 of 1 papers were not applied"), std::string::npos) << apply.err;
+  const json result = json::parse(apply.out);
+  EXPECT_EQ(result["ok"], false);
+  EXPECT_EQ(result["message"], Utf8("正常に終了しました"));
+  EXPECT_EQ(result["error"]["code"], "not_applied");
+  EXPECT_EQ(result["error"]["message"], "1 of 1 papers were not applied");
+  EXPECT_EQ(result["papers"][0]["result"], "failed");
+  EXPECT_EQ(result["papers"][0]["extraction"]["reason"], "bad_name");
   EXPECT_FALSE(testsupport::FileExists(folder.temp_ + "\\.qps"));
   EXPECT_EQ(folder.PapersIn("QMPLA1.QPL"), std::vector<std::string>{"A-050"});
 }

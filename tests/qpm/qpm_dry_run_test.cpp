@@ -148,9 +148,9 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
     EXPECT_EQ(dryResult["message"], realResult["message"]);
     // The error the run logs, naming the files of the paper folder itself.
     EXPECT_EQ(dryResult["log"], realResult["log"]);
-    EXPECT_EQ(realResult["log"].is_null(), realResult["ok"] == true) << realResult["log"];
+    EXPECT_EQ(realResult["log"].is_null(), realResult["message"] == Utf8("正常に終了しました")) << realResult["log"];
     const auto changed = ChangesBetween(before, after);
-    if (realResult["papers"][0]["result"] == 2) {
+    if (realResult["papers"][0]["result"] == "added") {
       EXPECT_FALSE(changed.empty()) << "a paper was added, no file changed";
     }
     EXPECT_EQ(ChangesOf(dryResult), changed);

@@ -179,7 +179,7 @@ TEST(QpmRepair, ThenApplyGivesTheFolderOfTheIntactInstallation) {
     const auto changes = ChangesBetween(broken, ReadFolderFiles(paper));
     EXPECT_EQ(changes, (std::map<std::string, std::string>{{"QMPLHEAD.QPL", installation.indexChange}}));
     EXPECT_EQ(ChangesOf(json::parse(dry.out)), changes);
-    EXPECT_EQ(json::parse(repair.out)["ok"], true) << repair.out;
+    EXPECT_EQ(json::parse(repair.out)["ok"], installation.repairExit == 0) << repair.out;
 
     const QpmRun check = RunQpm({"check", "--paper-folder", Native(paper), "--json"}, temp);
     EXPECT_EQ(FilesNamedByCheck(check), installation.checkDifferences) << check.out;

@@ -19,6 +19,7 @@ namespace qpmtest {
 namespace {
 
 constexpr const char* kQpm = PAPERHELPER_BINARY_DIR "/tools/qpm/qpm";
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -37,7 +38,7 @@ std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932)
 FolderFiles ReadFolderFiles(const std::string& folder) {
   FolderFiles files;
   const std::filesystem::path root = Native(folder);
-  if (!std::filesystem::exists(root)) return files;
+  if (!std::filesystem::is_directory(root)) return files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     files[entry.path().lexically_relative(root).generic_string()] = Slurp(entry.path().string());
@@ -66,10 +67,27 @@ std::string Slurp(const std::string& nativePath) {
   return s.str();
 }
 
-QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolder) {
+std::optional<UnprivilegedUser> FindUnprivilegedUser(std::string& reason) {
+  if (geteuid() != 0) return UnprivilegedUser{static_cast<unsigned>(geteuid()), static_cast<unsigned>(getegid())};
+  if (access(kSetpriv, X_OK) != 0) {
+    reason = std::string("running as root, and ") + kSetpriv + " (util-linux) is missing: no way to drop privileges";
+    return std::nullopt;
+  }
+  return UnprivilegedUser{65534, 65534};
+}
+
+QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolder, bool unprivileged) {
   const std::string out = Native(tempFolder) + "/qpm.out";
   const std::string err = Native(tempFolder) + "/qpm.err";
-  std::string command = "TMPDIR=" + Quoted(Native(tempFolder)) + " " + Quoted(kQpm);
+  std::string command = "TMPDIR=" + Quoted(Native(tempFolder)) + " ";
+  if (unprivileged && geteuid() == 0) {
+    std::string reason;
+    const std::optional<UnprivilegedUser> user = FindUnprivilegedUser(reason);
+    if (!user) return {};
+    command += std::string(kSetpriv) + " --reuid=" + std::to_string(user->uid) +
+               " --regid=" + std::to_string(user->gid) + " --clear-groups -- ";
+  }
+  command += Quoted(kQpm);
   for (const std::string& arg : args) command += " " + Quoted(arg);
   command += " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
   const int status = std::system(command.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // Starting the built qpm from a test: arguments in, exit code and output out.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,17 @@ std::map<std::string, std::string> ChangesBetween(const FolderFiles& before, con
 
 // Runs qpm with these arguments (already native/UTF-8), the temporary folder
 // pointed at tempFolder, stdout and stderr each into a file (not a terminal).
-QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolder);
+// unprivileged: as a user other than root (see UnprivilegedUser).
+QpmRun RunQpm(const std::vector<std::string>& args, const std::string& tempFolder, bool unprivileged = false);
+
+// The user that RunQpm's unprivileged runs take: this process's own when it
+// is not root; when it is, "nobody" (uid and gid 65534), reached through
+// util-linux's setpriv. nullopt, with why in reason, where neither can be.
+struct UnprivilegedUser {
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
+std::optional<UnprivilegedUser> FindUnprivilegedUser(std::string& reason);
 
 // Runs qpm with stderr on a pseudo-terminal and stdout into a file; err holds
 // everything written to the terminal.

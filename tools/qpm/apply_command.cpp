@@ -1,23 +1,25 @@
 // qpm apply PACKAGE --paper-folder DIR [--exclude PRODUCT]... [--dry-run]
 // [--json] [--quiet]: the update, exactly as the dialog's execute command
 // runs it. A dry run runs the same update on a private copy of the paper
-// folder and reports what it changed there.
+// folder, which refuses what the folder refuses, and reports what it changed
+// there.
 #include <algorithm>
 
+#include "apply_observer.h"
+#include "apply_report.h"
+#include "command_error.h"
 #include "commands.h"
 #include "console.h"
 #include "env/startup_checks.h"
-#include "execute/execute_sequence.h"
-#include "execute/paper_list.h"
-#include "execute/progress.h"
-#include "paperfiles/maker_file.h"
-#include "folder_changes.h"
 #include "folder_tree.h"
+#include "input_checks.h"
+#include "member_failure.h"
 #include "package_access.h"
 #include "platform/filesystem.h"
+#include "platform/system_error_text.h"
 #include "platform/text_conversion.h"
 #include "scratch_paper_folder.h"
-#include "update/error_report.h"
+#include "text/sjis.h"
 
 namespace qpm {
 namespace {
@@ -29,37 +31,6 @@ struct ApplyOptions {
   bool json = false;
   bool dryRun = false;
   bool quiet = false;
-};
-
-using RowResults = std::vector<std::optional<execute::PaperResult>>;
-
-// Collects each row's answer and the last error the run logged, and keeps
-// the progress line up to date.
-class ApplyObserver : public execute::ExecuteObserver {
- public:
-  ApplyObserver(std::vector<std::string> products, ProgressLine& line)
-      : products_(std::move(products)), results_(products_.size()), line_(line) {}
-  void ProgressChanged(int position) override {
-    if (position == execute::kProgressStart) line_.ShowText("extracting " + std::to_string(products_.size()) + " papers");
-  }
-  void PaperStarting(int row) override {
-    if (row >= 0 && static_cast<size_t>(row) < products_.size())
-      line_.ShowPaper(static_cast<size_t>(row) + 1, products_.size(), products_[static_cast<size_t>(row)]);
-  }
-  void RowResult(int row, execute::PaperResult result) override {
-    if (row >= 0 && static_cast<size_t>(row) < results_.size()) results_[static_cast<size_t>(row)] = result;
-  }
-  void ErrorReported(const update::ErrorReport& report) override { lastReport_ = report; }
-  // Nothing for a row that got no result (the run stopped before it).
-  const RowResults& Results() const { return results_; }
-  // The run's last report: the one its log holds at the end.
-  const std::optional<update::ErrorReport>& LastReport() const { return lastReport_; }
-
- private:
-  std::vector<std::string> products_;
-  RowResults results_;
-  std::optional<update::ErrorReport> lastReport_;
-  ProgressLine& line_;
 };
 
 // The checks the program runs before an update (they never wait: a box
@@ -76,61 +47,77 @@ env::CheckOutcome RunChecks(std::string& paperFolder) {
 #endif
 }
 
-// The error the run logged last, as the lines of its log record: the zero
-// bytes that end the record's items and the carriage returns are left out.
-// A dry run's report names files of the copy; they are named as the real run
-// would name them.
-std::optional<std::string> LoggedByRun(const std::optional<update::ErrorReport>& report,
-                                       const std::string& runFolder, const std::string& paperFolder) {
-  if (!report) return std::nullopt;
-  std::string text(report->logRecord.begin(), report->logRecord.end());
-  if (runFolder != paperFolder) {
-    for (size_t at = text.find(runFolder); at != std::string::npos; at = text.find(runFolder, at + paperFolder.size()))
-      text.replace(at, runFolder.size(), paperFolder);
+// Where the run worked and where the user looks: a dry run's paths in its
+// copy are told as the paper folder's own.
+class RunPaths {
+ public:
+  RunPaths(std::string runFolder, std::string paperFolder)
+      : runFolder_(std::move(runFolder)), paperFolder_(std::move(paperFolder)) {}
+
+  std::string InPaperFolder(const std::string& path) const {
+    if (path.compare(0, runFolder_.size(), runFolder_) != 0) return path;
+    return paperFolder_ + path.substr(runFolder_.size());
   }
-  std::erase_if(text, [](char c) { return c == '\0' || c == '\r'; });
-  return text;
+  // Below the paper folder, as the user writes it ("emf/x.emf").
+  std::string Relative(const std::string& path) const {
+    const std::string prefix = runFolder_ + "\\";
+    if (path.compare(0, prefix.size(), prefix) != 0) return platform::DisplayPath(path);
+    return DisplayRelativePath(path.substr(prefix.size()));
+  }
+  // Every mention of the run folder in a text.
+  std::string Text(std::string text) const {
+    if (runFolder_ == paperFolder_) return text;
+    for (size_t at = text.find(runFolder_); at != std::string::npos;
+         at = text.find(runFolder_, at + paperFolder_.size()))
+      text.replace(at, runFolder_.size(), paperFolder_);
+    return text;
+  }
+
+ private:
+  std::string runFolder_;
+  std::string paperFolder_;
+};
+
+// Why the item's definition did not reach the update; nothing when it did.
+std::optional<ExtractionFailure> ItemFailure(const package::ExtractionResult& extraction, size_t item,
+                                             const package::CPackageItem& packageItem) {
+  if (item >= extraction.items.size())
+    return ExtractionFailure{packageItem.mainMember.name, "work_folder",
+                             "nothing was extracted: the work folder cannot be used"};
+  const package::ItemExtraction& done = extraction.items[item];
+  if (!done.main.Extracted()) return FailureOf(done.main);
+  if (done.extra && !done.extra->Extracted()) return FailureOf(*done.extra);
+  return std::nullopt;
 }
 
-// The run's outcome in the form apply prints: JSON, or one line per paper,
-// then (dry run) one line per change, then the final message.
-void PrintOutcome(const ApplyOptions& options, const package::PaperList& entries, const RowResults& results,
-                  const std::vector<FolderChange>& changes, const std::optional<std::string>& log,
-                  update::UpdateResult result) {
-  const std::string message = execute::FinalMessageText(result);
-  nlohmann::json papers = nlohmann::json::array();
+ApplyOutcome Outcome(const OpenedPackage& opened, const ApplyObserver& observer, const RunPaths& paths,
+                     update::UpdateResult result) {
+  ApplyOutcome outcome;
+  outcome.result = result;
+  // The package's list has one entry per item, in item order.
+  const auto& items = opened.package->Items();
   size_t row = 0;
-  for (const auto& entry : entries) {
-    if (!entry->included) continue;
-    const std::optional<execute::PaperResult> r = row < results.size() ? results[row] : std::nullopt;
+  for (size_t i = 0; i < opened.entries.size(); ++i) {
+    const package::CPaperListEntry& entry = *opened.entries[i];
+    if (!entry.included) continue;
+    PaperOutcome paper{entry.productNumber, entry.targetFileName, std::nullopt, std::nullopt};
+    if (row < observer.Results().size()) paper.result = observer.Results()[row];
     ++row;
-    if (options.json) {
-      // The paper's number (2 added, 1 not taken, 0 not applied), null when
-      // the run stopped before it.
-      const int number = static_cast<int>(r.value_or(execute::PaperResult::kAddFailed));
-      papers.push_back({{"product", JsonText(entry->productNumber)},
-                        {"target", JsonText(entry->targetFileName)},
-                        {"result", r.has_value() ? nlohmann::json(number) : nlohmann::json()}});
-    } else {
-      const std::optional<std::string> text = r ? execute::RowResultText(*r) : std::nullopt;
-      PrintLine(entry->productNumber + "\t" + text.value_or(""));
-    }
+    if (i < items.size() && (!paper.result || *paper.result == execute::PaperResult::kAddFailed))
+      paper.extraction = ItemFailure(observer.Extraction(), i, *items[i]);
+    outcome.papers.push_back(std::move(paper));
   }
-  if (!options.json) {
-    PrintChanges(changes);
-    PrintLine(message);
-    if (log) PrintLine(*log);
-    return;
+  if (const std::optional<update::ErrorReport>& report = observer.LastReport()) {
+    std::string lines = paths.Text(std::string(report->logRecord.begin(), report->logRecord.end()));
+    std::erase_if(lines, [](char c) { return c == '\0' || c == '\r'; });
+    std::optional<std::string> file;
+    if (report->filePath) file = platform::DisplayPath(paths.InPaperFolder(*report->filePath));
+    outcome.log = LoggedError{update::CodeNumber(report->code), file, lines};
   }
-  nlohmann::json out = {
-      {"papers", papers}, {"ok", result == update::UpdateResult::kSucceeded}, {"message", JsonText(message)}};
-  // The error the run logged in QMPLERR.LOG (the last one), null for none.
-  out["log"] = log ? JsonText(*log) : nlohmann::json();
-  if (options.dryRun) {
-    out["dry_run"] = true;
-    out["changes"] = ChangesJson(changes);
-  }
-  PrintJson(out);
+  for (const paperfiles::UncopiedFile& file : observer.Uncopied())
+    outcome.notCopied.push_back(
+        {paths.Relative(file.destination), platform::DisplayPath(file.source), platform::SystemErrorText(file.error)});
+  return outcome;
 }
 
 void RunApply(const ApplyOptions& options, int& exitCode) {
@@ -138,24 +125,40 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
   std::string folder = platform::ArgumentToCp932(options.paperFolder);
 #ifndef _WIN32
   if (folder.empty()) {
-    PrintError("--paper-folder is required on this system");
+    PrintFailure({"usage", "--paper-folder is required on this system"}, options.json);
     exitCode = 2;
     return;
   }
 #endif
   if (const env::CheckOutcome checks = RunChecks(folder); !checks.GoOn()) {
-    if (options.json) {
-      nlohmann::json out = {{"papers", nlohmann::json::array()},
-                            {"ok", false},
-                            {"message", JsonText(checks.message)},
-                            {"stopped_by", checks.stoppedBy}};
-      if (options.dryRun) out["dry_run"] = true;
-      PrintJson(out);
-    }
+    PrintFailure({"stopped_by_check", checks.message}, options.json, {{"stopped_by", checks.stoppedBy}});
     return;
   }
-  OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(options.packagePath));
-  if (!opened.package) return;
+  const std::string original = WithoutTrailingSeparator(folder);
+  if (const std::optional<CommandError> error = CheckFolder(original)) {
+    PrintFailure(*error, options.json);
+    return;
+  }
+  std::optional<CommandError> packageError;
+  OpenedPackage opened = OpenPackage(platform::ArgumentToCp932(options.packagePath), packageError);
+  if (packageError) {
+    PrintFailure(*packageError, options.json);
+    return;
+  }
+  // A product the package does not hold is a typo: the paper meant to stay
+  // out would otherwise go in.
+  for (const std::string& product : options.excluded) {
+    const std::string excluded = platform::ArgumentToCp932(product);
+    const bool held = std::any_of(opened.entries.begin(), opened.entries.end(),
+                                  [&excluded](const auto& entry) { return entry->productNumber == excluded; });
+    if (!held) {
+      (void)opened.package->Close();
+      PrintFailure({"usage", "--exclude " + excluded + ": the package holds no paper of that product number"},
+                   options.json);
+      exitCode = 2;
+      return;
+    }
+  }
   std::vector<std::string> products;
   for (const auto& entry : opened.entries) {
     for (const std::string& product : options.excluded)
@@ -166,35 +169,32 @@ void RunApply(const ApplyOptions& options, int& exitCode) {
   // A dry run gives the engine a private copy of the whole paper folder, so
   // that whatever the run does first (its recovery of an interrupted run
   // included) happens to the copy, and compares the copy afterwards.
-  const std::string original = WithoutTrailingSeparator(folder);
   ScratchPaperFolder scratch;
-  if (options.dryRun && !scratch.CopyFrom(original)) return;
+  if (options.dryRun) {
+    if (const std::optional<CommandError> error = scratch.CopyFrom(original)) {
+      (void)opened.package->Close();
+      PrintFailure(*error, options.json);
+      return;
+    }
+  }
   const std::string runFolder = options.dryRun ? scratch.Path() : folder;
-  update::UpdateResult result = update::UpdateResult::kFailed;
-  RowResults results;
-  std::optional<update::ErrorReport> lastReport;
+  ApplyOutcome outcome;
   {
     ProgressLine line(options.dryRun ? "dry run" : "apply", options.quiet);
     ApplyObserver observer(products, line);
-    result = execute::RunExecuteSequence(*opened.package, opened.entries, runFolder, observer);
-    results = observer.Results();
-    lastReport = observer.LastReport();
+    const update::UpdateResult result =
+        execute::RunExecuteSequence(*opened.package, opened.entries, runFolder, observer);
+    outcome = Outcome(opened, observer, RunPaths(runFolder, folder), result);
   }
   // A work file that will not go stays behind; nothing else is at stake.
   (void)opened.package->Close();
-  const std::vector<FolderChange> changes =
-      options.dryRun ? CompareFolders(original, runFolder) : std::vector<FolderChange>();
-  const std::optional<std::string> log = LoggedByRun(lastReport, runFolder, folder);
-  PrintOutcome(options, opened.entries, results, changes, log, result);
-  // Success for a script means every listed paper is in place: the run
-  // succeeded and no paper failed (a paper can fail without the run
-  // failing, e.g. one whose maker nobody knows).
-  const bool succeeded = result == update::UpdateResult::kSucceeded;
-  const size_t failed = static_cast<size_t>(std::count_if(
-      results.begin(), results.end(), [](const auto& r) { return !r || *r == execute::PaperResult::kAddFailed; }));
-  if (succeeded && failed)
-    PrintError(std::to_string(failed) + " of " + std::to_string(results.size()) + " papers were not applied");
-  exitCode = succeeded && !failed ? 0 : 1;
+  if (options.dryRun) outcome.changes = scratch.Changes();
+  // Success for a script means every listed paper is in place with its
+  // files: the run succeeded, no paper failed (a paper can fail without the
+  // run failing, e.g. one whose maker nobody knows) and every file was copied.
+  outcome.error = ApplyError(outcome);
+  PrintApplyOutcome(outcome, options.json);
+  exitCode = outcome.error ? 1 : 0;
 }
 
 }  // namespace
@@ -206,13 +206,14 @@ void DefineApplyCommand(CLI::App& command, int& exitCode) {
                      "the paper folder (default on Windows: the installed one, from the registry)");
   command.add_option("--exclude", options->excluded, "leave out the paper with this product number (repeatable)");
   command.add_flag("--dry-run", options->dryRun,
-                   "run the update on a private copy of the paper folder and report what it would change; "
-                   "nothing in the paper folder is written");
+                   "run the update on a private copy of the paper folder that refuses what the folder refuses, and "
+                   "report what it would change; nothing in the paper folder is written");
   command.add_flag("--json", options->json, "print JSON");
   command.add_flag("-q,--quiet", options->quiet, "no progress line on a terminal");
   command.footer(
-      "Exit status: 0 every paper applied or already current; 1 the run failed or a paper was not applied "
-      "(the message and stderr say why); 2 usage error. A dry run exits as the real run would.");
+      "Exit status: 0 every paper applied or already current, with its files; 1 the run failed, a paper was not "
+      "applied, or an attachment or preview file was not copied (stderr says which and why); 2 usage error (also "
+      "an --exclude that names no paper of the package). A dry run exits as the real run would.");
   command.callback([&exitCode, options] { RunApply(*options, exitCode); });
 }
 

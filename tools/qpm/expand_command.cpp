@@ -8,10 +8,14 @@
 
 #include "archive/process_archive_reader.h"
 #include "archive/extraction_driver.h"
+#include "archive/lha_format.h"
+#include "command_error.h"
 #include "commands.h"
+#include "input_checks.h"
 #include "console.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/little_endian.h"
 #include "platform/text_conversion.h"
 #include "text/sjis.h"
 
@@ -43,6 +47,40 @@ bool PutInPlace(const std::string& scratch, const std::string& output) {
          file.Close() && platform::ReplaceFile(scratch, output);
 }
 
+// What the headers of an archive say: how many entries it holds, and
+// whether one of them runs past the end of the file. Each level-1 header's
+// size byte and compressed size (extended headers included) lead to the
+// next, so only the headers are read.
+struct ArchiveEntries {
+  size_t count = 0;
+  bool cutShort = false;
+};
+
+ArchiveEntries WalkEntries(const std::string& archivePath) {
+  // Told as far as it could be read.
+  ArchiveEntries entries;
+  platform::File file;
+  if (!file.Open(archivePath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite)) return entries;
+  const platform::Expected<uint64_t> length = file.Length();
+  if (!length) return entries;
+  constexpr size_t kHead = archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset + 4;
+  uint8_t head[kHead];
+  for (uint64_t at = 0; at < *length; ++entries.count) {
+    if (!file.Seek(at)) break;
+    const platform::Expected<size_t> got = file.Read(head, kHead);
+    if (!got) break;
+    if (*got > 0 && head[archive::lha::kHeaderSizeOffset] == 0) break;  // the end mark
+    if (*got < kHead) {
+      entries.cutShort = true;
+      break;
+    }
+    at += archive::lha::kLeadingBytes + head[archive::lha::kHeaderSizeOffset] +
+          platform::ReadU32LE(&head[archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset]);
+    entries.cutShort = at > *length;
+  }
+  return entries;
+}
+
 }  // namespace
 
 void DefineExpandCommand(CLI::App& command, int& exitCode) {
@@ -50,9 +88,20 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
   auto output = std::make_shared<std::string>();
   command.add_option("ARCHIVE", *archivePath, "the archive (.lzh)")->required();
   command.add_option("OUTPUT", *output, "the file to write")->required();
+  command.footer(
+      "An archive of several entries leaves the last one in OUTPUT, as a package member's expansion "
+      "does, and stderr says so. Exit status: 0 expanded; 1 the archive cannot be read or is damaged "
+      "(stderr: the reader's result code and message), or OUTPUT cannot be written; 2 usage error.");
   command.callback([&exitCode, archivePath, output] {
     const std::string source = platform::ArgumentToCp932(*archivePath);
     const std::string given = platform::ArgumentToCp932(*output);
+    // A missing archive, a folder, one another program holds: named as such
+    // before the reader's own code. An empty one is the reader's to judge.
+    if (const std::optional<CommandError> error = CheckInputFile(source); error && error->code != "empty") {
+      PrintError(error->message);
+      exitCode = 1;
+      return;
+    }
     std::string folder, name;
     SplitOutput(given, folder, name);
     if (!archive::AllocArchiveBuffers()) {
@@ -72,9 +121,18 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
       std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(archive::ArchiveErrorNumber(result)));
       PrintError(code);
       PrintError(archive::ResultCodeMessage(result, source, given));
+      // The reader reads past a cut stream as zeros and then fails its
+      // table or its checksum; the headers tell what happened.
+      if (WalkEntries(source).cutShort)
+        PrintError(platform::DisplayPath(source) + " is cut short: an entry runs past the end of the file");
       exitCode = 1;
       return;
     }
+    // As a package member's expansion does, OUTPUT holds the last entry;
+    // the others are not lost without a word.
+    if (const size_t entries = WalkEntries(source).count; entries > 1)
+      PrintError(platform::DisplayPath(source) + " holds " + std::to_string(entries) + " entries: " +
+                 platform::DisplayPath(given) + " holds the last one, as a package member's expansion keeps it");
     exitCode = 0;
   });
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "console.h"
+#include "input_checks.h"
+#include "package_access.h"
 #include "package/package_layout.h"
 #include "package/paper_package.h"
 #include "paperfiles/file_header.h"
@@ -55,22 +57,15 @@ json MemberJson(const package::CPackageMember& member) {
   return {{"name", JsonText(member.name)}, {"stored_size", member.storedSize}, {"data_offset", member.dataOffset}};
 }
 
-std::optional<json> SummarisePackage(const std::string& path, const std::vector<uint8_t>& prefix, std::string& error) {
+std::optional<json> SummarisePackage(const std::string& path, const std::vector<uint8_t>& prefix,
+                                     std::optional<CommandError>& error) {
   json out = {{"kind", "package"}, {"header", HeaderJson(prefix)}};
   if (prefix.size() >= package::kStampOffset + paperfiles::kVersionStampSize)
     out["stamp"] = StampJson(&prefix[package::kStampOffset]);
-  package::CPaperPackage pkg(path);
-  package::PaperList entries;
-  const bool read = pkg.Open(package::CPaperPackage::kModeRead) == package::PackageResult::kDone &&
-                    pkg.ReadContents(entries) == package::PackageResult::kDone;
-  // Nothing is extracted here, so Close has no work folder to clean up.
-  if (!read) {
-    (void)pkg.Close();
-    error = "not a readable paper package: " + path;
-    return std::nullopt;
-  }
+  OpenedPackage opened = OpenPackage(path, error);
+  if (error) return std::nullopt;
   json items = json::array();
-  for (const auto& item : pkg.Items()) {
+  for (const auto& item : opened.package->Items()) {
     json attached = json::array();
     for (const package::CPackageMember& member : item->attachedMembers) attached.push_back(MemberJson(member));
     items.push_back({{"product", JsonText(item->productNumber)},
@@ -79,9 +74,11 @@ std::optional<json> SummarisePackage(const std::string& path, const std::vector<
                      {"attached", attached},
                      {"extra", item->extraFlag ? MemberJson(item->extraMember) : json()}});
   }
-  out["item_count"] = pkg.ItemCount();
+  out["item_count"] = opened.package->ItemCount();
   out["items"] = items;
-  (void)pkg.Close();
+  // Nothing is extracted here, so Close has no work folder to clean up.
+  (void)opened.package->Close();
+  if (opened.cut) error = CutError(path, *opened.cut);
   return out;
 }
 
@@ -103,13 +100,14 @@ json BodyJson(const std::string& body) {
 }
 
 std::optional<json> SummariseDefinition(const std::string& path, const std::vector<uint8_t>& prefix,
-                                        std::string& error) {
+                                        std::optional<CommandError>& error) {
   json out = {{"kind", "definition"}, {"header", HeaderJson(prefix)}};
   paperfiles::CPaperDefinition definition(path);
   const bool loaded = definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded;
   if (!loaded || !definition.GetBody()) {
     definition.Close();
-    error = "not a usable paper definition (a refused version, or damaged): " + path;
+    error = CommandError{
+        "damaged", "not a usable paper definition (a refused version, or damaged): " + platform::DisplayPath(path)};
     return std::nullopt;
   }
   out["version"] = VersionText(definition.GetVersion());
@@ -119,7 +117,7 @@ std::optional<json> SummariseDefinition(const std::string& path, const std::vect
 }
 
 std::optional<json> SummariseMakerFile(platform::File& file, const std::vector<uint8_t>& prefix,
-                                       std::string& error) {
+                                       std::optional<CommandError>& error) {
   json out = {{"kind", "maker file"}, {"header", HeaderJson(prefix)}};
   if (prefix.size() >= paperfiles::kMakerOffsetTableOffset) {
     out["total_size"] = platform::ReadU32LE(&prefix[paperfiles::kMakerTotalSizeOffset]);
@@ -129,7 +127,8 @@ std::optional<json> SummariseMakerFile(platform::File& file, const std::vector<u
   paperfiles::CMakerFileEntry entry;
   if (const paperfiles::MakerFileCode code = paperfiles::ReadMakerSummary(file, entry);
       code != paperfiles::MakerFileCode::kOk) {
-    error = "cannot read the maker file " + file.Path() + " (code " + std::to_string(static_cast<int>(code)) + ")";
+    error = CommandError{"damaged", "cannot read the maker file " + platform::DisplayPath(file.Path()) + " (code " +
+                                        std::to_string(static_cast<int>(code)) + ")"};
     return std::nullopt;
   }
   out["maker_name"] = JsonText(entry.makerName);
@@ -145,11 +144,12 @@ json IdNameListJson(const paperfiles::CIdNameList* list) {
   return pairs;
 }
 
-std::optional<json> SummariseIndex(platform::File& indexFile, const std::vector<uint8_t>& prefix, std::string& error) {
+std::optional<json> SummariseIndex(platform::File& indexFile, const std::vector<uint8_t>& prefix,
+                                   std::optional<CommandError>& error) {
   json out = {{"kind", "index"}, {"header", HeaderJson(prefix)}, {"stamp", StampJson(&prefix[paperfiles::kIndexStampOffset])}};
   paperfiles::IndexModel index;
   if (!paperfiles::ReadIndex(indexFile, index)) {
-    error = "cannot read the index " + indexFile.Path();
+    error = CommandError{"damaged", "cannot read the index " + platform::DisplayPath(indexFile.Path())};
     return std::nullopt;
   }
   out["aux_folder_1"] = JsonText(index.AuxName1().value_or(""));
@@ -186,7 +186,8 @@ nlohmann::json PaperEntriesJson(const std::vector<std::unique_ptr<paperfiles::CP
   return out;
 }
 
-std::optional<json> SummariseFile(const std::string& path, std::string& error) {
+std::optional<json> SummariseFile(const std::string& path, std::optional<CommandError>& error) {
+  if ((error = CheckInputFile(path))) return std::nullopt;
   // Maker files and the index are summarised from this one read-only open:
   // a paper folder that may not be written can still be inspected.
   platform::File file;
@@ -194,14 +195,14 @@ std::optional<json> SummariseFile(const std::string& path, std::string& error) {
   const platform::Expected<std::vector<uint8_t>> read =
       opened ? ReadPrefix(file, 4096) : platform::Expected<std::vector<uint8_t>>(opened.Error());
   if (!read) {
-    error = "cannot read " + path + " (error " + std::to_string(read.Code()) + ")";
+    error = ReadError(path, read.Code());
     return std::nullopt;
   }
   const std::vector<uint8_t>& prefix = *read;
   using paperfiles::FileKind;
   switch (paperfiles::DetectFileKind(prefix)) {
     case FileKind::kTooShort:
-      error = "too short for any of the paper files: " + path;
+      error = CommandError{"damaged", "too short for any of the paper files: " + platform::DisplayPath(path)};
       return std::nullopt;
     case FileKind::kIndex: return SummariseIndex(file, prefix, error);
     case FileKind::kMakerFile: return SummariseMakerFile(file, prefix, error);
@@ -211,7 +212,8 @@ std::optional<json> SummariseFile(const std::string& path, std::string& error) {
     case FileKind::kUnknown: break;
   }
   file.Abort();
-  error = "not a package, maker file, index or paper definition (unknown tag): " + path;
+  error = CommandError{"unknown_kind", "not a package, maker file, index or paper definition (unknown tag): " +
+                                           platform::DisplayPath(path)};
   return std::nullopt;
 }
 

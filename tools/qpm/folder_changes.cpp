@@ -39,16 +39,26 @@ bool SameBytes(const std::string& a, const std::string& b) {
   }
 }
 
+// True when the file can be read and is empty.
+bool IsEmptyFile(const std::string& path) {
+  platform::File file;
+  if (!file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone)) return false;
+  const platform::Expected<uint64_t> length = file.Length();
+  return length && *length == 0;
+}
+
 }  // namespace
 
-std::vector<FolderChange> CompareFolders(const std::string& original, const std::string& changed) {
+std::vector<FolderChange> CompareFolders(const std::string& original, const std::string& changed,
+                                         const std::set<std::string>& standIns) {
   const std::set<std::string> before = FilesBelow(original);
   const std::set<std::string> after = FilesBelow(changed);
   std::vector<FolderChange> changes;
   for (const std::string& path : after) {
     if (!before.count(path))
       changes.push_back({path, "create"});
-    else if (!SameBytes(original + "\\" + path, changed + "\\" + path))
+    else if (standIns.count(path) ? !IsEmptyFile(changed + "\\" + path)
+                                  : !SameBytes(original + "\\" + path, changed + "\\" + path))
       changes.push_back({path, "replace"});
   }
   for (const std::string& path : before)

@@ -1,8 +1,8 @@
 #include "folder_tree.h"
 
-#include "console.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
+#include "platform/write_access.h"
 #include "text/sjis.h"
 
 namespace qpm {
@@ -32,36 +32,19 @@ std::vector<TreeEntry> ListFolderTree(const std::string& folder) {
   return entries;
 }
 
-bool CopyFolderTree(const std::string& from, const std::string& to) {
-  for (const TreeEntry& entry : ListFolderTree(from)) {
-    const std::string source = from + "\\" + entry.relativePath;
-    const std::string target = to + "\\" + entry.relativePath;
-    const platform::Status copied =
-        IsFolder(entry) ? platform::CreateDirectory(target) : platform::CopyFile(source, target);
-    if (!copied) {
-      PrintError("cannot copy " + source + " (error " + std::to_string(copied.Code()) + ")");
-      return false;
-    }
-    if (IsFolder(entry)) continue;
-    // The engine meets the copy as it would meet the original: a read-only
-    // file stays read-only, time stamps stay what they were.
-    if (const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(source))
-      (void)platform::SetFileTimes(target, *times);
-    if (entry.attributes & platform::kAttrReadOnly)
-      (void)platform::SetFileAttributes(target, platform::kAttrReadOnly);
-  }
-  return true;
-}
-
 void RemoveFolderTree(const std::string& folder) {
   std::vector<TreeEntry> entries = ListFolderTree(folder);
+  // Every folder lets its entries go again before any is deleted.
+  (void)platform::AllowWrites(folder);
+  for (const TreeEntry& entry : entries)
+    if (IsFolder(entry)) (void)platform::AllowWrites(folder + "\\" + entry.relativePath);
   // Contents before their folder.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const std::string path = folder + "\\" + it->relativePath;
     if (IsFolder(*it)) {
       (void)platform::RemoveDirectory(path);
     } else {
-      if (it->attributes & platform::kAttrReadOnly) (void)platform::SetFileAttributes(path, platform::kAttrNormal);
+      if (it->attributes & platform::kAttrReadOnly) (void)platform::AllowWrites(path);
       (void)platform::DeleteFile(path);
     }
   }

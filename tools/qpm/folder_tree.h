@@ -1,5 +1,5 @@
 #pragma once
-// Whole folder trees for qpm's dry run: listing, copying and removing them,
+// Whole folder trees for qpm's dry run: listing and removing them,
 // with paths in the system's form (code page 932, backslash separators).
 #include <cstdint>
 #include <string>
@@ -16,12 +16,8 @@ struct TreeEntry {
 // Empty when the folder is missing.
 std::vector<TreeEntry> ListFolderTree(const std::string& folder);
 
-// Copies the tree below from into the existing folder to: folders, file
-// bytes, read-only attributes and time stamps. False (with the reason on
-// stderr) when something could not be copied.
-bool CopyFolderTree(const std::string& from, const std::string& to);
-
-// Deletes folder and everything below it, as far as it can.
+// Deletes folder and everything below it, as far as it can: a folder or
+// file of this user's that refuses writes is let write again first.
 void RemoveFolderTree(const std::string& folder);
 
 // The folder without the separators that end it (a lone one stays).

@@ -2,6 +2,7 @@
 // index or a paper definition, recognised by its tag and content.
 #include <cstdio>
 
+#include "command_error.h"
 #include "commands.h"
 #include "console.h"
 #include "file_summary.h"
@@ -36,19 +37,25 @@ void DefineInspectCommand(CLI::App& command, int& exitCode) {
   auto json = std::make_shared<bool>(false);
   command.add_option("FILE", *path, "a .qpm, .qpl (maker file or QMPLHEAD.QPL) or .qps file")->required();
   command.add_flag("--json", *json, "print JSON");
+  command.footer(
+      "Exit status: 0 shown; 1 the file cannot be read, is none of these, or is a package cut short "
+      "(what its records hold is still shown); 2 usage error.");
   command.callback([&exitCode, path, json] {
-    std::string error;
-    const std::optional<nlohmann::json> summary = SummariseFile(platform::ArgumentToCp932(*path), error);
+    std::optional<CommandError> error;
+    std::optional<nlohmann::json> summary = SummariseFile(platform::ArgumentToCp932(*path), error);
+    exitCode = error ? 1 : 0;
     if (!summary) {
-      PrintError(error);
-      exitCode = 1;
+      PrintFailure(*error, *json);
       return;
     }
-    if (*json)
+    if (*json) {
+      (*summary)["ok"] = !error;
+      (*summary)["error"] = ErrorJson(error);
       PrintJson(*summary);
-    else
-      PrintTree(*summary, "");
-    exitCode = 0;
+      return;
+    }
+    PrintTree(*summary, "");
+    if (error) PrintError(error->message);
   });
 }
 

@@ -2,7 +2,9 @@
 #include <CLI/CLI.hpp>
 #include <cstring>
 
+#include "command_error.h"
 #include "commands.h"
+#include "archive/extraction_driver.h"
 #include "console.h"
 #include "execute/memory_boundary.h"
 #include "platform/library.h"
@@ -27,6 +29,22 @@ constexpr Subcommand kSubcommands[] = {
     {"check", "Check that the index matches the maker files of a paper folder", qpm::DefineCheckCommand},
     {"repair", "Rebuild the index of a paper folder from its maker files", qpm::DefineRepairCommand},
 };
+
+bool AskedForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  return false;
+}
+
+// The last boundary has shown the memory message on stderr; a script that
+// asked for JSON gets its one document too. When even that cannot be made,
+// stderr has said it all.
+void TellOutOfMemoryInJson() {
+  try {
+    qpm::PrintFailure({"out_of_memory", archive::kOutOfMemoryMessage}, true);
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 }  // namespace
 
@@ -60,17 +78,26 @@ int main(int argc, char** argv) {
       "Run \"qpm COMMAND --help\" for a command's arguments and options.\n\n"
       "Exit status:\n"
       "  0  success: for apply, every paper applied or already current\n"
-      "  1  failure, with the message on stdout or stderr (apply: the run failed or a paper was not applied)\n"
+      "  1  failure, with the message on stderr (apply: the run failed, a paper was not applied, or an attachment\n"
+      "     or preview file was not copied)\n"
       "  2  usage error\n"
-      "apply --dry-run and repair --dry-run exit with the status the real run would have.");
+      "apply --dry-run and repair --dry-run exit with the status the real run would have.\n"
+      "With --json, a command prints one JSON document on stdout in every case, an error included:\n"
+      "\"ok\" is true exactly when the status is 0, and \"error\" is then null, else {\"code\", \"message\"}.");
   int status = 0;
   const bool ran = execute::RunWithinMemoryBoundary([&] {
     try {
       app.parse(argc, argv);
       status = exitCode;
     } catch (const CLI::ParseError& error) {
-      status = app.exit(error) == 0 ? 0 : 2;
+      const int code = app.exit(error);
+      if (code == 0) return;  // --help, --version
+      // A script that asked for JSON gets its one document in this case too.
+      if (AskedForJson(argc, argv)) qpm::PrintFailure({"usage", error.what()}, true);
+      status = 2;
     }
   });
-  return ran ? status : execute::kOutOfMemoryExitCode;
+  if (ran) return status;
+  if (AskedForJson(argc, argv)) TellOutOfMemoryInJson();
+  return execute::kOutOfMemoryExitCode;
 }

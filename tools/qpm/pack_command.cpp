@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <map>
 
+#include "command_error.h"
 #include "commands.h"
+#include "input_checks.h"
 #include "console.h"
 #include "package/compressed_member.h"
 #include "paperfiles/paper_body.h"
 #include "paperfiles/paper_definition.h"
+#include "platform/filesystem.h"
 #include "platform/text_conversion.h"
 #include "text/sjis.h"
 #include "whole_file.h"
@@ -30,17 +33,32 @@ SplitPath Split(const std::string& path) {
   return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
-// "DEF=VALUE" options keyed by the definition as given and by its file name.
-bool ParseAssignments(const std::vector<std::string>& options, std::map<std::string, std::string>& out) {
-  for (const std::string& option : options) {
-    const size_t equals = option.find('=');
-    if (equals == std::string::npos) {
-      PrintError("expected DEFINITION=VALUE, got " + platform::ArgumentToCp932(option));
+// "DEF=VALUE" options (the parser has made sure of the "="), keyed by the
+// definition as given or by its file name. False, with the reason on stderr,
+// for one whose DEF names none of the definitions: a typo must not go
+// unnoticed.
+bool ParseAssignments(const char* option, const std::vector<std::string>& values,
+                      const std::vector<std::string>& definitions, std::map<std::string, std::string>& out) {
+  for (const std::string& value : values) {
+    const size_t equals = value.find('=');
+    const std::string key = platform::ArgumentToCp932(value.substr(0, equals));
+    const bool names = std::any_of(definitions.begin(), definitions.end(), [&key](const std::string& argument) {
+      const std::string path = platform::ArgumentToCp932(argument);
+      return path == key || Split(path).name == key;
+    });
+    if (!names) {
+      PrintError(std::string(option) + " " + platform::ArgumentToCp932(value) + ": \"" + key +
+                 "\" is none of the definitions given");
       return false;
     }
-    out[platform::ArgumentToCp932(option.substr(0, equals))] = platform::ArgumentToCp932(option.substr(equals + 1));
+    out[key] = platform::ArgumentToCp932(value.substr(equals + 1));
   }
   return true;
+}
+
+// A value that must hold DEF=VALUE.
+std::string NeedsAssignment(std::string& value) {
+  return value.find('=') == std::string::npos ? "expected DEFINITION=VALUE, got " + value : std::string();
 }
 
 std::string Lookup(const std::map<std::string, std::string>& values, const std::string& path, const std::string& fallback) {
@@ -73,25 +91,50 @@ void DefinePackCommand(CLI::App& command, int& exitCode) {
   auto quiet = std::make_shared<bool>(false);
   command.add_option("PACKAGE", *packagePath, "the package to write (.qpm)")->required();
   command.add_option("DEFINITION", *definitions, "paper definition files (.qps), one item each")->required();
-  command.add_option("--product", *products, "DEFINITION=PRODUCT: the item's product number (default: the paper name)");
-  command.add_option("--target", *targets, "DEFINITION=FILE: the maker file to merge into (default: looked up)");
+  command.add_option("--product", *products, "DEFINITION=PRODUCT: the item's product number (default: the paper name)")
+      ->check(CLI::Validator(NeedsAssignment, "DEFINITION=PRODUCT"));
+  command
+      .add_option("--target", *targets,
+                  "DEFINITION=FILE: the maker file to merge into, a plain file name (default: looked up)")
+      ->check(CLI::Validator(NeedsAssignment, "DEFINITION=FILE"));
+  command.footer(
+      "Exit status: 0 written; 1 a definition or one of its files cannot be read, or the package cannot "
+      "be written; 2 usage error (also a --product or --target that names no definition given, and a "
+      "target that is not a plain file name, which apply would refuse).");
   command.add_flag("-q,--quiet", *quiet, "no progress line on a terminal");
   command.callback([&exitCode, packagePath, definitions, products, targets, quiet] {
     exitCode = 1;
     std::map<std::string, std::string> productOf, targetOf;
-    if (!ParseAssignments(*products, productOf) || !ParseAssignments(*targets, targetOf)) return;
+    if (!ParseAssignments("--product", *products, *definitions, productOf) ||
+        !ParseAssignments("--target", *targets, *definitions, targetOf)) {
+      exitCode = 2;
+      return;
+    }
+    // apply refuses a target with a folder part, a drive or a device name:
+    // such a package would install nothing.
+    for (const auto& [definition, target] : targetOf) {
+      if (!text::IsPlainFileName(target)) {
+        PrintError("--target " + definition + "=" + target + ": not a plain file name (apply would refuse it)");
+        exitCode = 2;
+        return;
+      }
+    }
     std::vector<package::PackageItemSpec> items;
     ProgressLine line("pack", *quiet);
     for (const std::string& argument : *definitions) {
       const std::string path = platform::ArgumentToCp932(argument);
       line.ShowPaper(items.size() + 1, definitions->size(), Split(path).name);
+      if (const std::optional<CommandError> error = CheckInputFile(path)) {
+        PrintError(error->message);
+        return;
+      }
       paperfiles::CPaperDefinition definition(path);
       const bool loaded =
           definition.Open() == paperfiles::CPaperDefinition::OpenResult::kLoaded && definition.GetBody();
       const std::string body = loaded ? *definition.GetBody() : std::string();
       definition.Close();
       if (!loaded) {
-        PrintError("not a usable paper definition: " + path);
+        PrintError("not a usable paper definition: " + platform::DisplayPath(path));
         return;
       }
       std::vector<uint8_t> bytes;

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "command_error.h"
 #include "commands.h"
 #include "console.h"
 #include "env/startup_checks.h"
 #include "folder_changes.h"
 #include "folder_tree.h"
+#include "input_checks.h"
 #include "platform/filesystem.h"
 #include "platform/text_conversion.h"
 #include "platform/win_constants.h"
@@ -21,6 +23,7 @@
 #include "text/sjis.h"
 #include "update/index_repair.h"
 #include "update/paper_updater.h"
+#include "update/run_record.h"
 
 namespace qpm {
 namespace {
@@ -124,7 +127,38 @@ size_t CountFiles(const IndexRepair& repair, std::initializer_list<RepairedFile:
   }));
 }
 
-void PrintRepair(const RepairOptions& options, const IndexRepair& repair, const std::vector<FolderChange>& changes) {
+// Why a repair is not whole, for the exit code, stderr and the JSON error.
+std::optional<CommandError> RepairError(const IndexRepair& repair, size_t listed) {
+  switch (repair.outcome) {
+    case IndexRepair::Outcome::kIndexBusy:
+      return CommandError{"index_busy", OutcomeLine(repair, listed)};
+    case IndexRepair::Outcome::kWriteFailed:
+      return CommandError{"write_failed", OutcomeLine(repair, listed)};
+    case IndexRepair::Outcome::kNoMakerFiles:
+      return CommandError{"no_maker_files", OutcomeLine(repair, listed)};
+    case IndexRepair::Outcome::kWritten:
+    case IndexRepair::Outcome::kAlreadyMatched:
+      break;
+  }
+  // Success for a script means the index lists every maker file as it is.
+  const size_t unreadable = CountFiles(repair, {RepairedFile::State::kKept, RepairedFile::State::kLeftOut});
+  if (unreadable == 0) return std::nullopt;
+  return CommandError{"unreadable_maker_files", std::to_string(unreadable) +
+                                                    (unreadable == 1 ? " maker file cannot" : " maker files cannot") +
+                                                    " be read and " + (unreadable == 1 ? "is" : "are") + " left as " +
+                                                    (unreadable == 1 ? "it is" : "they are")};
+}
+
+nlohmann::json NamesJson(const std::optional<std::vector<std::string>>& names) {
+  if (!names) return nullptr;
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string& name : *names) list.push_back(JsonText(name));
+  return list;
+}
+
+void PrintRepair(const RepairOptions& options, const IndexRepair& repair, const std::vector<FolderChange>& changes,
+                 const std::optional<std::vector<std::string>>& interruptedRun,
+                 const std::optional<CommandError>& error) {
   const size_t listed = CountFiles(repair, {RepairedFile::State::kIndexed, RepairedFile::State::kKept});
   if (options.json) {
     nlohmann::json files = nlohmann::json::array();
@@ -137,14 +171,15 @@ void PrintRepair(const RepairOptions& options, const IndexRepair& repair, const 
                        {"papers", listedFile ? nlohmann::json(file.papers) : nlohmann::json()},
                        {"code", unreadable ? nlohmann::json(static_cast<int>(file.code)) : nlohmann::json()}});
     }
-    nlohmann::json out = {{"ok", repair.Succeeded()},
+    nlohmann::json out = {{"ok", !error},
+                          {"error", ErrorJson(error)},
                           {"outcome", TextOf(kOutcomeKeys, repair.outcome)},
                           {"message", JsonText(OutcomeLine(repair, listed))},
                           {"old_index", TextOf(kOldIndexKeys, repair.oldIndex)},
                           {"files", files},
                           {"aux_folders", {JsonText(repair.auxName1), JsonText(repair.auxName2)}},
                           {"aux_source", TextOf(kAuxSourceKeys, repair.auxSource)},
-                          {"interrupted_run", repair.interruptedRun}};
+                          {"interrupted_run", NamesJson(interruptedRun)}};
     if (options.dryRun) {
       out["dry_run"] = true;
       out["changes"] = ChangesJson(changes);
@@ -162,6 +197,7 @@ void PrintRepair(const RepairOptions& options, const IndexRepair& repair, const 
   }
   if (repair.Succeeded()) {
     PrintLine(OutcomeLine(repair, listed));
+    if (error) PrintError(error->message);
   } else {
     PrintError(OutcomeLine(repair, listed));
   }
@@ -177,41 +213,43 @@ void RunRepair(const RepairOptions& options, int& exitCode) {
     // names only, never a path out of the paper folder.
     for (const std::string* name : {&auxNames->first, &auxNames->second}) {
       if (!text::IsPlainFileName(*name)) {
-        PrintError("--aux-folders: \"" + *name + "\" is not a plain folder name");
+        PrintFailure({"usage", "--aux-folders: \"" + *name + "\" is not a plain folder name"}, options.json);
         exitCode = 2;
         return;
       }
     }
   }
   const std::string folder = WithoutTrailingSeparator(platform::ArgumentToCp932(options.paperFolder));
-  const std::optional<uint32_t> attributes = platform::GetFileAttributes(folder);
-  if (!attributes || !(*attributes & platform::kAttrDirectory)) {
-    PrintError("no folder " + platform::DisplayPath(folder));
+  if (const std::optional<CommandError> error = CheckFolder(folder)) {
+    PrintFailure(*error, options.json);
     return;
   }
 #ifdef _WIN32
   // As before an update: the label designer must not be running (it reads
   // the index), nor its paper library in use. A check that would ask stops.
   if (const env::CheckOutcome checks = env::RunInUseChecks(); !checks.GoOn()) {
-    if (options.json) PrintJson({{"ok", false}, {"message", JsonText(checks.message)}, {"stopped_by", checks.stoppedBy}});
+    PrintFailure({"stopped_by_check", checks.message}, options.json, {{"stopped_by", checks.stoppedBy}});
     return;
   }
 #endif
   // A dry run rebuilds the index of a private copy, so that what the repair
   // does first (an interrupted run's leftovers) happens to the copy too.
   ScratchPaperFolder scratch;
-  if (options.dryRun && !scratch.CopyFrom(folder)) return;
+  if (options.dryRun) {
+    if (const std::optional<CommandError> error = scratch.CopyFrom(folder)) {
+      PrintFailure(*error, options.json);
+      return;
+    }
+  }
   const std::string runFolder = options.dryRun ? scratch.Path() : folder;
+  // Read before the repair takes it away.
+  const std::optional<std::vector<std::string>> interruptedRun = update::ReadRunRecord(runFolder);
   const IndexRepair repair = update::RepairIndex(runFolder, auxNames);
-  const std::vector<FolderChange> changes =
-      options.dryRun ? CompareFolders(folder, runFolder) : std::vector<FolderChange>();
-  PrintRepair(options, repair, changes);
-  // Success for a script means the index lists every maker file as it is.
-  const size_t unreadable = CountFiles(repair, {RepairedFile::State::kKept, RepairedFile::State::kLeftOut});
-  if (repair.Succeeded() && unreadable)
-    PrintError(std::to_string(unreadable) + (unreadable == 1 ? " maker file cannot" : " maker files cannot") +
-               " be read and " + (unreadable == 1 ? "is" : "are") + " left as " + (unreadable == 1 ? "it is" : "they are"));
-  exitCode = repair.Succeeded() && !unreadable ? 0 : 1;
+  const std::vector<FolderChange> changes = options.dryRun ? scratch.Changes() : std::vector<FolderChange>();
+  const size_t listed = CountFiles(repair, {RepairedFile::State::kIndexed, RepairedFile::State::kKept});
+  const std::optional<CommandError> error = RepairError(repair, listed);
+  PrintRepair(options, repair, changes, interruptedRun, error);
+  exitCode = error ? 1 : 0;
 }
 
 }  // namespace

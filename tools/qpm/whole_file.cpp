@@ -3,13 +3,14 @@
 #include "console.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/system_error_text.h"
 
 namespace qpm {
 
 namespace {
 
 bool Failed(const std::string& what, const std::string& path, const platform::Status& status) {
-  PrintError(what + " " + platform::DisplayPath(path) + " (error " + std::to_string(status.Code()) + ")");
+  PrintError(what + " " + platform::DisplayPath(path) + ": " + platform::SystemErrorText(status.Code()));
   return false;
 }
 

@@ -38,12 +38,6 @@ uint32_t LastError() { return posix::ErrnoToWin32(errno); }
 // The failure of an operation on path, from errno.
 FileError LastErrorOn(const std::string& path) { return FileError(LastError(), path); }
 
-// A Win32 code as the answer on path: success for kErrorSuccess.
-Status AnswerOn(uint32_t error, const std::string& path) {
-  if (error == kErrorSuccess) return {};
-  return FileError(error, path);
-}
-
 uint32_t StoredBits(const std::string& native) {
   unsigned char value = 0;
   if (getxattr(native.c_str(), kDosAttributeName, &value, 1) == 1) return value & kStoredBits;

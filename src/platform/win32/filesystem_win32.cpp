@@ -50,12 +50,6 @@ class ScopedHandle {
 // The last error's answer on path.
 FileError LastErrorOn(const std::string& path) { return FileError(::GetLastError(), path); }
 
-// A Win32 code as the answer on path: success for kErrorSuccess.
-Status AnswerOn(uint32_t error, const std::string& path) {
-  if (error == kErrorSuccess) return {};
-  return FileError(error, path);
-}
-
 HANDLE OpenForTimes(const std::string& path, DWORD access) {
   return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
