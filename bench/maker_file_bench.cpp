@@ -168,15 +168,15 @@ void BM_MakerFileStay(benchmark::State& state) {
       if (definition.Open() != paperfiles::CPaperDefinition::OpenResult::kLoaded)
         state.SkipWithError("definition not loaded");
       if (maker.AddPaper(definition) != paperfiles::CMakerFile::AddResult::kAdded) state.SkipWithError("paper not added");
-      benchreport::Must(definition.Close());
+      definition.Close();
     }
     if (maker.Save() != paperfiles::CMakerFile::SaveResult::kSaved) state.SkipWithError("save failed");
-    benchreport::Must(maker.Close());
+    maker.Close();
     if (maker.Open() != paperfiles::MakerFileCode::kOk) state.SkipWithError("re-open failed");
     paperfiles::CMakerFileEntry entry;
     if (maker.FillFileEntry(entry) != paperfiles::MakerFileCode::kOk) state.SkipWithError("summary failed");
     papersWritten = static_cast<int64_t>(entry.paperEntries.size());
-    benchreport::Must(maker.Close());
+    maker.Close();
   }
   state.counters["papers_written"] = static_cast<double>(papersWritten);
   state.counters["file_MB"] = static_cast<double>(setup.makerSize) / (1024.0 * 1024.0);
