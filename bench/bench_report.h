@@ -9,15 +9,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/expected.h"
 #include "platform/filesystem.h"
 #include "platform/posix/native_path.h"
 
 namespace benchreport {
+
+// A benchmark's own file work does not fail on a working disk: where it
+// does, the run ends, saying why.
+inline void Must(const platform::Status& status) {
+  if (status) return;
+  std::fprintf(stderr, "benchmark stopped: %s\n", status.Error().Describe().c_str());
+  std::exit(1);
+}
+template <typename T>
+T Must(platform::Expected<T> answer) {
+  Must(platform::Status(answer));
+  return std::move(*answer);
+}
 
 // Writes out everything the untimed set-up left in memory, so that a timed
 // flush pays for the benchmark's own writes only (a journalling file system

@@ -63,7 +63,7 @@ std::string Body(int number) {
 void PutU32(platform::File& file, uint32_t value) {
   uint8_t field[4];
   platform::WriteU32LE(field, value);
-  file.Write(field, 4);
+  benchreport::Must(file.Write(field, 4));
 }
 
 // Writes the maker file record by record, so that the set-up itself stays
@@ -79,10 +79,10 @@ void WriteMakerFile(const std::string& path, int papers) {
   paperfiles::MakeVersionStamp(stamp);
 
   platform::File file;
-  file.Open(path, platform::OpenMode::kCreate);
-  file.Write(header.data(), header.size());
+  benchreport::Must(file.Open(path, platform::OpenMode::kCreate));
+  benchreport::Must(file.Write(header.data(), header.size()));
   PutU32(file, total);
-  file.Write(stamp.data(), stamp.size());
+  benchreport::Must(file.Write(stamp.data(), stamp.size()));
   PutU32(file, static_cast<uint32_t>(papers));
   std::string block;
   for (const uint32_t offset : offsets) {
@@ -100,12 +100,12 @@ void WriteMakerFile(const std::string& path, int papers) {
     block.append(reinterpret_cast<const char*>(field), 8);
     block += body;
     if (block.size() >= kBlock) {
-      file.Write(block.data(), block.size());
+      benchreport::Must(file.Write(block.data(), block.size()));
       block.clear();
     }
   }
-  file.Write(block.data(), block.size());
-  file.Close();
+  benchreport::Must(file.Write(block.data(), block.size()));
+  benchreport::Must(file.Close());
 }
 
 struct Setup {
@@ -133,15 +133,15 @@ Setup& Prepare(int papers) {
     const std::string path = setup.folder + "\\" + PaperName(number) + ".qps";
     const std::string bytes = paperfiles::BuildDefinitionFile(Body(number), paperfiles::MakePaperVersion(1, 0));
     platform::File file;
-    file.Open(path, platform::OpenMode::kCreate);
-    file.Write(bytes.data(), bytes.size());
-    file.Close();
+    benchreport::Must(file.Open(path, platform::OpenMode::kCreate));
+    benchreport::Must(file.Write(bytes.data(), bytes.size()));
+    benchreport::Must(file.Close());
     setup.definitions.push_back(path);
   }
   platform::File probe;
-  probe.Open(setup.pristine, platform::OpenMode::kRead);
-  setup.makerSize = probe.Length();
-  probe.Close();
+  benchreport::Must(probe.Open(setup.pristine, platform::OpenMode::kRead));
+  setup.makerSize = benchreport::Must(probe.Length());
+  benchreport::Must(probe.Close());
   preparedFor = papers;
   return setup;
 }
@@ -157,7 +157,7 @@ void BM_MakerFileStay(benchmark::State& state) {
   int64_t papersWritten = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (platform::CopyFile(setup.pristine, setup.makerPath) != 0) state.SkipWithError("copy failed");
+    if (!platform::CopyFile(setup.pristine, setup.makerPath)) state.SkipWithError("copy failed");
     benchreport::SettleDisk();
     state.ResumeTiming();
 
@@ -185,23 +185,24 @@ void BM_MakerFileStay(benchmark::State& state) {
 
 void ReadWhole(const std::string& path, std::vector<char>& block) {
   platform::File file;
-  file.Open(path, platform::OpenMode::kRead);
-  while (file.Read(block.data(), block.size()) > 0) {
+  benchreport::Must(file.Open(path, platform::OpenMode::kRead));
+  while (benchreport::Must(file.Read(block.data(), block.size())) > 0) {
   }
-  file.Close();
+  benchreport::Must(file.Close());
 }
 
 enum class Flush { kNo, kYes };
 
 void Copy(const std::string& from, const std::string& to, std::vector<char>& block, Flush flush = Flush::kNo) {
   platform::File source;
-  source.Open(from, platform::OpenMode::kRead);
+  benchreport::Must(source.Open(from, platform::OpenMode::kRead));
   platform::File target;
-  target.Open(to, platform::OpenMode::kCreate);
-  for (size_t n; (n = source.Read(block.data(), block.size())) > 0;) target.Write(block.data(), n);
-  if (flush == Flush::kYes) target.Flush();
-  target.Close();
-  source.Close();
+  benchreport::Must(target.Open(to, platform::OpenMode::kCreate));
+  for (size_t n; (n = benchreport::Must(source.Read(block.data(), block.size()))) > 0;)
+    benchreport::Must(target.Write(block.data(), n));
+  if (flush == Flush::kYes) benchreport::Must(target.Flush());
+  benchreport::Must(target.Close());
+  benchreport::Must(source.Close());
 }
 
 // Five passes: read + write (a copy), read + write (back, flushed once, as a
@@ -212,7 +213,7 @@ void BM_IoFloor(benchmark::State& state) {
   const std::string scratch = setup.folder + "\\scratch";
   for (auto _ : state) {
     state.PauseTiming();
-    if (platform::CopyFile(setup.pristine, setup.makerPath) != 0) state.SkipWithError("copy failed");
+    if (!platform::CopyFile(setup.pristine, setup.makerPath)) state.SkipWithError("copy failed");
     benchreport::SettleDisk();
     state.ResumeTiming();
     Copy(setup.makerPath, scratch, block);

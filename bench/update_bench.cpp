@@ -32,6 +32,7 @@
 #include "paperfiles/index_records.h"
 #include "paperfiles/maker_table.h"
 #include "paperfiles/paper_index.h"
+#include "platform/process_slots.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "update/paper_updater.h"
@@ -64,9 +65,9 @@ std::string Body(const std::string& paperName, const paperfiles::MakerTableRow& 
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
   platform::File file;
-  file.Open(path, platform::OpenMode::kCreate);
-  file.Write(bytes.data(), bytes.size());
-  file.Close();
+  benchreport::Must(file.Open(path, platform::OpenMode::kCreate));
+  benchreport::Must(file.Write(bytes.data(), bytes.size()));
+  benchreport::Must(file.Close());
 }
 
 // The scratch folders and the bytes that every iteration starts from.
@@ -80,7 +81,7 @@ struct Workload {
 
   Workload() {
     const std::string temp = platform::GetTempPath();
-    (void)platform::GetTempFileName(temp, "upb", 0, root);
+    root = benchreport::Must(platform::GetTempFileName(temp, "upb", 0));
     (void)platform::DeleteFile(root);
     (void)platform::CreateDirectory(root);
     paper = root + "\\Paper";
@@ -88,13 +89,11 @@ struct Workload {
     (void)platform::CreateDirectory(paper);
     (void)platform::CreateDirectory(work);
     (void)platform::CreateDirectory(root + "\\temp");
-    platform::SetTempPathForTesting(root + "\\temp\\");
+    platform::CurrentProcessSlots().tempFolder = root + "\\temp\\";
 
-    paperfiles::CPaperIndex index(paper + "\\" + update::kPaperIndexName);
+    paperfiles::IndexModel index;
     (void)index.SetAuxNames(std::string("emf"), std::string("jpg"));
-    index.makers = std::make_unique<paperfiles::CIdNameList>();
-    index.categories = std::make_unique<paperfiles::CIdNameList>();
-    index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(1, "category"));
+    index.ListCategory(std::make_unique<paperfiles::CIdNamePair>(1, "category"));
     const paperfiles::MakerTableRow* table = paperfiles::MakerTable();
     for (int f = 0; f < paperfiles::kMakerTableRows; ++f) {
       const paperfiles::MakerTableRow& row = table[f];
@@ -116,8 +115,7 @@ struct Workload {
       makerEntry->name = row.makerName;
       makerEntry->makerId = f + 1;
       makerEntry->fileEntries.push_back(std::move(fileEntry));
-      index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(f + 1, row.makerName));
-      index.makerEntries.push_back(std::move(makerEntry));
+      index.AddMakerEntry(std::move(makerEntry));
     }
     const auto image = paperfiles::BuildIndexImage(index);
     startFiles[update::kPaperIndexName] = std::string(image->begin(), image->end());
@@ -134,7 +132,7 @@ struct Workload {
   }
 
   ~Workload() {
-    platform::SetTempPathForTesting("");
+    platform::CurrentProcessSlots().tempFolder.clear();
     for (const std::string& folder : {paper, work, root + "\\temp"}) {
       for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*"))
         (void)platform::DeleteFile(folder + "\\" + entry.name);
@@ -179,22 +177,23 @@ void BM_UpdateRun(benchmark::State& state) {
 // Block copy through the platform layer; the destination is written in place.
 uint64_t CopyFile(const std::string& from, const std::string& to, platform::OpenMode toMode, std::vector<char>& block) {
   platform::File in;
-  in.Open(from, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  benchreport::Must(in.Open(from, platform::OpenMode::kRead, platform::ShareMode::kExclusive));
   platform::File out;
-  out.Open(to, toMode, platform::ShareMode::kExclusive);
+  benchreport::Must(out.Open(to, toMode, platform::ShareMode::kExclusive));
   uint64_t total = 0;
-  for (size_t n; (n = in.Read(block.data(), block.size())) > 0; total += n) out.Write(block.data(), n);
-  out.Close();
-  in.Close();
+  for (size_t n; (n = benchreport::Must(in.Read(block.data(), block.size()))) > 0; total += n)
+    benchreport::Must(out.Write(block.data(), n));
+  benchreport::Must(out.Close());
+  benchreport::Must(in.Close());
   return total;
 }
 
 uint64_t ReadFile(const std::string& path, std::vector<char>& block) {
   platform::File in;
-  in.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  benchreport::Must(in.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive));
   uint64_t total = 0;
-  for (size_t n; (n = in.Read(block.data(), block.size())) > 0;) total += n;
-  in.Close();
+  for (size_t n; (n = benchreport::Must(in.Read(block.data(), block.size()))) > 0;) total += n;
+  benchreport::Must(in.Close());
   return total;
 }
 
@@ -204,16 +203,16 @@ uint64_t ReplaceWithCopy(const std::string& from, const std::string& target, pla
                          std::vector<char>& block) {
   const std::string replacement = target + ".floor";
   platform::File in;
-  in.Open(from, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  benchreport::Must(in.Open(from, platform::OpenMode::kRead, platform::ShareMode::kExclusive));
   platform::File out;
-  out.Open(replacement, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  benchreport::Must(out.Open(replacement, platform::OpenMode::kCreate, platform::ShareMode::kExclusive));
   uint64_t total = 0;
-  for (size_t n; (n = in.Read(block.data(), block.size())) > 0; total += n) out.Write(block.data(), n);
-  out.Flush();
-  out.Close();
-  in.Close();
-  if (platform::ReplaceFile(replacement, target, folderFlush) != platform::kErrorSuccess)
-    throw platform::FileError(platform::kErrorWriteFault, target);
+  for (size_t n; (n = benchreport::Must(in.Read(block.data(), block.size()))) > 0; total += n)
+    benchreport::Must(out.Write(block.data(), n));
+  benchreport::Must(out.Flush());
+  benchreport::Must(out.Close());
+  benchreport::Must(in.Close());
+  benchreport::Must(platform::ReplaceFile(replacement, target, folderFlush));
   return total;
 }
 

@@ -9,19 +9,22 @@
 #include <optional>
 #include <vector>
 
-#include "archive/archive_reader.h"
 #include "archive/extraction_driver.h"
-#include "support/scratch_temp_folder.h"
-#include "support/silent_message_boxes.h"
+#include "archive/process_archive_reader.h"
+#include "support/scoped_temp_path.h"
+#include "support/scripted_message_boxes.h"
+#include "support/test_folder.h"
 
 namespace {
 
+// A temporary folder of the target's own, where the work files land and
+// are found again if any is left.
 struct Scratch {
   // Large entries are refused early so a run stays fast; hostile sizes are
   // still checked against the limit.
   Scratch() { archive::SetMaxOriginalSize(1 << 20); }
-  fuzzsupport::ScratchTempFolder temp;
-  fuzzsupport::SilentMessageBoxes boxes;
+  testsupport::TestFolder folder;
+  testsupport::ScopedTempPath temp{folder.Path()};
 };
 
 }  // namespace
@@ -30,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Scratch scratch;
   const uint64_t budget = archive::GetMaxOriginalSize();
   uint64_t told = 0;
-  const std::optional<std::vector<uint8_t>> expanded = archive::ExpandArchiveData(data, size, [&](uint64_t bytesSoFar) {
+  const archive::ArchiveExpansion expanded = archive::ExpandArchiveData(data, size, [&](uint64_t bytesSoFar) {
     // The count only grows, and never past what the budget lets expand.
     if (bytesSoFar <= told || bytesSoFar > budget) __builtin_trap();
     told = bytesSoFar;
   });
   // The last entry is all that is kept, and no entry passes the budget.
-  if (expanded && expanded->size() > budget) __builtin_trap();
-  if (!scratch.temp.Empty()) __builtin_trap();
+  if (expanded.bytes && expanded.bytes->size() > budget) __builtin_trap();
+  if (!testsupport::ListFolder(scratch.folder.Path()).empty()) __builtin_trap();
   return 0;
 }

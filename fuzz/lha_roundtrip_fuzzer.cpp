@@ -9,14 +9,16 @@
 
 #include "archive/extraction_driver.h"
 #include "archive/lha_encoder.h"
-#include "support/scratch_temp_folder.h"
-#include "support/silent_message_boxes.h"
+#include "support/scoped_temp_path.h"
+#include "support/test_folder.h"
 
 namespace {
 
+// A temporary folder of the target's own, where the work files land and
+// are found again if any is left.
 struct Scratch {
-  fuzzsupport::ScratchTempFolder temp;
-  fuzzsupport::SilentMessageBoxes boxes;
+  testsupport::TestFolder folder;
+  testsupport::ScopedTempPath temp{folder.Path()};
 };
 
 }  // namespace
@@ -27,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const archive::LhaMethod methods[] = {archive::LhaMethod::kLh5, archive::LhaMethod::kLh4, archive::LhaMethod::kLh0};
   const std::vector<uint8_t> input(data + 1, data + size);
   const std::vector<uint8_t> archived = archive::EncodeLhaArchive(input, {"fuzz.bin", 0, methods[data[0] % 3]});
-  const std::optional<std::vector<uint8_t>> expanded = archive::ExpandArchiveData(archived.data(), archived.size());
-  if (!expanded || *expanded != input) __builtin_trap();
-  if (scratch.boxes.shown != 0 || !scratch.temp.Empty()) __builtin_trap();
+  const archive::ArchiveExpansion expanded = archive::ExpandArchiveData(archived.data(), archived.size());
+  if (!expanded.bytes || *expanded.bytes != input || !expanded.failureMessage.empty()) __builtin_trap();
+  if (!testsupport::ListFolder(scratch.folder.Path()).empty()) __builtin_trap();
   return 0;
 }

@@ -17,26 +17,17 @@
 #include "package/paper_package.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
-#include "support/fuzz_input.h"
-#include "support/silent_message_boxes.h"
+#include "support/scoped_temp_path.h"
+#include "support/scripted_message_boxes.h"
+#include "support/test_folder.h"
 
 namespace {
 
 class ScratchFolder {
  public:
   ScratchFolder() {
-    if (platform::GetTempFileName(platform::GetTempPath(), "qpf", 0, path_) != 0) __builtin_trap();
-    (void)platform::DeleteFile(path_);
-    if (platform::CreateDirectory(path_) != 0) __builtin_trap();
-    path_ += '\\';
-    if (platform::CreateDirectory(path_ + "a") != 0 || platform::CreateDirectory(TempPath()) != 0) __builtin_trap();
-    platform::SetTempPathForTesting(TempPath());
-  }
-  ~ScratchFolder() {
-    (void)platform::DeleteFile(InputPath());
-    (void)platform::RemoveDirectory(TempPath());
-    (void)platform::RemoveDirectory(path_ + "a");
-    (void)platform::RemoveDirectory(path_);
+    if (!platform::CreateDirectory(path_ + "a") || !platform::CreateDirectory(TempPath())) __builtin_trap();
+    temp_.Point(TempPath());
   }
   const std::string& Path() const { return path_; }
   std::string TempPath() const { return path_ + "a\\b\\"; }
@@ -44,8 +35,10 @@ class ScratchFolder {
   std::string InputPath() const { return path_ + "input.qpm"; }
 
  private:
-  std::string path_;
-  fuzzsupport::SilentMessageBoxes boxes_;
+  testsupport::TestFolder folder_;
+  std::string path_ = folder_.Path() + "\\";
+  testsupport::ScopedTempPath temp_{path_};
+  testsupport::ScriptedMessageBoxes boxes_;  // every box answers at once
 };
 
 // Every entry below the folder, as paths relative to it ("a\\b\\x"); folders
@@ -71,7 +64,7 @@ bool Holds(const std::vector<std::string>& list, const std::string& item) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ScratchFolder scratch;
-  fuzzsupport::WriteFuzzInput(scratch.InputPath(), data, size);
+  testsupport::WriteFileBytes(scratch.InputPath(), testsupport::Bytes(data, data + size));
 
   package::PaperList entries;
   package::CPaperPackage package(scratch.InputPath());

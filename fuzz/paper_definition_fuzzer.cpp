@@ -13,7 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::SpanByteSource source(std::span<const uint8_t>(data, size));
   paperfiles::VersionStamp version{};
-  const paperfiles::DefinitionRead read = paperfiles::ReadDefinition(source, version);
+  const platform::Expected<paperfiles::DefinitionRead> answer = paperfiles::ReadDefinition(source, version);
+  if (!answer) __builtin_trap();  // bytes in memory can always be read
+  const paperfiles::DefinitionRead& read = *answer;
   if (read.bodyTooLarge && read.body) __builtin_trap();
   if (!read.body) return 0;
   const std::string& body = *read.body;

@@ -23,12 +23,12 @@ std::vector<uint8_t> Undated(std::vector<uint8_t> image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  paperfiles::IndexContents index;
+  paperfiles::IndexModel index;
   if (!paperfiles::ReadIndex(platform::BoundedReader(std::span<const uint8_t>(data, size)), index)) return 0;
   const std::optional<std::vector<uint8_t>> image = paperfiles::BuildIndexImage(index);
   if (!image) return 0;  // nothing the index would write back
 
-  paperfiles::IndexContents again;
+  paperfiles::IndexModel again;
   if (!paperfiles::ReadIndex(platform::BoundedReader(*image), again)) __builtin_trap();
   const std::optional<std::vector<uint8_t>> rewritten = paperfiles::BuildIndexImage(again);
   if (!rewritten || Undated(*rewritten) != Undated(*image)) __builtin_trap();

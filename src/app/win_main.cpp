@@ -1,11 +1,13 @@
 // The process entry of the Windows program: takes the current folder out of
 // the library search, names the application after the executable (the
 // caption of the framework's message boxes), then runs the application
-// object's InitInstance and ends.
+// object's InitInstance within the program's last memory boundary
+// (execute/memory_boundary.h) and ends.
 #include <string>
 #include <vector>
 
 #include "app/app_framework.h"
+#include "execute/memory_boundary.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
 #include "platform/win32/windows_api.h"
@@ -36,7 +38,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   platform::SetApplicationName(ExecutableBaseName());
   app::CWinApp* application = app::AfxGetApp();
   if (!application) return -1;
-  application->InitInstance();
+  if (!execute::RunWithinMemoryBoundary([application] { (void)application->InitInstance(); }))
+    return execute::kOutOfMemoryExitCode;
   // No message loop follows and the program sets no exit code of its own.
   return 0;
 }

@@ -37,35 +37,13 @@ bool ToLocalSystemTime(platform::FileTime utc, platform::SystemTime& out) {
 bool ReadArchiveTime(const std::string& path, platform::SystemTime& out) {
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
   if (!attributes || (*attributes & platform::kAttrDirectory)) return false;
-  platform::FileTimes times;
-  if (platform::GetFileTimes(path, times) != platform::kErrorSuccess) return false;
-  return ToLocalSystemTime(times.lastWrite, out);
+  const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(path);
+  return times && ToLocalSystemTime(times->lastWrite, out);
 }
 
 bool ReadHeldArchiveTime(platform::File& archive, platform::SystemTime& out) {
-  try {
-    return ToLocalSystemTime(archive.Times().lastWrite, out);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-}
-
-bool OpenArchive(platform::File& file, const std::string& path) {
-  try {
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
-}
-
-bool Rewind(platform::File& file) {
-  try {
-    file.Seek(0);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
+  const platform::Expected<platform::FileTimes> times = archive.Times();
+  return times && ToLocalSystemTime(times->lastWrite, out);
 }
 
 }  // namespace
@@ -78,7 +56,8 @@ ArchiveError ExtractArchiveFile(ArchiveReader& reader, const std::string& output
   platform::SystemTime archiveTime;
   if (!ReadArchiveTime(archivePath, archiveTime)) return ArchiveError::kArchiveNoTimeStamp;
   platform::File archive;
-  if (!OpenArchive(archive, archivePath)) return ArchiveError::kArchiveCannotAccess;
+  if (!archive.Open(archivePath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite))
+    return ArchiveError::kArchiveCannotAccess;
   platform::FileByteSource source(archive);
   FileSink output(folder + NameAndExtension(outputName), archiveTime);
   return reader.Extract(source, output, progress);
@@ -90,7 +69,7 @@ ArchiveError ExtractArchiveFile(ArchiveReader& reader, platform::File& archive, 
   const platform::CriticalErrorsFailGuard errorMode;
   platform::SystemTime archiveTime;
   if (!ReadHeldArchiveTime(archive, archiveTime)) return ArchiveError::kArchiveNoTimeStamp;
-  if (!Rewind(archive)) return ArchiveError::kArchiveCannotAccess;
+  if (!archive.Seek(0)) return ArchiveError::kArchiveCannotAccess;
   platform::FileByteSource source(archive);
   HeldFileSink sink(output, archiveTime);
   return reader.Extract(source, sink, progress);

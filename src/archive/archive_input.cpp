@@ -43,12 +43,9 @@ bool ArchiveInput::Refill() {
     atEnd_ = true;
     return filled_ > 0;
   }
-  try {
-    filled_ = source_->ReadAt(sourcePosition_, buffer_.data(), buffer_.size());
-  } catch (const platform::FileError&) {
-    readFailed_ = true;
-    filled_ = 0;
-  }
+  const platform::Expected<size_t> read = source_->ReadAt(sourcePosition_, buffer_.data(), buffer_.size());
+  readFailed_ = !read;
+  filled_ = read.ValueOr(0);
   sourcePosition_ += filled_;
   if (filled_ == 0) atEnd_ = true;
   return filled_ > 0;

@@ -20,7 +20,7 @@ bool ArchiveReader::AllocBuffers() {
 }
 
 void ArchiveReader::FreeBuffers() {
-  if (running_) return;
+  if (run_) return;
   input_.Release();
   output_.Release();
   buffersHeld_ = false;
@@ -28,35 +28,19 @@ void ArchiveReader::FreeBuffers() {
 
 ArchiveError ArchiveReader::Extract(platform::ByteSource& archive, ArchiveSink& output,
                                     const ExpansionProgress& progress) {
-  if (const ArchiveError refused = Begin(); refused != ArchiveError::kOk) return refused;
-  sink_ = &output;
-  progress_ = &progress;
+  if (!Ready()) return ArchiveError::kArchiveOutOfMemory;
+  run_.emplace(Run{.sink = output, .progress = progress});
   input_.Open(archive);
   ExpandEntries();
-  End();
-  return result_;
-}
-
-ArchiveError ArchiveReader::Begin() {
-  if (!buffersHeld_ || running_) return ArchiveError::kArchiveOutOfMemory;
-  running_ = true;
-  result_ = ArchiveError::kOk;
-  expandedSoFar_ = 0;
-  entriesSoFar_ = 0;
-  bytesExpanded_ = 0;
-  return ArchiveError::kOk;
+  input_.Close();
+  output_.Abort();
+  const ArchiveError result = run_->result;
+  run_.reset();
+  return result;
 }
 
 void ArchiveReader::ExpandEntries() {
-  while (result_ == ArchiveError::kOk && ReadEntryHeader()) ExpandEntry();
-}
-
-void ArchiveReader::End() {
-  input_.Close();
-  output_.Abort();
-  sink_ = nullptr;
-  progress_ = nullptr;
-  running_ = false;
+  while (run_->result == ArchiveError::kOk && ReadEntryHeader()) ExpandEntry();
 }
 
 ArchiveError ArchiveReader::ShortReadCode() const {
@@ -69,34 +53,34 @@ bool ArchiveReader::ReadEntryHeader() {
   const int size = input_.ReadByte();
   if (size <= 0) {
     // A zero byte or the end of the file ends the archive.
-    if (input_.ReadFailed()) result_ = ArchiveError::kArchiveReadFailed;
+    if (input_.ReadFailed()) run_->result = ArchiveError::kArchiveReadFailed;
     return false;
   }
   const int checksum = input_.ReadByte();
-  headerSize_ = static_cast<size_t>(size);
-  if (checksum < 0 || input_.ReadBlock(header_.data(), headerSize_) < headerSize_) {
-    result_ = ShortReadCode();
+  entry_.size = static_cast<size_t>(size);
+  if (checksum < 0 || input_.ReadBlock(entry_.bytes.data(), entry_.size) < entry_.size) {
+    run_->result = ShortReadCode();
     return false;
   }
   unsigned sum = 0;
-  for (size_t i = 0; i < headerSize_; ++i) sum += header_[i];
+  for (size_t i = 0; i < entry_.size; ++i) sum += entry_.bytes[i];
   if ((sum & 0xFF) != static_cast<unsigned>(checksum)) {
-    result_ = ArchiveError::kArchiveHeaderChecksum;
+    run_->result = ArchiveError::kArchiveHeaderChecksum;
     return false;
   }
-  if (headerSize_ < lha::kMinimumHeaderSize) {
-    result_ = ArchiveError::kArchiveHeaderBroken;
+  if (entry_.size < lha::kMinimumHeaderSize) {
+    run_->result = ArchiveError::kArchiveHeaderBroken;
     return false;
   }
-  compressedSize_ = platform::ReadU32LE(&header_[lha::kCompressedSizeOffset]);
-  originalSize_ = platform::ReadU32LE(&header_[lha::kOriginalSizeOffset]);
-  entryCrc_ = platform::ReadU16LE(&header_[headerSize_ - lha::kCrcFromEnd]);
+  entry_.compressedSize = platform::ReadU32LE(&entry_.bytes[lha::kCompressedSizeOffset]);
+  entry_.originalSize = platform::ReadU32LE(&entry_.bytes[lha::kOriginalSizeOffset]);
+  entry_.crc = platform::ReadU16LE(&entry_.bytes[entry_.size - lha::kCrcFromEnd]);
   return true;
 }
 
 // The method letter '0', '4' or '5', or 0 when the method is none of these.
 char ArchiveReader::MethodLetter() const {
-  const uint8_t* method = &header_[lha::kMethodOffset];
+  const uint8_t* method = &entry_.bytes[lha::kMethodOffset];
   const char letter = static_cast<char>(method[lha::kMethodLetterOffset]);
   const bool templateMatches = method[0] == '-' && method[1] == 'l' && method[2] == 'h' && method[4] == '-';
   if (!templateMatches || (letter != '0' && letter != '4' && letter != '5')) return 0;
@@ -106,18 +90,18 @@ char ArchiveReader::MethodLetter() const {
 // Steps over the extended headers; answers the compressed bytes left after
 // them, or nothing when the chain is broken (the result code is set).
 std::optional<uint64_t> ArchiveReader::SkipExtendedHeaders() {
-  uint64_t left = compressedSize_;
-  unsigned next = platform::ReadU16LE(&header_[headerSize_ - lha::kExtendedSizeFromEnd]);
+  uint64_t left = entry_.compressedSize;
+  unsigned next = platform::ReadU16LE(&entry_.bytes[entry_.size - lha::kExtendedSizeFromEnd]);
   while (next != 0) {
     // The size counts the whole extended header with its own 2-byte size field.
     if (next < 2 || next > left) {
-      result_ = ArchiveError::kArchiveHeaderBroken;
+      run_->result = ArchiveError::kArchiveHeaderBroken;
       return std::nullopt;
     }
     left -= next;
     uint8_t size[2];
     if (!input_.Skip(next - 2) || input_.ReadBlock(size, 2) < 2) {
-      result_ = ShortReadCode();
+      run_->result = ShortReadCode();
       return std::nullopt;
     }
     next = platform::ReadU16LE(size);
@@ -131,63 +115,63 @@ uint64_t ArchiveReader::ExpandData(char letter, uint64_t compressedLeft) {
   uint16_t crc = 0;
   const bool stored = letter == '0';
   if (!stored) decoder_.DecodeStart(input_, compressedLeft);
-  uint32_t remaining = originalSize_;
-  while (remaining > 0 && result_ == ArchiveError::kOk) {
+  uint32_t remaining = entry_.originalSize;
+  while (remaining > 0 && run_->result == ArchiveError::kOk) {
     const size_t n = std::min<uint32_t>(remaining, lha::kDictionarySize);
     // Each block is made where the output buffer will write it from.
     uint8_t* block = output_.Reserve(n);
     if (stored) {
       if (input_.ReadBlock(block, n) < n) {
-        result_ = ShortReadCode();
+        run_->result = ShortReadCode();
         return 0;
       }
       compressedLeft -= std::min<uint64_t>(compressedLeft, n);
     } else if (!decoder_.DecodeBlock(block, n)) {
-      result_ = ArchiveError::kArchiveBadTable;
+      run_->result = ArchiveError::kArchiveBadTable;
       break;
     } else if (input_.ReadFailed()) {
-      result_ = ArchiveError::kArchiveReadFailed;
+      run_->result = ArchiveError::kArchiveReadFailed;
       break;
     }
     if (!output_.Commit(n)) {
-      result_ = ArchiveError::kOutputWriteFailed;
+      run_->result = ArchiveError::kOutputWriteFailed;
       return 0;
     }
     crc = UpdateCrc16(crc, block, n);
     remaining -= static_cast<uint32_t>(n);
-    bytesExpanded_ += n;
-    if (*progress_) (*progress_)(bytesExpanded_);
+    run_->bytesExpanded += n;
+    if (run_->progress) run_->progress(run_->bytesExpanded);
   }
   if (!stored) compressedLeft = decoder_.Finish();
-  if (!output_.Flush() && result_ == ArchiveError::kOk) result_ = ArchiveError::kOutputWriteFailed;
-  if (result_ == ArchiveError::kOk && crc != entryCrc_) result_ = ArchiveError::kOutputChecksumMismatch;
+  if (!output_.Flush() && run_->result == ArchiveError::kOk) run_->result = ArchiveError::kOutputWriteFailed;
+  if (run_->result == ArchiveError::kOk && crc != entry_.crc) run_->result = ArchiveError::kOutputChecksumMismatch;
   return compressedLeft;
 }
 
 void ArchiveReader::ExpandEntry() {
   // Refused before anything is written: the caller may hold the output in
   // memory, and a tiny archive of many entries must not buy unbounded work.
-  if (entriesSoFar_ >= kMaxEntries || originalSize_ > maxOriginalSize_ - expandedSoFar_) {
-    result_ = ArchiveError::kArchiveOutOfMemory;
+  if (run_->entries >= kMaxEntries || entry_.originalSize > maxOriginalSize_ - run_->originalSizes) {
+    run_->result = ArchiveError::kArchiveOutOfMemory;
     return;
   }
-  ++entriesSoFar_;
-  expandedSoFar_ += originalSize_;
-  if (!output_.Begin(*sink_)) {
-    result_ = ArchiveError::kOutputCannotCreate;
+  ++run_->entries;
+  run_->originalSizes += entry_.originalSize;
+  if (!output_.Begin(run_->sink)) {
+    run_->result = ArchiveError::kOutputCannotCreate;
     return;
   }
   uint64_t unread = 0;
   const char letter = MethodLetter();
   if (letter == 0) {
-    result_ = ArchiveError::kArchiveUnknownMethod;
+    run_->result = ArchiveError::kArchiveUnknownMethod;
   } else if (const std::optional<uint64_t> left = SkipExtendedHeaders()) {
     unread = ExpandData(letter, *left);
   }
-  if (!output_.Close() && result_ == ArchiveError::kOk) result_ = ArchiveError::kOutputWriteFailed;
-  if (result_ != ArchiveError::kOk) return;
-  if (!sink_->StampEntry()) {
-    result_ = ArchiveError::kOutputCannotStamp;
+  if (!output_.Close() && run_->result == ArchiveError::kOk) run_->result = ArchiveError::kOutputWriteFailed;
+  if (run_->result != ArchiveError::kOk) return;
+  if (!run_->sink.StampEntry()) {
+    run_->result = ArchiveError::kOutputCannotStamp;
     return;
   }
   // The next header follows the entry's compressed bytes; a file that ends

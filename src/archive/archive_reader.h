@@ -6,8 +6,8 @@
 // messages and pumps no window messages. An ArchiveReader owns its buffers
 // and its state: one extraction runs at a time in it, bracketed by
 // AllocBuffers and FreeBuffers. The program uses one reader for the whole
-// process, through AllocArchiveBuffers, ExtractArchive and
-// FreeArchiveBuffers; the file forms are in archive_file_extraction.h.
+// process (process_archive_reader.h); the file forms are in
+// archive_file_extraction.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +45,7 @@ class ArchiveReader {
   void FreeBuffers();
 
   // Whether an extraction can start: the buffers are held and none runs.
-  bool Ready() const { return buffersHeld_ && !running_; }
+  bool Ready() const { return buffersHeld_ && !run_; }
 
   // Expands every entry of the archive, read from its first byte, into
   // output: each entry begins it anew, so it ends up holding the last one,
@@ -60,11 +60,29 @@ class ArchiveReader {
  private:
   static_assert(ArchiveOutput::kHistory >= HuffmanDecoder::kHistory, "the output buffer keeps the dictionary");
 
-  // Makes ready for one archive; kOk, or the code that refuses it.
-  ArchiveError Begin();
+  // One extraction while it runs: where it goes, who is told, how far it
+  // got against the budget, and its result so far.
+  struct Run {
+    ArchiveSink& sink;
+    const ExpansionProgress& progress;
+    ArchiveError result = ArchiveError::kOk;
+    uint64_t originalSizes = 0;  // the entries' original sizes so far, against the budget
+    uint32_t entries = 0;
+    uint64_t bytesExpanded = 0;  // what the entries have expanded to so far, for progress
+  };
+
+  // The entry being read: its header bytes after the checksum byte, and the
+  // fields taken from them.
+  struct EntryHeader {
+    std::array<uint8_t, 256> bytes{};
+    size_t size = 0;
+    uint32_t compressedSize = 0;
+    uint32_t originalSize = 0;
+    uint16_t crc = 0;
+  };
+
   // Expands entry after entry until the end of the archive or a failure.
   void ExpandEntries();
-  void End();
 
   bool ReadEntryHeader();
   char MethodLetter() const;
@@ -73,39 +91,15 @@ class ArchiveReader {
   void ExpandEntry();
   ArchiveError ShortReadCode() const;
 
+  // The buffers and the decoder, from AllocBuffers to FreeBuffers.
   ArchiveInput input_;
   ArchiveOutput output_;
   HuffmanDecoder decoder_;
   bool buffersHeld_ = false;
-  bool running_ = false;
   uint64_t maxOriginalSize_ = kDefaultMaxOriginalSize;
-  uint64_t expandedSoFar_ = 0;  // original sizes of this archive's entries so far
-  uint32_t entriesSoFar_ = 0;
-  uint64_t bytesExpanded_ = 0;  // what this archive's entries have expanded to so far
 
-  // Set while an extraction runs.
-  ArchiveSink* sink_ = nullptr;
-  const ExpansionProgress* progress_ = nullptr;
-
-  ArchiveError result_ = ArchiveError::kOk;
-  std::array<uint8_t, 256> header_{};
-  size_t headerSize_ = 0;
-  uint32_t compressedSize_ = 0;
-  uint32_t originalSize_ = 0;
-  uint16_t entryCrc_ = 0;
+  std::optional<Run> run_;  // set while an extraction runs
+  EntryHeader entry_;
 };
-
-// The process's one reader, as the program reaches it.
-// AllocBuffers: false when they cannot be had, or when they are already held
-// (an extraction is running).
-bool AllocArchiveBuffers();
-void FreeArchiveBuffers();
-// The file forms of archive_file_extraction.h; kArchiveOutOfMemory without
-// the buffers.
-ArchiveError ExtractArchive(const std::string& outputFolder, const std::string& outputName,
-                            const std::string& archivePath, const ExpansionProgress& progress = {});
-ArchiveError ExtractArchive(platform::File& archive, platform::File& output, const ExpansionProgress& progress = {});
-void SetMaxOriginalSize(uint64_t bytes);
-uint64_t GetMaxOriginalSize();
 
 }  // namespace archive

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "archive/archive_reader.h"
+#include "archive/process_archive_reader.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
-#include "platform/message_box.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
 
@@ -43,20 +43,6 @@ std::string EightHexDigits(uint32_t value) {
   return out;
 }
 
-// Shows a message with the stop icon, task-modal, captioned with the
-// application name.
-void ShowMessageText(const std::string& text) {
-  platform::ShowAppMessageBox(text, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
-}
-
-void ShowMessage(std::string_view format, std::initializer_list<std::string_view> texts = {}) {
-  ShowMessageText(FormatText(format, texts));
-}
-
-void ShowResultMessage(ArchiveError result, const std::string& archivePath, const std::string& outputPath) {
-  ShowMessageText(ResultCodeMessage(result, archivePath, outputPath));
-}
-
 // Everything one call obtains, released on every path when it ends. Each
 // work file is made, written, read and deleted through the one handle that
 // made it.
@@ -77,51 +63,27 @@ class WorkFiles {
   platform::File output;
 };
 
-bool WriteArchiveFile(platform::File& file, const uint8_t* data, size_t size) {
-  try {
-    if (size > 0) file.Write(data, size);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
-}
-
 enum class ReadBack { kOk, kCannotOpen, kNoMemory, kCannotRead };
 
 // The output work file from its start. A file whose end cannot be found is
 // one that cannot be opened for reading.
 ReadBack ReadOutputFile(platform::File& file, std::vector<uint8_t>& bytes) {
-  uint64_t size = 0;
+  const platform::Expected<uint64_t> size = file.SeekToEnd();
+  if (!size) return ReadBack::kCannotOpen;
+  if (!file.Seek(0)) return ReadBack::kCannotRead;
   try {
-    size = file.SeekToEnd();
-  } catch (const platform::FileError&) {
-    return ReadBack::kCannotOpen;
+    bytes.resize(static_cast<size_t>(*size));
+  } catch (const std::bad_alloc&) {
+    return ReadBack::kNoMemory;
+  } catch (const std::length_error&) {
+    return ReadBack::kNoMemory;
   }
-  try {
-    file.Seek(0);
-    try {
-      bytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-      return ReadBack::kNoMemory;
-    } catch (const std::length_error&) {
-      return ReadBack::kNoMemory;
-    }
-    if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) < bytes.size()) return ReadBack::kCannotRead;
-  } catch (const platform::FileError&) {
-    return ReadBack::kCannotRead;
-  }
-  return ReadBack::kOk;
+  if (bytes.empty()) return ReadBack::kOk;
+  const platform::Expected<size_t> read = file.Read(bytes.data(), bytes.size());
+  return read && *read == bytes.size() ? ReadBack::kOk : ReadBack::kCannotRead;
 }
 
-// A work file in the temporary folder, or the message that says why not.
-std::optional<std::string> CreateWorkFile(platform::File& file, const std::string& tempFolder, const char* prefix) {
-  try {
-    return file.CreateTemp(tempFolder, prefix);
-  } catch (const platform::FileError&) {
-    ShowMessage("%s に作業用の一時ファイルが作成できません。", {platform::DisplayPath(tempFolder)});
-    return std::nullopt;
-  }
-}
+ArchiveExpansion Failure(std::string message) { return {std::nullopt, std::move(message)}; }
 
 }  // namespace
 
@@ -136,7 +98,8 @@ std::string ResultCodeMessage(ArchiveError result, const std::string& archivePat
     case ArchiveError::kOutputChecksumMismatch:
       return FormatText("展開ファイル %s のチェックサムが一致しません。", {outputFile});
     case ArchiveError::kOutputOutOfMemory:
-    case ArchiveError::kArchiveOutOfMemory: return FormatText("メモリが不足しています。");
+    case ArchiveError::kArchiveOutOfMemory:
+      return FormatText(kOutOfMemoryMessage);
     case ArchiveError::kArchiveOpenFailed: return FormatText("圧縮ファイル %s のオープンに失敗しました。", {archiveFile});
     case ArchiveError::kArchiveCannotAccess: return FormatText("圧縮ファイル %s にアクセスできません。", {archiveFile});
     case ArchiveError::kArchiveHeaderBroken:
@@ -152,10 +115,9 @@ std::string ResultCodeMessage(ArchiveError result, const std::string& archivePat
   }
 }
 
-std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_t size,
-                                                      const ExpansionProgress& progress) {
+ArchiveExpansion ExpandArchiveData(const uint8_t* data, size_t size, const ExpansionProgress& progress) {
   WorkFiles work;
-  if (!AllocArchiveBuffers()) return std::nullopt;
+  if (!AllocArchiveBuffers()) return Failure(std::string());
   work.buffersHeld = true;
 
   // A folder path that does not fit the system's 260-byte buffer is treated
@@ -163,42 +125,36 @@ std::optional<std::vector<uint8_t>> ExpandArchiveData(const uint8_t* data, size_
   const std::string tempFolder = platform::GetTempPath();
   if (tempFolder.empty() || tempFolder.size() >= platform::kMaxPath) {
     const std::string reason = platform::TempPathProblem();
-    ShowMessageText(std::string("作業用の一時ディレクトリが取得できません。") + (reason.empty() ? "" : "\n" + reason));
-    return std::nullopt;
+    return Failure(std::string("作業用の一時ディレクトリが取得できません。") + (reason.empty() ? "" : "\n" + reason));
   }
-  const std::optional<std::string> archivePath = CreateWorkFile(work.archive, tempFolder, "QMA");
-  if (!archivePath) return std::nullopt;
-  const std::optional<std::string> outputPath = CreateWorkFile(work.output, tempFolder, "QMB");
-  if (!outputPath) return std::nullopt;
+  const std::string noWorkFile =
+      FormatText("%s に作業用の一時ファイルが作成できません。", {platform::DisplayPath(tempFolder)});
+  const platform::Expected<std::string> archivePath = work.archive.CreateTemp(tempFolder, "QMA");
+  if (!archivePath) return Failure(noWorkFile);
+  const platform::Expected<std::string> outputPath = work.output.CreateTemp(tempFolder, "QMB");
+  if (!outputPath) return Failure(noWorkFile);
 
   // The reader is handed the output file itself; its name must still be one.
-  if (text::FindLastBackslash(*outputPath) == std::string::npos) {
-    ShowMessage("%s は名前が不正です。", {platform::DisplayPath(*outputPath)});
-    return std::nullopt;
-  }
+  if (text::FindLastBackslash(*outputPath) == std::string::npos)
+    return Failure(FormatText("%s は名前が不正です。", {platform::DisplayPath(*outputPath)}));
 
-  if (!WriteArchiveFile(work.archive, data, size)) {
-    ShowMessage("%s に書き込めません。", {platform::DisplayPath(*archivePath)});
-    return std::nullopt;
-  }
+  if (size > 0 && !work.archive.Write(data, size))
+    return Failure(FormatText("%s に書き込めません。", {platform::DisplayPath(*archivePath)}));
   const ArchiveError result = ExtractArchive(work.archive, work.output, progress);
-  if (result != ArchiveError::kOk) {
-    ShowResultMessage(result, *archivePath, *outputPath);
-    return std::nullopt;
-  }
+  if (result != ArchiveError::kOk) return Failure(ResultCodeMessage(result, *archivePath, *outputPath));
 
   std::vector<uint8_t> bytes;
   switch (ReadOutputFile(work.output, bytes)) {
-    case ReadBack::kOk: return bytes;
+    case ReadBack::kOk:
+      return {std::move(bytes), std::string()};
     case ReadBack::kCannotOpen:
-      ShowMessage("ファイル %s を開けません。", {platform::DisplayPath(*outputPath)});
-      break;
-    case ReadBack::kNoMemory: ShowMessage("メモリが不足しています。"); break;
+      return Failure(FormatText("ファイル %s を開けません。", {platform::DisplayPath(*outputPath)}));
+    case ReadBack::kNoMemory:
+      return Failure(FormatText(kOutOfMemoryMessage));
     case ReadBack::kCannotRead:
-      ShowMessage("ファイル %s を読み込めません。", {platform::DisplayPath(*outputPath)});
-      break;
+      return Failure(FormatText("ファイル %s を読み込めません。", {platform::DisplayPath(*outputPath)}));
   }
-  return std::nullopt;
+  return Failure(std::string());
 }
 
 }  // namespace archive

@@ -14,36 +14,17 @@ bool ToUtcFileTime(const platform::SystemTime& time, platform::FileTime& utc) {
   return platform::SystemTimeToFileTime(time, local) && platform::LocalFileTimeToFileTime(local, utc);
 }
 
-bool WriteTo(platform::File& file, const uint8_t* data, size_t count) {
-  try {
-    file.Write(data, count);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool FileSink::BeginEntry() {
-  try {
-    file_.Open(path_, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
+  return static_cast<bool>(file_.Open(path_, platform::OpenMode::kCreate, platform::ShareMode::kExclusive));
 }
 
-bool FileSink::Write(const uint8_t* data, size_t count) { return WriteTo(file_, data, count); }
+bool FileSink::Write(const uint8_t* data, size_t count) { return static_cast<bool>(file_.Write(data, count)); }
 
 bool FileSink::EndEntry() {
   if (!file_.IsOpen()) return true;
-  try {
-    file_.Close();
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
+  return static_cast<bool>(file_.Close());
 }
 
 bool FileSink::StampEntry() {
@@ -51,32 +32,24 @@ bool FileSink::StampEntry() {
   if (!ToUtcFileTime(archiveTime_, utc)) return false;
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(path_);
   if (!attributes || (*attributes & platform::kAttrDirectory)) return false;
-  return platform::SetFileTimes(path_, {utc, utc, utc}) == platform::kErrorSuccess;
+  return static_cast<bool>(platform::SetFileTimes(path_, {utc, utc, utc}));
 }
 
 bool HeldFileSink::BeginEntry() {
-  try {
-    // A file that is empty already is not cut: cutting costs the file system
-    // a change even when nothing goes.
-    if (target_.Length() != 0) target_.SetLength(0);
-    target_.Seek(0);
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
+  const platform::Expected<uint64_t> length = target_.Length();
+  if (!length) return false;
+  // A file that is empty already is not cut: cutting costs the file system
+  // a change even when nothing goes.
+  if (*length != 0 && !target_.SetLength(0)) return false;
+  return static_cast<bool>(target_.Seek(0));
 }
 
-bool HeldFileSink::Write(const uint8_t* data, size_t count) { return WriteTo(target_, data, count); }
+bool HeldFileSink::Write(const uint8_t* data, size_t count) { return static_cast<bool>(target_.Write(data, count)); }
 
 bool HeldFileSink::StampEntry() {
   platform::FileTime utc = 0;
   if (!ToUtcFileTime(archiveTime_, utc)) return false;
-  try {
-    target_.SetTimes({utc, utc, utc});
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return true;
+  return static_cast<bool>(target_.SetTimes({utc, utc, utc}));
 }
 
 }  // namespace archive

@@ -1,33 +1,41 @@
-// The process's one archive reader behind the program's static interface:
-// one buffer set per process, as the program has always had.
+#include "archive/process_archive_reader.h"
+
+#include <memory>
+
 #include "archive/archive_file_extraction.h"
 #include "archive/archive_reader.h"
+#include "platform/process_slots.h"
 
 namespace archive {
 namespace {
 
-ArchiveReader& ProcessReader() {
-  static ArchiveReader reader;
-  return reader;
+struct ProcessReader : platform::ProcessObject {
+  ArchiveReader reader;
+};
+
+ArchiveReader& TheReader() {
+  std::unique_ptr<platform::ProcessObject>& slot = platform::CurrentProcessSlots().archiveReader;
+  if (!slot) slot = std::make_unique<ProcessReader>();
+  return static_cast<ProcessReader&>(*slot).reader;
 }
 
 }  // namespace
 
-bool AllocArchiveBuffers() { return ProcessReader().AllocBuffers(); }
+bool AllocArchiveBuffers() { return TheReader().AllocBuffers(); }
 
-void FreeArchiveBuffers() { ProcessReader().FreeBuffers(); }
+void FreeArchiveBuffers() { TheReader().FreeBuffers(); }
 
 ArchiveError ExtractArchive(const std::string& outputFolder, const std::string& outputName,
                             const std::string& archivePath, const ExpansionProgress& progress) {
-  return ExtractArchiveFile(ProcessReader(), outputFolder, outputName, archivePath, progress);
+  return ExtractArchiveFile(TheReader(), outputFolder, outputName, archivePath, progress);
 }
 
 ArchiveError ExtractArchive(platform::File& archive, platform::File& output, const ExpansionProgress& progress) {
-  return ExtractArchiveFile(ProcessReader(), archive, output, progress);
+  return ExtractArchiveFile(TheReader(), archive, output, progress);
 }
 
-void SetMaxOriginalSize(uint64_t bytes) { ProcessReader().SetMaxOriginalSize(bytes); }
+void SetMaxOriginalSize(uint64_t bytes) { TheReader().SetMaxOriginalSize(bytes); }
 
-uint64_t GetMaxOriginalSize() { return ProcessReader().GetMaxOriginalSize(); }
+uint64_t GetMaxOriginalSize() { return TheReader().GetMaxOriginalSize(); }
 
 }  // namespace archive

@@ -23,14 +23,8 @@ int IsPlainFile(const std::string& path) {
 int IsFileLocked(const std::string& folder, const std::string& name) {
   const std::optional<std::string> path = JoinPath(folder, name);
   if (!path || !platform::GetFileAttributes(*path)) return 0;
-  try {
-    platform::File file;
-    file.Open(*path, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
-    file.Abort();
-  } catch (const platform::FileError&) {
-    return 2;
-  }
-  return 0;
+  platform::File file;
+  return file.Open(*path, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive) ? 0 : 2;
 }
 
 }  // namespace env

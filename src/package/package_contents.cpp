@@ -17,14 +17,16 @@ bool IsNewerThanSupported(const paperfiles::StampFields& stamp) {
 }  // namespace
 
 PackageRead ReadPackageContents(platform::ByteSource& source, PackageContents& contents, PaperList& list) {
-  if (source.Length() <= kMinimumRefusedLength) return PackageRead::kRefused;
+  const platform::Expected<uint64_t> length = source.Length();
+  if (!length || *length <= kMinimumRefusedLength) return PackageRead::kRefused;
 
   // Header, the skipped data-area offset and the stamp, read as one block.
   // A file just over the minimum length holds the tag and the stamp's
   // version bytes but not all of the stamp: the missing bytes read as zero
   // (they are never looked at), and the item count is then found missing.
   std::array<uint8_t, kItemCountOffset> prologue{};
-  if (source.ReadAt(0, prologue.data(), prologue.size()) <= kMinimumRefusedLength) return PackageRead::kRefused;
+  const platform::Expected<size_t> read = source.ReadAt(0, prologue.data(), prologue.size());
+  if (!read || *read <= kMinimumRefusedLength) return PackageRead::kRefused;
   if (!paperfiles::HeaderHasTag(prologue.data() + kHeaderOffset, kPackageTag)) return PackageRead::kRefused;
   if (IsNewerThanSupported(paperfiles::ReadStamp(prologue.data() + kStampOffset))) return PackageRead::kNewerVersion;
 

@@ -20,13 +20,13 @@ struct PackageContents {
 
 enum class PackageRead {
   kRead,
-  kRefused,       // a short or foreign file, or one that ends inside a record
+  kRefused,       // a short or foreign file, one that ends inside a record, or one that cannot be read
   kNewerVersion,  // newer than 1.1: nothing is read past the prologue
 };
 
 // Checks the prologue, then appends an item to contents.items and a display
 // entry to list for each item record. Items and entries read before a
-// failure stay. File errors throw platform::FileError.
+// failure stay.
 PackageRead ReadPackageContents(platform::ByteSource& source, PackageContents& contents, PaperList& list);
 
 }  // namespace package

@@ -1,8 +1,8 @@
 // Extraction of a read package: every member of every item is expanded into
 // the work folder "QPMTEMP\" in the temporary folder by the program's one
 // archive expansion (ExpandArchiveData, which tells the caller's progress
-// callback), and each extracted item's entry is pointed at its definition
-// file.
+// callback; its failure's message is shown here), and each extracted item's
+// entry is pointed at its definition file.
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,86 +30,81 @@ bool LiesInDataArea(const CPackageMember& member, uint64_t dataStart, uint64_t p
 }
 
 // Reads the member's stored bytes, plus one zero byte after them (the end of
-// archive mark that the expansion is handed), and expands them.
-std::optional<std::vector<uint8_t>> ReadAndExpand(const CPackageMember& member, platform::File& package,
-                                                  uint64_t dataStart, const archive::ExpansionProgress& progress) {
+// archive mark that the expansion is handed): nothing when the package ends
+// first, a failure when it cannot be read.
+platform::Expected<std::optional<std::vector<uint8_t>>> ReadStored(const CPackageMember& member,
+                                                                   platform::File& package, uint64_t dataStart) {
   std::vector<uint8_t> stored(static_cast<size_t>(member.storedSize) + 1, 0);
-  package.Seek(dataStart + member.dataOffset);
-  if (package.Read(stored.data(), member.storedSize) != member.storedSize) return std::nullopt;
-  return archive::ExpandArchiveData(stored.data(), stored.size(), progress);
+  if (const platform::Expected<uint64_t> at = package.Seek(dataStart + member.dataOffset); !at) return at.Error();
+  const platform::Expected<size_t> read = package.Read(stored.data(), member.storedSize);
+  if (!read) return read.Error();
+  if (*read != member.storedSize) return std::optional<std::vector<uint8_t>>();
+  return std::optional<std::vector<uint8_t>>(std::move(stored));
 }
 
-// While it lives, every box passes through it on to the service it took the
-// place of, and the last box's text is kept: a member's outcome says what its
-// expansion told the user.
-class KeptMessage : public platform::MessageBoxService {
- public:
-  KeptMessage() : next_(platform::CurrentMessageBoxService()) { platform::SetMessageBoxService(this); }
-  ~KeptMessage() override { platform::SetMessageBoxService(&next_); }
-  KeptMessage(const KeptMessage&) = delete;
-  KeptMessage& operator=(const KeptMessage&) = delete;
+// A failure of the extraction, as the program shows it: with the stop icon,
+// task-modal, captioned with the application name.
+void ShowFailure(const std::string& message) {
+  platform::ShowAppMessageBox(message, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
+}
 
-  int Show(const std::string& text, const std::string& caption, unsigned type) override {
-    text_ = text;
-    return next_.Show(text, caption, type);
-  }
-  const std::string& Text() const { return text_; }
-
- private:
-  platform::MessageBoxService& next_;
-  std::string text_;
-};
+// Expands a member's stored bytes; a failure's message is shown.
+archive::ArchiveExpansion Expand(const std::vector<uint8_t>& stored, const archive::ExpansionProgress& progress) {
+  archive::ArchiveExpansion expansion = archive::ExpandArchiveData(stored.data(), stored.size(), progress);
+  if (!expansion.bytes && !expansion.failureMessage.empty()) ShowFailure(expansion.failureMessage);
+  return expansion;
+}
 
 // No member is extracted: the user is told why.
 void RefuseWorkFolder(const std::string& reason) {
-  platform::ShowAppMessageBox(reason.empty() ? "作業用の一時ディレクトリが取得できません。" : reason,
-                              platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
+  ShowFailure(reason.empty() ? "作業用の一時ディレクトリが取得できません。" : reason);
 }
 
 }  // namespace
 
 MemberExtraction CPackageMember::Extract(platform::File& package, const std::string& workFolder,
                                          const archive::ExpansionProgress& progress) const {
-  MemberExtraction result{name, MemberOutcome::kNoPlainName, {}, {}};
-  if (!text::IsPlainFileName(name)) return result;
-  const std::string path = workFolder + name;
-
-  std::optional<uint64_t> dataStart;
-  try {
-    dataStart = package.Position();
-    // An empty member cannot expand to anything; one outside the data area
-    // is never read.
-    if (storedSize == 0) return {name, MemberOutcome::kEmpty, {}, {}};
-    if (!LiesInDataArea(*this, *dataStart, package.Length())) return {name, MemberOutcome::kOutsideDataArea, {}, {}};
-
-    // A file error before the expansion or while writing its result.
-    result.outcome = MemberOutcome::kFileError;
-    platform::File out;
-    out.Open(path, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
-    KeptMessage shown;
-    const std::optional<std::vector<uint8_t>> expanded = ReadAndExpand(*this, package, *dataStart, progress);
-    result.message = shown.Text();
-    const bool written = expanded && !expanded->empty();
-    if (written) {
-      out.Seek(0);
-      out.Write(expanded->data(), expanded->size());
-      // A file left from an earlier member of the same name must not keep
-      // its longer tail.
-      if (out.Length() > expanded->size()) out.SetLength(expanded->size());
-    }
-    out.Close();
-    result.outcome = written ? MemberOutcome::kExtracted : MemberOutcome::kNotExpanded;
-    if (written) result.path = path;
-  } catch (const platform::FileError&) {
-    // The outcome says where it stopped.
-  }
-
-  try {
-    if (dataStart) package.Seek(*dataStart);
-  } catch (const platform::FileError&) {
-    // The next member's own reads report the broken file.
-  }
+  if (!text::IsPlainFileName(name)) return {name, MemberOutcome::kNoPlainName, {}, {}};
+  const platform::Expected<uint64_t> dataStart = package.Position();
+  if (!dataStart) return {name, MemberOutcome::kFileError, {}, {}};
+  // An empty member cannot expand to anything; one outside the data area
+  // is never read.
+  if (storedSize == 0) return {name, MemberOutcome::kEmpty, {}, {}};
+  const platform::Expected<uint64_t> packageLength = package.Length();
+  if (packageLength && !LiesInDataArea(*this, *dataStart, *packageLength))
+    return {name, MemberOutcome::kOutsideDataArea, {}, {}};
+  const MemberExtraction result = packageLength ? ExtractAt(package, *dataStart, workFolder, progress)
+                                                : MemberExtraction{name, MemberOutcome::kFileError, {}, {}};
+  // The next member is read from the same place; where that fails, its own
+  // reads report the broken file.
+  (void)package.Seek(*dataStart);
   return result;
+}
+
+MemberExtraction CPackageMember::ExtractAt(platform::File& package, uint64_t dataStart, const std::string& workFolder,
+                                           const archive::ExpansionProgress& progress) const {
+  // A file error before the expansion or while writing its result.
+  MemberExtraction fileError{name, MemberOutcome::kFileError, {}, {}};
+  const std::string path = workFolder + name;
+  platform::File out;
+  if (!out.Open(path, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive)) return fileError;
+  const platform::Expected<std::optional<std::vector<uint8_t>>> stored = ReadStored(*this, package, dataStart);
+  if (!stored) return fileError;
+  // The member's outcome says what the expansion told the user.
+  const archive::ArchiveExpansion expansion = *stored ? Expand(**stored, progress) : archive::ArchiveExpansion{};
+  fileError.message = expansion.failureMessage;
+  const std::optional<std::vector<uint8_t>>& expanded = expansion.bytes;
+  const bool written = expanded && !expanded->empty();
+  if (written) {
+    if (!out.Seek(0) || !out.Write(expanded->data(), expanded->size())) return fileError;
+    // A file left from an earlier member of the same name must not keep
+    // its longer tail.
+    const platform::Expected<uint64_t> length = out.Length();
+    if (!length || (*length > expanded->size() && !out.SetLength(expanded->size()))) return fileError;
+  }
+  if (!out.Close()) return fileError;
+  if (!written) return {name, MemberOutcome::kNotExpanded, {}, expansion.failureMessage};
+  return {name, MemberOutcome::kExtracted, path, {}};
 }
 
 ItemExtraction CPackageItem::Extract(platform::File& package, const std::string& workFolder,

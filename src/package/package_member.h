@@ -23,10 +23,17 @@ class CPackageMember {
 
   // Expands the member into workFolder + name, through the program's one
   // archive expansion (archive/extraction_driver.h), which tells progress
-  // after every block. The package file must stand at the first byte of the
-  // data area; it is left where it was found.
+  // after every block; a failed expansion's message is shown. The package
+  // file must stand at the first byte of the data area; it is left where it
+  // was found.
   MemberExtraction Extract(platform::File& package, const std::string& workFolder,
                            const archive::ExpansionProgress& progress = {}) const;
+
+ private:
+  // Extract once the member is known to lie in the data area, which starts
+  // at dataStart.
+  MemberExtraction ExtractAt(platform::File& package, uint64_t dataStart, const std::string& workFolder,
+                             const archive::ExpansionProgress& progress) const;
 };
 
 }  // namespace package

@@ -27,9 +27,7 @@ PackageResult CPaperPackage::Open(int mode) {
   mode_ = kModeRead;
   if (file_) file_->Abort();
   auto file = std::make_unique<platform::File>();
-  try {
-    file->Open(packagePath_, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
-  } catch (const platform::FileError&) {
+  if (!file->Open(packagePath_, platform::OpenMode::kRead, platform::ShareMode::kExclusive)) {
     file_.reset();
     return PackageResult::kFailed;
   }
@@ -39,24 +37,22 @@ PackageResult CPaperPackage::Open(int mode) {
 
 PackageResult CPaperPackage::ReadContents(PaperList& list) {
   if (mode_ != kModeRead || !file_ || !file_->IsOpen()) return PackageResult::kFailed;
-  try {
-    platform::File& file = *file_;
-    file.Seek(0);
-    platform::FileByteSource source(file);
-    switch (ReadPackageContents(source, contents_, list)) {
-      case PackageRead::kRefused: return PackageResult::kFailed;
-      case PackageRead::kNewerVersion:
-        platform::ShowMessageBox(kVersionMessage, kVersionCaption, platform::kMbOk);
-        return PackageResult::kFailed;
-      case PackageRead::kRead: break;
-    }
-    // The data area starts where the records end: extraction counts from the
-    // file's position.
-    file.Seek(contents_.dataStart);
-    return PackageResult::kDone;
-  } catch (const platform::FileError&) {
-    return PackageResult::kFailed;
+  platform::File& file = *file_;
+  if (!file.Seek(0)) return PackageResult::kFailed;
+  platform::FileByteSource source(file);
+  switch (ReadPackageContents(source, contents_, list)) {
+    case PackageRead::kRefused:
+      return PackageResult::kFailed;
+    case PackageRead::kNewerVersion:
+      platform::ShowMessageBox(kVersionMessage, kVersionCaption, platform::kMbOk);
+      return PackageResult::kFailed;
+    case PackageRead::kRead:
+      break;
   }
+  // The data area starts where the records end: extraction counts from the
+  // file's position.
+  if (!file.Seek(contents_.dataStart)) return PackageResult::kFailed;
+  return PackageResult::kDone;
 }
 
 PackageResult CPaperPackage::Close() {
@@ -66,14 +62,14 @@ PackageResult CPaperPackage::Close() {
   }
   PackageResult result = PackageResult::kDone;
   if (workFolder_) {
-    try {
-      // Only a folder that is still the private one is emptied: never the
-      // place a link would lead to.
-      if (platform::PreparePrivateFolder(*workFolder_, false) == platform::FolderProblem::kNone)
-        platform::DeleteFilesInFolder(*workFolder_);
+    // Only a folder that is still the private one is emptied: never the
+    // place a link would lead to.
+    const bool emptied = platform::PreparePrivateFolder(*workFolder_, false) != platform::FolderProblem::kNone ||
+                         platform::DeleteFilesInFolder(*workFolder_);
+    if (emptied) {
       (void)platform::RemoveDirectory(*workFolder_);  // one that still holds something stays
       workFolder_.reset();
-    } catch (const platform::FileError&) {
+    } else {
       result = PackageResult::kFailed;
     }
   }

@@ -34,7 +34,7 @@ CAttachmentCopier::FoldersResult CAttachmentCopier::EnsureFolders(int create) {
   for (const std::string* folder : {&auxFolder1_, &auxFolder2_}) {
     if (FolderExists(*folder)) continue;
     if (create != 1 || !FitsPathBuffer(*folder)) return FoldersResult::kMissing;
-    const bool made = platform::CreateDirectory(*folder) == 0;
+    const bool made = static_cast<bool>(platform::CreateDirectory(*folder));
     if (!made && !FolderExists(*folder)) return FoldersResult::kMissing;
     if (made) madeFolders_.insert(*folder);
   }
@@ -49,11 +49,11 @@ void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFo
   const std::string destination = text::JoinFolderAndName(destinationFolder, name, {});
   // A failed copy (missing source, full disk, read-only target) fails
   // nothing; the sink is told.
-  const platform::SystemError error = platform::CopyFile(source, destination, platform::CopyFlush::kFlush);
-  if (error == 0) {
+  const platform::Status copied = platform::CopyFile(source, destination, platform::CopyFlush::kFlush);
+  if (copied) {
     copiedInto_.insert(destinationFolder);
   } else if (uncopied_) {
-    uncopied_->FileNotCopied({source, destination, error});
+    uncopied_->FileNotCopied({source, destination, copied.Code()});
   }
 }
 

@@ -5,9 +5,9 @@
 namespace paperfiles {
 
 std::optional<FileStamp> ReadFileStamp(const std::string& path) {
-  platform::FileTimes times;
-  if (platform::GetFileTimes(path, times) != platform::kErrorSuccess) return std::nullopt;
-  return FileStamp{times.lastWrite, times.creation};
+  const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(path);
+  if (!times) return std::nullopt;
+  return FileStamp{times->lastWrite, times->creation};
 }
 
 }  // namespace paperfiles

@@ -1,5 +1,7 @@
 #include "paperfiles/index_records.h"
 
+#include "text/sjis.h"
+
 namespace paperfiles {
 
 void CIdNameList::Insert(std::unique_ptr<CIdNamePair> pair) {
@@ -13,5 +15,16 @@ void CIdNameList::Insert(std::unique_ptr<CIdNamePair> pair) {
 }
 
 void CIdNameList::Clear() { pairs.clear(); }
+
+void CMakerEntry::ReplaceOrAddFile(std::unique_ptr<CMakerFileEntry> entry) {
+  if (!entry) return;
+  for (auto& fileEntry : fileEntries) {
+    if (text::EqualsNoCase(fileEntry->name, entry->name)) {
+      fileEntry = std::move(entry);  // same place; the old entry is destroyed
+      return;
+    }
+  }
+  fileEntries.push_back(std::move(entry));
+}
 
 }  // namespace paperfiles

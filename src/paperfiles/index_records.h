@@ -85,6 +85,10 @@ class CMakerEntry : public CNamedItem {  // name = maker name
   // Not by name alone: compare the file entries.
   bool operator==(const CMakerEntry&) const = delete;
 
+  // The first file entry of the same file name (without regard to case) is
+  // replaced in its place; otherwise the entry is appended.
+  void ReplaceOrAddFile(std::unique_ptr<CMakerFileEntry> entry);
+
   int32_t makerId = 0;
   std::vector<std::unique_ptr<CMakerFileEntry>> fileEntries;
 };

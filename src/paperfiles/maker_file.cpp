@@ -1,76 +1,54 @@
 #include "paperfiles/maker_file.h"
 
-#include "paperfiles/close_quietly.h"
 #include "paperfiles/maker_file_reader.h"
 #include "platform/filesystem.h"
 #include "text/sjis.h"
 
 namespace paperfiles {
 
-namespace {
-
-using platform::FileError;
-using platform::OpenMode;
-using platform::ShareMode;
-
-}  // namespace
-
-CMakerFile::CMakerFile(std::string path, int replaceEqual)
-    : path_(std::move(path)), store_(replaceEqual), writer_(path_) {}
+CMakerFile::CMakerFile(std::string path, int replaceEqual) : file_(std::move(path)), store_(replaceEqual) {}
 
 CMakerFile::~CMakerFile() {
   // Callers close first; closing here too keeps a forgotten temporary copy
   // from staying behind.
-  if (makerFile_ || store_.InUse()) Close();
+  if (file_.Holds() || store_.InUse()) Close();
 }
 
 MakerFileCode CMakerFile::Open() {
-  makerFile_ = std::make_unique<platform::File>();
-  writer_.Discard();
+  file_.Release();  // a new file that was never saved does not appear
   if (const MakerFileCode code = store_.Open(); code != MakerFileCode::kOk) return code;
 
-  saved_.DropUnlessStampHolds(path_);
-  try {
-    makerFile_->Open(path_, OpenMode::kReadWrite, ShareMode::kExclusive);
-  } catch (const FileError&) {
-    try {
-      if (platform::GetFileAttributes(path_)) {
-        // It exists: a second try, for a failure that passed. A file found
-        // now is loaded, so that a save cannot drop its papers.
-        makerFile_->Open(path_, OpenMode::kReadWrite, ShareMode::kExclusive);
-      } else {
-        // A new maker file is not created empty: its replacement is made now
-        // and held, and the file appears, whole, when it is saved.
-        makerFile_.reset();
-        writer_.HoldNewFile();
-        return MakerFileCode::kOk;
-      }
-    } catch (const FileError&) {
-      makerFile_.reset();
+  saved_.DropUnlessStampHolds(file_.Path());
+  HeldUserFile::HoldResult held = file_.Hold();
+  // A file that is there but could not be opened is tried once more, for a
+  // failure that passed: a file found now is loaded, so that a save cannot
+  // drop its papers.
+  if (held == HeldUserFile::HoldResult::kFailed && platform::GetFileAttributes(file_.Path())) held = file_.Hold();
+  switch (held) {
+    case HeldUserFile::HoldResult::kFailed:
       Close();
       return MakerFileCode::kOpenFailed;
-    }
-  }
-  try {
-    if (saved_.LengthStillHolds(*makerFile_)) {
-      store_.TakeLoaded(saved_.TakeRecords(), *makerFile_);
+    case HeldUserFile::HoldResult::kMissing:
+      // A new maker file is not created empty: its name is held, and the
+      // file appears, whole, when it is saved.
       return MakerFileCode::kOk;
-    }
-  } catch (const FileError&) {
-    // Read from disk, then.
+    case HeldUserFile::HoldResult::kHeld:
+      break;
   }
-  saved_.Forget();
-  return store_.Load(*makerFile_);
+  platform::File& makerFile = *file_.File();
+  if (saved_.LengthStillHolds(makerFile)) {
+    store_.TakeLoaded(saved_.TakeRecords());
+    return MakerFileCode::kOk;
+  }
+  saved_.Forget();  // read from disk, then
+  return store_.Load(makerFile);
 }
 
-bool CMakerFile::HoldsFile() const {
-  const bool held = (makerFile_ && makerFile_->IsOpen()) || writer_.HoldsNewFile();
-  return held && store_.TempCopyIsOpen();
-}
+bool CMakerFile::HoldsFile() const { return file_.Holds() && store_.TempCopyIsOpen(); }
 
 CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
   if (!HoldsFile()) return AddResult::kAddFailed;
-  return store_.Add(definition);
+  return store_.Add(definition, file_.File());
 }
 
 void CMakerFile::SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
@@ -87,25 +65,25 @@ CMakerFile::SaveResult CMakerFile::Save() {
   if (!HoldsFile()) return SaveResult::kSaveFailed;
   saved_.Forget();  // the file may change now; a successful save keeps it again
   MakerSavedState::Recording recording;
-  const SaveResult result = writer_.Save(store_, makerFile_, recording);
-  if (result == SaveResult::kSaved && makerFile_) saved_.Keep(std::move(recording));
+  const SaveResult result = writer_.Save(store_, file_, recording);
+  if (result == SaveResult::kSaved && file_.File()) saved_.Keep(std::move(recording));
   return result;
 }
 
 void CMakerFile::Close() {
-  CloseQuietly(makerFile_);
   // The records the last save wrote stay, in file order, for the next open.
   saved_.KeepRecords(store_.ReleaseRecords());
-  writer_.Discard();  // a new file that was never saved does not appear
+  file_.Release();  // a new file that was never saved does not appear
   store_.Close();
 }
 
 MakerFileCode CMakerFile::FillFileEntry(CMakerFileEntry& entry) {
-  entry.name = text::SplitPath(path_).name;
-  if (!makerFile_ || !makerFile_->IsOpen()) return MakerFileCode::kSummaryReadFailed;
+  entry.name = text::SplitPath(file_.Path()).name;
+  platform::File* makerFile = file_.File();
+  if (!makerFile) return MakerFileCode::kSummaryReadFailed;
   // While the object is open, a saved state describes the file it holds.
   if (saved_.TakeSummary(entry)) return MakerFileCode::kOk;
-  return ReadMakerSummary(*makerFile_, entry);
+  return ReadMakerSummary(*makerFile, entry);
 }
 
 }  // namespace paperfiles

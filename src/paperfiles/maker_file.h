@@ -1,24 +1,23 @@
 #pragma once
 // A maker file (".qpl", layout in maker_file_layout.h) opened for change: the
-// face the updater, the tools and the tests use. It holds the file while it
-// is open and hands each job to its own part: reading to MakerFileReader,
-// the records and the taking rules to MakerRecordStore, writing the new file
-// to MakerFileWriter, and the shortcut for the open right after a save to
-// MakerSavedState.
-#include <cstddef>
-#include <cstdint>
+// face the updater, the tools and the tests use. It holds the file
+// (HeldUserFile: open, or its name held while it is missing) and hands each
+// job to its own part: reading to MakerFileReader, the records, the taking
+// rule and the output order to MakerRecordStore (over MakerRecordList),
+// writing the new file to MakerFileWriter, and the shortcut for the open
+// right after a save to MakerSavedState. The parts are handed the held file
+// for a call; none of them keeps it.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "paperfiles/attachment_copier.h"
+#include "paperfiles/held_user_file.h"
 #include "paperfiles/index_records.h"
 #include "paperfiles/maker_file_code.h"
 #include "paperfiles/maker_file_writer.h"
 #include "paperfiles/maker_record_store.h"
 #include "paperfiles/maker_saved_state.h"
 #include "paperfiles/paper_definition.h"
-#include "platform/file.h"
 
 namespace paperfiles {
 
@@ -32,8 +31,7 @@ class CMakerFile {
   // kOk, or one of the open's codes. After a code the only call that may
   // follow is Close.
   MakerFileCode Open();
-  std::string GetPath() const { return path_; }
-  const std::string& GetTempPath() const { return store_.GetTempPath(); }
+  std::string GetPath() const { return file_.Path(); }
 
   // The answers of AddPaper (the updater passes them on for each paper).
   using AddResult = MakerRecordStore::AddResult;
@@ -64,15 +62,10 @@ class CMakerFile {
   // summary's codes.
   MakerFileCode FillFileEntry(CMakerFileEntry& entry);
 
-  int32_t GetLiveCount() const { return store_.GetLiveCount(); }
-  size_t GetRecordCount() const { return store_.GetRecords().size(); }
-  const std::vector<std::unique_ptr<CPaperRecord>>& GetRecords() const { return store_.GetRecords(); }
-
  private:
   bool HoldsFile() const;
 
-  std::string path_;
-  std::unique_ptr<platform::File> makerFile_;
+  HeldUserFile file_;
   MakerRecordStore store_;
   MakerFileWriter writer_;
   MakerSavedState saved_;

@@ -20,6 +20,7 @@ MakerFileReader::MakerFileReader(platform::BoundedReader in) : in_(std::move(in)
 
 MakerFileReader::Verdict MakerFileReader::Check() {
   platform::BoundedReader& in = in_;
+  if (!in.LengthStatus()) return Verdict::kDamaged;
   if (in.End() <= kMakerMinimumLength) return Verdict::kTooShort;
   // The 144 bytes up to the offset table, or as many as the file holds.
   uint8_t prologue[kMakerOffsetTableOffset] = {};
@@ -49,7 +50,7 @@ bool MakerFileReader::Next(uint8_t (&head)[kRecordHeadSize], std::string& body) 
   const uint32_t size = platform::ReadU32LE(head + kRecordBodySizeOffset);
   if (size > in_.Left()) return false;
   body.resize(size);
-  return in_.Bytes(body.data(), size);
+  return static_cast<bool>(in_.Bytes(body.data(), size));
 }
 
 void AddToSummary(const uint8_t (&head)[kRecordHeadSize], std::string_view body, uint32_t recordNumber,
@@ -73,10 +74,8 @@ void AddToSummary(const uint8_t (&head)[kRecordHeadSize], std::string_view body,
 MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry) {
   try {
     return ReadMakerSummary(platform::BoundedReader(file, 0, MakerFileReader::kFileBufferSize), entry);
-  } catch (const platform::FileError&) {
-    return MakerFileCode::kSummaryReadFailed;
   } catch (const std::bad_alloc&) {
-    return MakerFileCode::kSummaryBufferNotObtained;
+    return MakerFileCode::kSummaryBufferNotObtained;  // the reader's buffer, as below
   }
 }
 
@@ -96,21 +95,17 @@ MakerFileCode ReadMakerSummary(platform::BoundedReader in, CMakerFileEntry& entr
       AddToSummary(head, body, i, entry);
     }
     return MakerFileCode::kOk;
-  } catch (const platform::FileError&) {
-    return MakerFileCode::kSummaryReadFailed;
   } catch (const std::bad_alloc&) {
+    // A paper's data cannot be had in memory: the summary's own code for it.
     return MakerFileCode::kSummaryBufferNotObtained;
   }
 }
 
 MakerFileCode ReadMakerSummaryAt(const std::string& path, CMakerFileEntry& entry) {
-  try {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    return ReadMakerSummary(file, entry);
-  } catch (const platform::FileError&) {
+  platform::File file;
+  if (!file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite))
     return MakerFileCode::kSummaryReadFailed;
-  }
+  return ReadMakerSummary(file, entry);
 }
 
 }  // namespace paperfiles

@@ -25,8 +25,8 @@ class MakerFileReader {
 
   enum class Verdict { kOk, kTooShort, kBadTag, kDamaged };
 
-  // Reads and checks the prologue and skips the offset table. File errors throw
-  // platform::FileError.
+  // Reads and checks the prologue and skips the offset table; a file that
+  // cannot be read is kDamaged.
   explicit MakerFileReader(platform::File& file, size_t bufferSize = kFileBufferSize);
   // The same over the maker file's bytes from the reader's position on.
   explicit MakerFileReader(platform::BoundedReader in);
@@ -35,7 +35,8 @@ class MakerFileReader {
   // The number of records the file announces (0 unless the verdict is kOk).
   uint32_t Count() const { return count_; }
 
-  // The next record's head and body; false when the file cannot hold them.
+  // The next record's head and body; false when the file cannot hold them,
+  // or cannot be read.
   bool Next(uint8_t (&head)[kRecordHeadSize], std::string& body);
 
  private:
@@ -52,10 +53,10 @@ void AddToSummary(const uint8_t (&head)[kRecordHeadSize], std::string_view body,
                   CMakerFileEntry& entry);
 
 // Summarises the maker file open in file into an empty entry (whose name the
-// caller sets): kOk, or one of the summary's codes.
+// caller sets): kOk, or one of the summary's codes (a file that cannot be
+// read is kSummaryReadFailed).
 MakerFileCode ReadMakerSummary(platform::File& file, CMakerFileEntry& entry);
-// The same over the maker file's bytes (a file error is kSummaryReadFailed
-// too).
+// The same over the maker file's bytes.
 MakerFileCode ReadMakerSummary(platform::BoundedReader in, CMakerFileEntry& entry);
 // The same for the maker file at path, opened for reading only and with
 // writers shut out just for the read, so that a folder that may not be

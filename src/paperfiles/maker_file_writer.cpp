@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "paperfiles/close_quietly.h"
 #include "paperfiles/maker_file_layout.h"
 #include "paperfiles/maker_file_prologue.h"
 #include "platform/byte_writer.h"
@@ -15,75 +14,57 @@ namespace paperfiles {
 
 namespace {
 
-using platform::FileError;
-
 constexpr uint64_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 
 std::string FolderOf(const std::string& path) { return text::SplitPath(path).folder; }
 
 }  // namespace
 
-void MakerFileWriter::HoldNewFile() {
-  replacement_ = std::make_unique<ReplacementFile>(path_);
-  replacement_->Create();
-}
-
-MakerFileWriter::SaveResult MakerFileWriter::Save(MakerRecordStore& store, std::unique_ptr<platform::File>& makerFile,
+MakerFileWriter::SaveResult MakerFileWriter::Save(MakerRecordStore& store, HeldUserFile& file,
                                                   MakerSavedState::Recording& recording) {
-  std::vector<size_t> order;
-  try {
-    store.FillTempCopy();
-    order = store.OutputOrder();
-    if (!replacement_) HoldNewFile();
-  } catch (const FileError&) {
-    replacement_.reset();
-    return SaveResult::kSaveFailed;  // nothing was written
-  } catch (const std::bad_alloc&) {
-    replacement_.reset();
-    return SaveResult::kSaveFailed;
-  }
-
-  // No paper: the file gets the empty form and the save counts as failed.
-  const bool nothingToWrite = store.GetLiveCount() < 1;
   bool written = false;
   try {
-    platform::File& out = replacement_->File();
-    out.Seek(0);
-    out.SetLength(0);  // a replacement made by Open may have been written before
-    if (nothingToWrite) {
-      WriteEmptyForm(out);
-      written = true;
-    } else {
-      written = WriteRecords(out, store, order, recording);
-    }
-    if (written) {
-      replacement_->Finish();
-      // The new papers' files reach the disk before the file that lists them.
-      if (attachmentCopier_) attachmentCopier_->FlushCopies();
-    }
-  } catch (const FileError&) {
-    written = false;
+    written = WriteReplacement(store, file, recording);
   } catch (const std::bad_alloc&) {
-    written = false;
+    // The order, or a record's bytes, cannot be had in memory: the save
+    // fails, as for a buffer that cannot be obtained.
   }
-  if (!written || PutReplacementInPlace(makerFile, recording) != 0) {
-    // The maker file was never touched: the new content just goes.
-    replacement_.reset();
+  if (!written) {
+    file.DiscardReplacement();  // the maker file was never touched
     return SaveResult::kSaveFailed;
   }
-  return nothingToWrite ? SaveResult::kSaveFailed : SaveResult::kSaved;
+  if (!file.PutReplacementInPlace(folderFlush_, HeldUserFile::AfterReplace::kHoldAgain)) return SaveResult::kSaveFailed;
+  recording.Placed(file.Stamp());
+  // No paper: the file got the empty form, and the save counts as failed.
+  return store.List().LiveCount() < 1 ? SaveResult::kSaveFailed : SaveResult::kSaved;
 }
 
-void MakerFileWriter::WriteEmptyForm(platform::File& out) {
-  platform::ByteWriter writer(out, 0);
-  WriteMakerPrologue(writer, 0, {0});
-  writer.Flush();
+bool MakerFileWriter::WriteReplacement(MakerRecordStore& store, HeldUserFile& file,
+                                       MakerSavedState::Recording& recording) {
+  if (!store.FillTempCopy(file.File())) return false;
+  const std::vector<size_t> order = store.List().OutputOrder();
+  const platform::Expected<platform::File*> replacement = file.Replacement();
+  if (!replacement) return false;
+  platform::File& out = **replacement;
+  // A replacement made by Open may have been written before.
+  if (!out.Seek(0) || !out.SetLength(0)) return false;
+  if (store.List().LiveCount() < 1) {
+    platform::ByteWriter writer(out, 0);
+    WriteMakerPrologue(writer, 0, {0});
+    if (!writer.Flush()) return false;
+  } else if (!WriteRecords(out, store, order, recording)) {
+    return false;
+  }
+  if (!file.FinishReplacement()) return false;
+  // The new papers' files reach the disk before the file that lists them.
+  if (attachmentCopier_) attachmentCopier_->FlushCopies();
+  return true;
 }
 
 bool MakerFileWriter::WriteRecords(platform::File& file, MakerRecordStore& store, const std::vector<size_t>& order,
                                    MakerSavedState::Recording& recording) {
-  const std::vector<std::unique_ptr<CPaperRecord>>& records = store.GetRecords();
-  const auto count = static_cast<size_t>(store.GetLiveCount());
+  const std::vector<std::unique_ptr<CPaperRecord>>& records = store.List().Records();
+  const auto count = static_cast<size_t>(store.List().LiveCount());
   std::vector<uint32_t> offsets;
   offsets.reserve(count + 1);
   offsets.push_back(0);
@@ -111,36 +92,14 @@ bool MakerFileWriter::WriteRecords(platform::File& file, MakerRecordStore& store
         platform::ReadU32LE(reinterpret_cast<const uint8_t*>(recordBytes.data()) + kRecordBodySizeOffset);
     if (size + kRecordHeadSize != recordBytes.size()) return false;
     out.Raw(recordBytes.data(), recordBytes.size());
+    if (out.Failed()) return false;
     recording.Written(index, recordBytes);
     if (attachmentCopier_ && !record.sourcePath.empty()) {
       const std::string_view body = std::string_view(recordBytes).substr(kRecordHeadSize);
       attachmentCopier_->CopyAttachments(body, FolderOf(record.sourcePath));
     }
   }
-  out.Flush();
-  return true;
-}
-
-uint32_t MakerFileWriter::PutReplacementInPlace(std::unique_ptr<platform::File>& makerFile,
-                                                MakerSavedState::Recording& recording) {
-  // The old file is let go only for the instant of the replace: Windows
-  // cannot replace a file that is held open without sharing.
-  const bool existed = makerFile && makerFile->IsOpen();
-  CloseQuietly(makerFile);
-  const uint32_t error = replacement_->Replace(folderFlush_);
-  if (error == 0) {
-    replacement_.reset();
-    recording.Placed(ReadFileStamp(path_));  // before anyone else can hold it
-  }
-  if (error == 0 || existed) {
-    makerFile = std::make_unique<platform::File>();
-    try {
-      makerFile->Open(path_, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
-    } catch (const FileError&) {
-      makerFile.reset();  // someone took it meanwhile: later saves fail
-    }
-  }
-  return error;
+  return static_cast<bool>(out.Flush());
 }
 
 }  // namespace paperfiles

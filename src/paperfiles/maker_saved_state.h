@@ -15,7 +15,7 @@
 
 #include "paperfiles/file_stamp.h"
 #include "paperfiles/index_records.h"
-#include "paperfiles/maker_record_store.h"
+#include "paperfiles/maker_record_list.h"
 #include "platform/file.h"
 
 namespace paperfiles {
@@ -52,9 +52,13 @@ class MakerSavedState {
   // changed it before): drops the state unless it has records and the file
   // shows the saved stamp.
   void DropUnlessStampHolds(const std::string& path);
-  // The open, once it holds the file: whether it has the saved length.
-  // Throws FileError.
-  bool LengthStillHolds(platform::File& file) const { return state_ && file.Length() == state_->length; }
+  // The open, once it holds the file: whether it has the saved length (a
+  // length that cannot be had does not).
+  bool LengthStillHolds(platform::File& file) const {
+    if (!state_) return false;
+    const platform::Expected<uint64_t> length = file.Length();
+    return length && *length == state_->length;
+  }
   // The saved records, in file order, for the open; Close gives them back.
   std::vector<std::unique_ptr<CPaperRecord>> TakeRecords();
   // At close: takes the written records back out of the closing file's list,

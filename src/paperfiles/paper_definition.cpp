@@ -18,37 +18,39 @@ bool IsRefusedDefinitionVersion(const VersionStamp& version) {
 CPaperDefinition::OpenResult CPaperDefinition::Open() {
   version_.fill(0);
   body_.reset();
-  try {
-    file_.Open(path_, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
-  } catch (const platform::FileError&) {
-    return OpenResult::kNotLoaded;
-  }
+  if (!file_.Open(path_, platform::OpenMode::kRead, platform::ShareMode::kExclusive)) return OpenResult::kNotLoaded;
   return Load();
 }
 
-DefinitionRead ReadDefinition(platform::ByteSource& source, VersionStamp& version) {
-  if (source.Length() <= kDefinitionBodyOffset) return {};
+platform::Expected<DefinitionRead> ReadDefinition(platform::ByteSource& source, VersionStamp& version) {
+  const platform::Expected<uint64_t> length = source.Length();
+  if (!length) return length.Error();
+  if (*length <= kDefinitionBodyOffset) return DefinitionRead{};
   uint8_t prologue[kDefinitionBodyOffset + 4] = {};
   // A short read leaves the missing part of the size field zero.
-  source.ReadAt(0, prologue, sizeof prologue);
-  if (!HeaderHasTag(prologue, kDefinitionTag)) return {};
+  if (const platform::Expected<size_t> read = source.ReadAt(0, prologue, sizeof prologue); !read) return read.Error();
+  if (!HeaderHasTag(prologue, kDefinitionTag)) return DefinitionRead{};
   std::copy(prologue + kDefinitionVersionOffset, prologue + kDefinitionBodyOffset, version.begin());
-  if (IsRefusedDefinitionVersion(version)) return {};
+  if (IsRefusedDefinitionVersion(version)) return DefinitionRead{};
 
   const uint32_t size = platform::ReadU32LE(prologue + kDefinitionBodyOffset);
-  if (size > kMaxDefinitionBodySize) return {.body = std::nullopt, .bodyTooLarge = true};
+  if (size > kMaxDefinitionBodySize) return DefinitionRead{.body = std::nullopt, .bodyTooLarge = true};
   std::string body(size, '\0');
   // The part of a body that the file does not hold stays zero.
-  source.ReadAt(kDefinitionBodyOffset, reinterpret_cast<uint8_t*>(body.data()), body.size());
-  return {.body = std::move(body)};
+  if (const platform::Expected<size_t> read =
+          source.ReadAt(kDefinitionBodyOffset, reinterpret_cast<uint8_t*>(body.data()), body.size());
+      !read)
+    return read.Error();
+  return DefinitionRead{.body = std::move(body)};
 }
 
 CPaperDefinition::OpenResult CPaperDefinition::Load() {
   try {
     platform::FileByteSource source(file_);
-    DefinitionRead read = ReadDefinition(source, version_);
-    if (read.bodyTooLarge) return OpenResult::kBodyTooLarge;
-    std::optional<std::string>& body = read.body;
+    platform::Expected<DefinitionRead> read = ReadDefinition(source, version_);
+    if (!read) return OpenResult::kNotLoaded;
+    if (read->bodyTooLarge) return OpenResult::kBodyTooLarge;
+    std::optional<std::string>& body = read->body;
     if (!body) return OpenResult::kNotLoaded;
     makerName_ = BodyText(*body, kBodyMakerNameOffset);
     makerId_ = BodyI32(*body, kBodyMakerIdOffset);
@@ -56,19 +58,17 @@ CPaperDefinition::OpenResult CPaperDefinition::Load() {
     categoryId_ = BodyI32(*body, kBodyCategoryIdOffset);
     body_ = std::move(body);
     return OpenResult::kLoaded;
-  } catch (const platform::FileError&) {
-    return OpenResult::kNotLoaded;
   } catch (const std::bad_alloc&) {
+    // The body cannot be had in memory: the definition is not loaded, as
+    // for any definition that cannot be read.
     return OpenResult::kNotLoaded;
   }
 }
 
 void CPaperDefinition::Close() {
-  try {
-    file_.Close();
-  } catch (const platform::FileError&) {
-    // The file is closed all the same; nothing was written to it.
-  }
+  // Only read: a close that reports a failure has closed the file all the
+  // same.
+  (void)file_.Close();
 }
 
 }  // namespace paperfiles

@@ -11,6 +11,7 @@
 
 #include "paperfiles/file_header.h"
 #include "platform/byte_source.h"
+#include "platform/expected.h"
 #include "platform/file.h"
 
 namespace paperfiles {
@@ -71,7 +72,7 @@ struct DefinitionRead {
 
 // Reads a definition file's bytes. version receives the stored version once
 // the tag matched. A short file reads as if zero-filled to the body's size.
-// File errors throw platform::FileError.
-DefinitionRead ReadDefinition(platform::ByteSource& source, VersionStamp& version);
+// Fails when the source cannot be read.
+platform::Expected<DefinitionRead> ReadDefinition(platform::ByteSource& source, VersionStamp& version);
 
 }  // namespace paperfiles

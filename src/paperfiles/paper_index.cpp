@@ -101,8 +101,9 @@ void WriteMakerEntry(platform::ByteWriter& out, const CMakerEntry& maker, uint32
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> BuildIndexImage(const IndexContents& index) {
-  if (!index.makers || !index.categories || index.makerEntries.empty() || !index.auxName1 || !index.auxName2) {
+std::optional<std::vector<uint8_t>> BuildIndexImage(const IndexModel& index) {
+  if (!index.Makers() || !index.Categories() || index.MakerEntries().empty() || !index.AuxName1() ||
+      !index.AuxName2()) {
     return std::nullopt;
   }
   platform::ByteWriter out;
@@ -118,20 +119,20 @@ std::optional<std::vector<uint8_t>> BuildIndexImage(const IndexContents& index) 
   out.U32(0);  // main offset
 
   const uint64_t makersStart = out.BeginRecord();
-  WriteIdNameList(out, *index.makers);
+  WriteIdNameList(out, *index.Makers());
   out.EndRecord(makersStart);
   const uint64_t categoriesStart = out.BeginRecord();
-  WriteIdNameList(out, *index.categories);
+  WriteIdNameList(out, *index.Categories());
   out.EndRecord(categoriesStart);
 
   const uint64_t mainStart = out.BeginRecord();
-  out.Text(*index.auxName1);
-  out.Text(*index.auxName2);
+  out.Text(*index.AuxName1());
+  out.Text(*index.AuxName2());
   const uint64_t tallyOffset = out.Position();
   out.U32(0);
-  out.I32(static_cast<int32_t>(index.makerEntries.size()));
+  out.I32(static_cast<int32_t>(index.MakerEntries().size()));
   uint32_t tallyTotal = 0;
-  for (const auto& maker : index.makerEntries) WriteMakerEntry(out, *maker, tallyTotal);
+  for (const auto& maker : index.MakerEntries()) WriteMakerEntry(out, *maker, tallyTotal);
   out.EndRecord(mainStart);
   out.PutU32At(tallyOffset, tallyTotal);
 
@@ -144,23 +145,17 @@ std::optional<std::vector<uint8_t>> BuildIndexImage(const IndexContents& index) 
   return std::move(out.Bytes());
 }
 
-CPaperIndex::CPaperIndex(std::string indexPath) : path(std::move(indexPath)) {}
-
-CPaperIndex::~CPaperIndex() = default;
-
-bool ReadIndex(platform::File& file, IndexContents& contents) {
+bool ReadIndex(platform::File& file, IndexModel& model) {
   try {
-    return ReadIndex(platform::BoundedReader(file), contents);
-  } catch (const platform::FileError&) {
-    return false;
+    return ReadIndex(platform::BoundedReader(file), model);
   } catch (const std::bad_alloc&) {
-    return false;
+    return false;  // the reader's buffer, as below
   }
 }
 
-bool ReadIndex(platform::BoundedReader in, IndexContents& contents) {
+bool ReadIndex(platform::BoundedReader in, IndexModel& model) {
   try {
-    if (in.Left() <= kIndexMinimumLength) return false;
+    if (!in.LengthStatus() || in.Left() <= kIndexMinimumLength) return false;
     FileHeader header;
     VersionStamp stamp;
     if (!in.Bytes(header.data(), header.size()) || !in.Skip(4) || !in.Bytes(stamp.data(), stamp.size())) return false;
@@ -168,160 +163,105 @@ bool ReadIndex(platform::BoundedReader in, IndexContents& contents) {
     if (ReadStamp(stamp.data()).secondMajor > kHighestIndexSecondMajor) return false;
 
     if (!in.Skip(12)) return false;  // the three section offsets: the reader walks the fields instead
-    if (!contents.makers) contents.makers = std::make_unique<CIdNameList>();
-    if (!ReadIdNameList(in, *contents.makers)) return false;
-    if (!contents.categories) contents.categories = std::make_unique<CIdNameList>();
-    if (!ReadIdNameList(in, *contents.categories)) return false;
+    if (!model.makers_) model.makers_ = std::make_unique<CIdNameList>();
+    if (!ReadIdNameList(in, *model.makers_)) return false;
+    if (!model.categories_) model.categories_ = std::make_unique<CIdNameList>();
+    if (!ReadIdNameList(in, *model.categories_)) return false;
 
     std::string name1;
     std::string name2;
     if (!in.Skip(4) || !in.Text(name1) || !in.Text(name2) || !in.Skip(4)) return false;
-    contents.auxName1 = std::move(name1);
-    contents.auxName2 = std::move(name2);
+    model.auxName1_ = std::move(name1);
+    model.auxName2_ = std::move(name2);
 
     int32_t makerCount = 0;
     if (!in.Count(makerCount, kMakerEntryMinimumSize)) return false;
     for (int32_t i = 0; i < makerCount; ++i) {
-      contents.makerEntries.push_back(std::make_unique<CMakerEntry>());
-      if (!ReadMakerEntry(in, *contents.makerEntries.back())) return false;
+      // Listed as the file lists it: the makers list is not touched.
+      model.makerEntries_.push_back(std::make_unique<CMakerEntry>());
+      if (!ReadMakerEntry(in, *model.makerEntries_.back())) return false;
     }
     return true;
-  } catch (const platform::FileError&) {
-    return false;
   } catch (const std::bad_alloc&) {
+    // A name that cannot be had in memory makes the read fail, as the index
+    // has it.
     return false;
   }
 }
 
-CPaperIndex::HoldResult CPaperIndex::Hold() {
-  readFromDisk_ = false;
-  replacement_.reset();
-  auto file = std::make_unique<platform::File>();
-  try {
-    file->Open(path, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
-  } catch (const platform::FileError&) {
-    // A file that is there but cannot be opened is not a missing index.
-    if (platform::GetFileAttributes(path)) return HoldResult::kFailed;
-    try {
-      replacement_ = std::make_unique<ReplacementFile>(path);
-      replacement_->Create();
-    } catch (const platform::FileError&) {
-      replacement_.reset();
-      return HoldResult::kFailed;
-    }
-    return HoldResult::kMissing;
-  }
-  indexFile = std::move(file);
-  return HoldResult::kOpened;
-}
+CPaperIndex::~CPaperIndex() = default;
 
 CPaperIndex::OpenResult CPaperIndex::Open() {
-  switch (Hold()) {
-    case HoldResult::kFailed: return OpenResult::kOpenFailed;
-    case HoldResult::kMissing: return OpenResult::kCreatedEmpty;
-    case HoldResult::kOpened: break;
+  readFromDisk_ = false;
+  switch (file_.Hold()) {
+    case HeldUserFile::HoldResult::kFailed:
+      return OpenResult::kOpenFailed;
+    case HeldUserFile::HoldResult::kMissing:
+      return OpenResult::kCreatedEmpty;
+    case HeldUserFile::HoldResult::kHeld:
+      break;
   }
   if (Load() != LoadResult::kLoaded) {
-    indexFile->Abort();
-    indexFile.reset();
+    file_.Release();
     return OpenResult::kOpenFailed;
   }
   readFromDisk_ = true;
   return OpenResult::kOpened;
 }
 
-CPaperIndex::RebuildOpenResult CPaperIndex::OpenForRebuild(IndexContents& old) {
-  switch (Hold()) {
-    case HoldResult::kFailed: return RebuildOpenResult::kOpenFailed;
-    case HoldResult::kMissing: return RebuildOpenResult::kMissing;
-    case HoldResult::kOpened: break;
+CPaperIndex::RebuildOpenResult CPaperIndex::OpenForRebuild(IndexModel& old) {
+  readFromDisk_ = false;
+  switch (file_.Hold()) {
+    case HeldUserFile::HoldResult::kFailed:
+      return RebuildOpenResult::kOpenFailed;
+    case HeldUserFile::HoldResult::kMissing:
+      return RebuildOpenResult::kMissing;
+    case HeldUserFile::HoldResult::kHeld:
+      break;
   }
   const LoadResult loaded = Load();
-  old = std::move(static_cast<IndexContents&>(*this));
-  FreeModel();
+  old = std::move(static_cast<IndexModel&>(*this));
+  Clear();
   return loaded == LoadResult::kLoaded ? RebuildOpenResult::kReadWhole : RebuildOpenResult::kReadInPart;
 }
 
 CPaperIndex::LoadResult CPaperIndex::Load() {
-  if (!indexFile) return LoadResult::kLoadFailed;
-  return ReadIndex(*indexFile, *this) ? LoadResult::kLoaded : LoadResult::kLoadFailed;
+  platform::File* file = file_.File();
+  if (!file) return LoadResult::kLoadFailed;
+  return ReadIndex(*file, *this) ? LoadResult::kLoaded : LoadResult::kLoadFailed;
 }
 
-uint32_t CPaperIndex::Save() {
-  if (!indexFile && !replacement_) return 0;
+std::optional<uint32_t> CPaperIndex::Save() {
+  if (!file_.Holds()) return std::nullopt;
   try {
-    const auto image = BuildIndexImage(*this);
-    if (!image) return 0;
-    if (!replacement_) replacement_ = std::make_unique<ReplacementFile>(path);
-    if (!replacement_->IsOpen()) replacement_->Create();
-    platform::File& out = replacement_->File();
-    out.Seek(0);
-    out.Write(image->data(), image->size());
-    replacement_->Finish();
+    const std::optional<std::vector<uint8_t>> image = BuildIndexImage(*this);
+    if (!image) return std::nullopt;
+    const platform::Expected<platform::File*> out = file_.Replacement();
+    if (!out || !(*out)->Seek(0) || !(*out)->Write(image->data(), image->size()) || !file_.FinishReplacement())
+      return std::nullopt;
     return static_cast<uint32_t>(image->size());
-  } catch (const platform::FileError&) {
-    return 0;
   } catch (const std::bad_alloc&) {
-    return 0;
+    // The image is made whole in memory: without it nothing is written, and
+    // the commit fails as for a write that fails.
+    return std::nullopt;
   }
 }
 
 CPaperIndex::CommitResult CPaperIndex::Commit() {
   CommitResult result = CommitResult::kCommitted;
-  if (indexFile || replacement_) {
+  if (file_.Holds()) {
     // An index read from disk that holds no maker entry is left as it is:
     // writing it is impossible and deleting it would lose its lists.
-    const bool leaveUnchanged = readFromDisk_ && makerEntries.empty();
-    const bool written = !leaveUnchanged && Save() != 0;
-    // The old index is let go only for the instant of the replace. It was
-    // only read, so a failing close loses nothing.
-    if (indexFile) {
-      try {
-        indexFile->Close();
-      } catch (const platform::FileError&) {
-      }
-    }
-    indexFile.reset();
-    if (written && replacement_->Replace() != 0) result = CommitResult::kCommitFailed;
+    const bool leaveUnchanged = readFromDisk_ && MakerEntries().empty();
+    const bool written = !leaveUnchanged && Save().has_value();
+    if (written && !file_.PutReplacementInPlace(platform::FolderFlush::kNow, HeldUserFile::AfterReplace::kLetGo))
+      result = CommitResult::kCommitFailed;
     if (!written && !leaveUnchanged) result = CommitResult::kCommitFailed;
-    replacement_.reset();  // a replacement not put in place goes
+    file_.Release();  // a replacement not put in place goes
   }
-  FreeModel();
-  return result;
-}
-
-CPaperIndex::AuxNamesResult CPaperIndex::SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2) {
-  try {
-    if (name1) {
-      auxName1.reset();
-      auxName1 = *name1;
-    }
-    if (name2) {
-      auxName2.reset();
-      auxName2 = *name2;
-    }
-  } catch (const std::bad_alloc&) {
-    return AuxNamesResult::kNotCopied;
-  }
-  return AuxNamesResult::kCopied;
-}
-
-AuxNameLengths CPaperIndex::GetAuxNames(std::string* name1, std::string* name2) const {
-  static const std::string kNone;
-  const std::string& first = auxName1 ? *auxName1 : kNone;
-  const std::string& second = auxName2 ? *auxName2 : kNone;
-  if (name1) *name1 = first;
-  if (name2) *name2 = second;
-  return {first.size(), second.size()};
-}
-
-void CPaperIndex::FreeModel() {
-  makerEntries.clear();
-  makers.reset();
-  categories.reset();
-  auxName1.reset();
-  auxName2.reset();
+  Clear();
   readFromDisk_ = false;
+  return result;
 }
 
 }  // namespace paperfiles

@@ -1,10 +1,11 @@
 #pragma once
-// The paper index "QMPLHEAD.QPL": opened once per run, held open and locked,
-// changed in memory and written back in one go by Commit. The new index is
-// written beside the old one, flushed, and put in its place in one step, so
-// the file on disk is always a whole index, old or new; a failed write keeps
-// the old one. A missing index is not created empty: its replacement is
-// made and held instead, and the index appears only when it is written.
+// The paper index "QMPLHEAD.QPL": opened once per run, held open and locked
+// (HeldUserFile), changed in memory (its model, index_model.h) and written
+// back in one go by Commit. The new index is written beside the old one,
+// flushed, and put in its place in one step, so the file on disk is always a
+// whole index, old or new; a failed write keeps the old one. A missing index
+// is not created empty: its name is held instead, and the index appears only
+// when it is written.
 //
 // File layout (little-endian; every text ends with a zero byte and is stored
 // after its length L, which counts that zero):
@@ -28,13 +29,12 @@
 //                revision, tally
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "paperfiles/index_records.h"
-#include "paperfiles/replacement_file.h"
+#include "paperfiles/held_user_file.h"
+#include "paperfiles/index_model.h"
 #include "platform/bounded_reader.h"
 #include "platform/file.h"
 
@@ -49,29 +49,19 @@ inline constexpr size_t kIndexMakersSection = 152;
 // A file must be longer than this to be read at all.
 inline constexpr uint64_t kIndexMinimumLength = 136;
 
-struct AuxNameLengths {
-  size_t first = 0;
-  size_t second = 0;
-};
-
-// What the index holds: its lists, the auxiliary folder names and the maker
-// entries.
-struct IndexContents {
-  std::unique_ptr<CIdNameList> makers;
-  std::unique_ptr<CIdNameList> categories;
-  std::optional<std::string> auxName1;
-  std::optional<std::string> auxName2;
-  std::vector<std::unique_ptr<CMakerEntry>> makerEntries;
-};
-
 // Reads the index in file (opened for reading at least; nothing is written
-// and no copy is made) into contents: true when the whole index was read.
-// File errors and a lack of memory answer false.
-bool ReadIndex(platform::File& file, IndexContents& contents);
+// and no copy is made) into model: true when the whole index was read. What
+// was read before a failure stays in the model. A file that cannot be read
+// and a lack of memory answer false.
+bool ReadIndex(platform::File& file, IndexModel& model);
 // The same over the index's bytes from the reader's position on.
-bool ReadIndex(platform::BoundedReader in, IndexContents& contents);
+bool ReadIndex(platform::BoundedReader in, IndexModel& model);
 
-class CPaperIndex : public IndexContents {
+// The index image Save writes for this model, or nullopt when the model
+// cannot be written (a list absent, no maker entry, an aux name absent).
+std::optional<std::vector<uint8_t>> BuildIndexImage(const IndexModel& model);
+
+class CPaperIndex : public IndexModel {
  public:
   enum class [[nodiscard]] OpenResult {
     kOpened = 0,        // the file was opened and read
@@ -89,54 +79,38 @@ class CPaperIndex : public IndexContents {
     kCommitted = 1,     // written, or nothing to write
   };
   enum class [[nodiscard]] LoadResult { kLoaded = 0, kLoadFailed = 1 };
-  enum class [[nodiscard]] AuxNamesResult { kNotCopied = 0, kCopied = 1 };
 
-  explicit CPaperIndex(std::string indexPath);
-  virtual ~CPaperIndex();  // frees everything, never writes
+  explicit CPaperIndex(std::string indexPath) : file_(std::move(indexPath)) {}
+  ~CPaperIndex() override;  // frees everything, never writes
   CPaperIndex(const CPaperIndex&) = delete;
   CPaperIndex& operator=(const CPaperIndex&) = delete;
+
+  const std::string& Path() const { return file_.Path(); }
 
   OpenResult Open();
   // Holds the index for a rebuild from the maker files: like Open, but a
   // file that cannot be read whole stays open and held too. What could be
   // read of it goes into old, and the model stays empty: Commit then writes
   // the model the caller builds, over a damaged file too.
-  RebuildOpenResult OpenForRebuild(IndexContents& old);
-  // Writes the index back (when one is open), closes it and frees the model.
+  RebuildOpenResult OpenForRebuild(IndexModel& old);
+  // Writes the index back (when one is held), lets it go and frees the model.
   CommitResult Commit();
 
-  // Each name given replaces the stored one; kNotCopied when a copy fails.
-  AuxNamesResult SetAuxNames(const std::optional<std::string>& name1, const std::optional<std::string>& name2);
-  // The lengths of both names (without their zero); each name is copied into
-  // the buffer given for it. A name the index does not hold counts as empty.
-  AuxNameLengths GetAuxNames(std::string* name1, std::string* name2) const;
+  // The index file read from disk while it is held; nullptr otherwise.
+  platform::File* File() { return file_.File(); }
 
-  // Reads the open file into the model.
+  // Reads the held file into the model.
   LoadResult Load();
-  // Writes the model into the replacement file and flushes it: the total
-  // size, or 0 on failure. Commit puts it in place.
-  [[nodiscard]] uint32_t Save();
-
-  // The open file while an index read from disk is open.
-  std::unique_ptr<platform::File> indexFile;
-  std::string path;
+  // Writes the model into the replacement and flushes it: the total size,
+  // or nothing when the model cannot be written or the write fails. Commit
+  // puts it in place.
+  [[nodiscard]] std::optional<uint32_t> Save();
 
  private:
-  void FreeModel();
-  enum class HoldResult { kOpened, kMissing, kFailed };
-  // Opens the file for exclusive access, or holds its name when there is
-  // none (its replacement is made and held).
-  HoldResult Hold();
-
+  HeldUserFile file_;
   // Set when Open read an existing file: such an index is left as it is when
   // it holds no maker entry.
   bool readFromDisk_ = false;
-  // The new index while it is written; made by Open for a missing index.
-  std::unique_ptr<ReplacementFile> replacement_;
 };
-
-// The index image Save writes for this model, or nullopt when the model
-// cannot be written (a list absent, no maker entry, an aux name absent).
-std::optional<std::vector<uint8_t>> BuildIndexImage(const IndexContents& index);
 
 }  // namespace paperfiles

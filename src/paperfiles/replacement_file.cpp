@@ -15,39 +15,38 @@ ReplacementFile::ReplacementFile(std::string target)
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
-platform::File& ReplacementFile::Create() {
+platform::Status ReplacementFile::Create() {
   pending_ = true;
-  try {
-    file_.Open(path_, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-    return file_;
-  } catch (const platform::FileError& error) {
-    if (inPlace_ || error.Code() != platform::kErrorAccessDenied || !platform::GetFileAttributes(target_)) throw;
-  }
+  const platform::Status created = file_.Open(path_, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  if (created || inPlace_ || created.Code() != platform::kErrorAccessDenied || !platform::GetFileAttributes(target_))
+    return created;
   // The folder refuses a new file, but the target is there to be rewritten.
   const std::optional<std::string> folder = JournalFolder(true);
-  std::string scratch;
-  if (!folder || platform::GetTempFileName(*folder, kScratchPrefix, 0, scratch) != 0)
-    throw platform::FileError(platform::kErrorAccessDenied, path_);
-  path_ = scratch;
+  if (!folder) return platform::FileError(platform::kErrorAccessDenied, path_);
+  const platform::Expected<std::string> scratch = platform::GetTempFileName(*folder, kScratchPrefix, 0);
+  if (!scratch) return platform::FileError(platform::kErrorAccessDenied, path_);
+  path_ = *scratch;
   inPlace_ = true;
-  file_.Open(path_, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
-  file_.SetLength(0);
-  return file_;
+  if (platform::Status opened = file_.Open(path_, platform::OpenMode::kWorkFile, platform::ShareMode::kExclusive);
+      !opened)
+    return opened;
+  return file_.SetLength(0);
 }
 
-void ReplacementFile::Finish() {
-  file_.Flush();
-  file_.Close();
+platform::Status ReplacementFile::Finish() {
+  if (platform::Status flushed = file_.Flush(); !flushed) return flushed;
+  return file_.Close();
 }
 
-platform::SystemError ReplacementFile::Replace(platform::FolderFlush flush) {
-  const uint32_t error = inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_, flush);
-  if (error == 0 && inPlace_) {
+platform::Status ReplacementFile::Replace(platform::FolderFlush flush) {
+  const platform::Status placed =
+      inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_, flush);
+  if (placed && inPlace_) {
     (void)platform::DeleteFile(path_);  // the scratch copy is spent; a leftover harms nothing
     RemoveEmptyJournalFolder();
   }
-  if (error == 0) pending_ = false;
-  return error;
+  if (placed) pending_ = false;
+  return placed;
 }
 
 void ReplacementFile::Discard() {

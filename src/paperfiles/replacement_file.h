@@ -11,8 +11,13 @@
 // new content is written to a scratch file in the user's private journal
 // folder instead and, at Replace, written over the target in place under a
 // rollback journal (rewrite_journal.h).
+//
+// The user files themselves go through HeldUserFile (held_user_file.h),
+// which holds one of these while it writes; the run record uses one
+// directly.
 #include <string>
 
+#include "platform/expected.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
@@ -31,21 +36,20 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Creates (or empties a left-over) replacement, held for exclusive access;
-  // in the journal folder when the target's folder refuses it. Throws
-  // platform::FileError.
-  platform::File& Create();
+  // in the journal folder when the target's folder refuses it.
+  platform::Status Create();
   bool IsOpen() const { return file_.IsOpen(); }
   platform::File& File() { return file_; }
   const std::string& Target() const { return target_; }
 
-  // Flushes and closes the replacement. Throws platform::FileError.
-  void Finish();
-  // Puts the finished replacement in the target's place: 0 or an error code.
-  // The caller closes its own handle on the target first. With kLater the
-  // folder's flush is left to the caller (see platform::ReplaceFile); a
-  // rewrite in place flushes the target itself and changes no folder.
-  [[nodiscard]] platform::SystemError Replace(platform::FolderFlush flush = platform::FolderFlush::kNow);
-  // Closes and deletes the replacement, if any; never throws.
+  // Flushes and closes the replacement.
+  platform::Status Finish();
+  // Puts the finished replacement in the target's place. The caller closes
+  // its own handle on the target first. With kLater the folder's flush is
+  // left to the caller (see platform::ReplaceFile); a rewrite in place
+  // flushes the target itself and changes no folder.
+  platform::Status Replace(platform::FolderFlush flush = platform::FolderFlush::kNow);
+  // Closes and deletes the replacement, if any.
   void Discard();
 
  private:

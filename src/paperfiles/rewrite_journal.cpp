@@ -13,10 +13,12 @@
 namespace paperfiles {
 namespace {
 
+using platform::Expected;
 using platform::File;
 using platform::FileError;
 using platform::OpenMode;
 using platform::ShareMode;
+using platform::Status;
 
 constexpr char kJournalFolderName[] = "QPHJRNL";
 constexpr char kJournalPrefix[] = "qpj";
@@ -25,15 +27,17 @@ constexpr char kClosingLine[] = "\r\njournal whole\r\n";
 constexpr size_t kHeaderLimit = 4096;  // the first lines: far more than a path
 
 // Copies count bytes from the current position of one file to the other's.
-void CopyBytes(File& from, File& to, uint64_t count) {
+Status CopyBytes(File& from, File& to, uint64_t count) {
   std::vector<char> buffer(64 * 1024);
   while (count > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(count, buffer.size()));
-    const size_t got = from.Read(buffer.data(), want);
-    if (got != want) throw FileError(platform::kErrorHandleEof, "");
-    to.Write(buffer.data(), got);
-    count -= got;
+    const Expected<size_t> got = from.Read(buffer.data(), want);
+    if (!got) return got;
+    if (*got != want) return FileError(platform::kErrorHandleEof, from.Path());
+    if (Status written = to.Write(buffer.data(), *got); !written) return written;
+    count -= *got;
   }
+  return {};
 }
 
 std::string WithoutTrailingBackslash(std::string folder) {
@@ -49,51 +53,93 @@ struct JournalHead {
   uint64_t oldLength = 0;
 };
 
-std::optional<JournalHead> ReadJournalHead(File& journal) {
-  const uint64_t length = journal.Length();
-  std::string head(static_cast<size_t>(std::min<uint64_t>(length, kHeaderLimit)), '\0');
-  journal.Seek(0);
-  head.resize(journal.Read(head.data(), head.size()));
-  if (head.rfind(kFirstLine, 0) != 0) return std::nullopt;
+// The head of a whole journal; nothing for one cut short. A failure when
+// the journal cannot be read: it is kept then, for a later run.
+Expected<std::optional<JournalHead>> ReadJournalHead(File& journal) {
+  const std::optional<JournalHead> cutShort;
+  const Expected<uint64_t> length = journal.Length();
+  if (!length) return length.Error();
+  if (Expected<uint64_t> at = journal.Seek(0); !at) return at.Error();
+  std::string head(static_cast<size_t>(std::min<uint64_t>(*length, kHeaderLimit)), '\0');
+  const Expected<size_t> got = journal.Read(head.data(), head.size());
+  if (!got) return got.Error();
+  head.resize(*got);
+  if (head.rfind(kFirstLine, 0) != 0) return cutShort;
   const size_t pathAt = sizeof kFirstLine - 1;
   const size_t pathEnd = head.find("\r\n", pathAt);
-  if (pathEnd == std::string::npos) return std::nullopt;
+  if (pathEnd == std::string::npos) return cutShort;
   const size_t lengthEnd = head.find("\r\n", pathEnd + 2);
-  if (lengthEnd == std::string::npos) return std::nullopt;
+  if (lengthEnd == std::string::npos) return cutShort;
   JournalHead out;
   out.target = head.substr(pathAt, pathEnd - pathAt);
   const char* first = head.data() + pathEnd + 2;
   const char* last = head.data() + lengthEnd;
-  if (std::from_chars(first, last, out.oldLength).ptr != last) return std::nullopt;
+  if (std::from_chars(first, last, out.oldLength).ptr != last) return cutShort;
   out.oldAt = lengthEnd + 2;
   // Whole only when the closing line follows the old bytes exactly.
   const uint64_t closingAt = out.oldAt + out.oldLength;
-  if (out.oldLength > length || closingAt + (sizeof kClosingLine - 1) != length) return std::nullopt;
+  if (out.oldLength > *length || closingAt + (sizeof kClosingLine - 1) != *length) return cutShort;
   std::string closing(sizeof kClosingLine - 1, '\0');
-  journal.Seek(closingAt);
-  if (journal.Read(closing.data(), closing.size()) != closing.size() || closing != kClosingLine) return std::nullopt;
-  return out;
+  if (Expected<uint64_t> at = journal.Seek(closingAt); !at) return at.Error();
+  const Expected<size_t> closingRead = journal.Read(closing.data(), closing.size());
+  if (!closingRead) return closingRead.Error();
+  if (*closingRead != closing.size() || closing != kClosingLine) return cutShort;
+  return std::optional<JournalHead>(std::move(out));
 }
 
-// Writes the journal's old bytes over its file: throws FileError.
-void PutOldBytesBack(File& journal, const JournalHead& head, File& target) {
-  journal.Seek(head.oldAt);
-  target.Seek(0);
-  CopyBytes(journal, target, head.oldLength);
-  target.SetLength(head.oldLength);
-  target.Flush();
+// Writes the journal's old bytes over its file.
+Status PutOldBytesBack(File& journal, const JournalHead& head, File& target) {
+  Status status = journal.Seek(head.oldAt);
+  if (status) status = target.Seek(0);
+  if (status) status = CopyBytes(journal, target, head.oldLength);
+  if (status) status = target.SetLength(head.oldLength);
+  if (status) status = target.Flush();
+  return status;
 }
 
 // Empties, closes and deletes a journal whose work is done. Emptied first,
 // while still held: a journal found empty is never put back.
 void Settle(File& journal, const std::string& path) {
-  try {
-    journal.SetLength(0);
-    journal.Close();
-  } catch (const FileError&) {
-    journal.Abort();
-  }
+  if (!journal.SetLength(0) || !journal.Close()) journal.Abort();
   (void)platform::DeleteFile(path);  // an empty journal left behind is never put back
+}
+
+// Writes the journal of target's old bytes, flushed, with its name (and its
+// folder's, where this rewrite made the folder) on the disk: a power cut
+// must not leave a torn file with no journal to find.
+Status WriteJournal(File& journal, File& target, const std::string& folder, bool folderWasThere, JournalHead& head) {
+  const Expected<uint64_t> oldLength = target.Length();
+  if (!oldLength) return oldLength;
+  head.target = target.Path();
+  head.oldLength = *oldLength;
+  const std::string lines = std::string(kFirstLine) + head.target + "\r\n" + std::to_string(head.oldLength) + "\r\n";
+  head.oldAt = lines.size();
+  Status status = journal.SetLength(0);
+  if (status) status = journal.Write(lines.data(), lines.size());
+  if (status) status = target.Seek(0);
+  if (status) status = CopyBytes(target, journal, head.oldLength);
+  if (status) status = journal.Write(kClosingLine, sizeof kClosingLine - 1);
+  if (status) status = journal.Flush();
+  if (status) status = platform::FlushFolder(folder);
+  if (status && !folderWasThere) {
+    const std::string made = WithoutTrailingBackslash(folder);
+    status = platform::FlushFolder(text::SplitPath(made).folder);
+    if (!status) return FileError(status.Code(), made);
+  }
+  return status;
+}
+
+// Writes content's bytes over target, cut to their length and flushed.
+Status WriteNewBytes(File& content, File& target) {
+  const Expected<uint64_t> newLength = content.Length();
+  if (!newLength) return newLength;
+  Status status = target.Seek(0);
+  if (status) status = CopyBytes(content, target, *newLength);
+  if (status) status = target.SetLength(*newLength);
+  if (status) status = target.Flush();
+  if (status) status = target.Close();
+  if (status) status = content.Close();
+  return status;
 }
 
 }  // namespace
@@ -106,67 +152,41 @@ std::optional<std::string> JournalFolder(bool create) {
   return folder + "\\";
 }
 
-platform::SystemError RewriteInPlace(const std::string& content, const std::string& target) {
+Status RewriteInPlace(const std::string& content, const std::string& target) {
   const std::optional<std::string> present = JournalFolder(false);
   const std::optional<std::string> folder = present ? present : JournalFolder(true);
-  if (!folder) return platform::kErrorPathNotFound;
-  std::string journalPath;
-  if (const uint32_t error = platform::GetTempFileName(*folder, kJournalPrefix, 0, journalPath)) return error;
+  if (!folder) return FileError(platform::kErrorPathNotFound, target);
+  const Expected<std::string> journalPath = platform::GetTempFileName(*folder, kJournalPrefix, 0);
+  if (!journalPath) return journalPath;
 
   File in;
   File out;
   File journal;
-  bool touched = false;
   JournalHead head;
-  try {
-    in.Open(content, OpenMode::kRead, ShareMode::kDenyWrite);
-    out.Open(target, OpenMode::kReadWrite, ShareMode::kExclusive);
-    journal.Open(journalPath, OpenMode::kWorkFile, ShareMode::kExclusive);
-    head.target = target;
-    head.oldLength = out.Length();
-    const std::string lines = std::string(kFirstLine) + target + "\r\n" + std::to_string(head.oldLength) + "\r\n";
-    head.oldAt = lines.size();
-    journal.SetLength(0);
-    journal.Write(lines.data(), lines.size());
-    out.Seek(0);
-    CopyBytes(out, journal, head.oldLength);
-    journal.Write(kClosingLine, sizeof kClosingLine - 1);
-    journal.Flush();
-    // The journal's name is on the disk before the file is touched, and so is
-    // its folder's where this rewrite made it: a power cut must not leave a
-    // torn file with no journal to find.
-    if (const uint32_t error = platform::FlushFolder(*folder)) throw FileError(error, *folder);
-    if (!present) {
-      const std::string temp = WithoutTrailingBackslash(*folder);
-      if (const uint32_t error = platform::FlushFolder(text::SplitPath(temp).folder)) throw FileError(error, temp);
-    }
-
-    touched = true;
-    const uint64_t newLength = in.Length();
-    out.Seek(0);
-    CopyBytes(in, out, newLength);
-    out.SetLength(newLength);
-    out.Flush();
-    out.Close();
-    in.Close();
-  } catch (const FileError& error) {
+  Status status = in.Open(content, OpenMode::kRead, ShareMode::kDenyWrite);
+  if (status) status = out.Open(target, OpenMode::kReadWrite, ShareMode::kExclusive);
+  if (status) status = journal.Open(*journalPath, OpenMode::kWorkFile, ShareMode::kExclusive);
+  if (status) status = WriteJournal(journal, out, *folder, present.has_value(), head);
+  if (!status) {
+    // The file was never touched.
     in.Abort();
-    if (touched) {
-      try {
-        PutOldBytesBack(journal, head, out);
-      } catch (const FileError&) {
-        // The journal stays, whole, for the next run.
-        out.Abort();
-        journal.Abort();
-        return error.Code();
-      }
+    out.Abort();
+    Settle(journal, *journalPath);
+    return status;
+  }
+  status = WriteNewBytes(in, out);
+  if (!status) {
+    in.Abort();
+    if (!PutOldBytesBack(journal, head, out)) {
+      // The journal stays, whole, for the next run.
+      out.Abort();
+      journal.Abort();
+      return status;
     }
     out.Abort();
-    Settle(journal, journalPath);
-    return error.Code();
   }
-  Settle(journal, journalPath);
-  return platform::kErrorSuccess;
+  Settle(journal, *journalPath);
+  return status;
 }
 
 void RestoreInterruptedRewrites(const std::string& paperFolder) {
@@ -177,27 +197,28 @@ void RestoreInterruptedRewrites(const std::string& paperFolder) {
     if (entry.attributes & platform::kAttrDirectory) continue;
     const std::string path = *folder + entry.name;
     File journal;
-    try {
-      journal.Open(path, OpenMode::kWorkFile, ShareMode::kExclusive);  // a running rewrite holds its own
-    } catch (const FileError&) {
+    // A running rewrite holds its own.
+    if (!journal.Open(path, OpenMode::kWorkFile, ShareMode::kExclusive)) continue;
+    const Expected<std::optional<JournalHead>> read = ReadJournalHead(journal);
+    if (!read) {
+      journal.Abort();  // kept for a later run
       continue;
     }
-    try {
-      const std::optional<JournalHead> head = ReadJournalHead(journal);
-      if (!head) {
-        Settle(journal, path);  // cut short: its file was never touched
-        continue;
-      }
-      if (!text::EqualsNoCase(text::SplitPath(head->target).folder, wanted)) {
-        journal.Close();  // another paper folder's, for its own next run
-        continue;
-      }
-      File target;
-      target.Open(head->target, OpenMode::kReadWrite, ShareMode::kExclusive);
-      PutOldBytesBack(journal, *head, target);
-      target.Close();
+    const std::optional<JournalHead>& head = *read;
+    if (!head) {
+      Settle(journal, path);  // cut short: its file was never touched
+      continue;
+    }
+    if (!text::EqualsNoCase(text::SplitPath(head->target).folder, wanted)) {
+      (void)journal.Close();  // another paper folder's, for its own next run
+      continue;
+    }
+    File target;
+    const bool putBack = target.Open(head->target, OpenMode::kReadWrite, ShareMode::kExclusive) &&
+                         PutOldBytesBack(journal, *head, target) && target.Close();
+    if (putBack) {
       Settle(journal, path);
-    } catch (const FileError&) {
+    } else {
       journal.Abort();  // kept for a later run
     }
   }

@@ -11,10 +11,10 @@
 // leaves a whole journal: the next run of the same user puts the old bytes
 // back before it reads anything, so the file is again as it was before.
 // A journal cut short means the file was never touched; it is just deleted.
-#include <cstdint>
 #include <optional>
 #include <string>
-#include "platform/win_constants.h"
+
+#include "platform/expected.h"
 
 namespace paperfiles {
 
@@ -23,10 +23,9 @@ namespace paperfiles {
 std::optional<std::string> JournalFolder(bool create);
 
 // Writes the bytes of content (a closed, flushed file) over target, which
-// must exist, journaled as above: 0 or an error code. On failure the target
-// holds its old bytes again, or, when even that fails, its journal stays for
-// the next run.
-[[nodiscard]] platform::SystemError RewriteInPlace(const std::string& content, const std::string& target);
+// must exist, journaled as above. On failure the target holds its old bytes
+// again, or, when even that fails, its journal stays for the next run.
+platform::Status RewriteInPlace(const std::string& content, const std::string& target);
 
 // Puts back the old bytes of every whole journal whose file lies in this
 // folder and that no running program holds, then deletes the journal. A

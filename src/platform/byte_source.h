@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/file.h"
 
@@ -17,21 +18,26 @@ class ByteSource {
   virtual ~ByteSource() = default;
 
   // How many bytes the source holds now.
-  virtual uint64_t Length() = 0;
-  // Copies up to count bytes from position on; fewer only at the end.
-  virtual size_t ReadAt(uint64_t position, uint8_t* out, size_t count) = 0;
+  virtual Expected<uint64_t> Length() = 0;
+  // Copies up to count bytes from position on and answers how many; fewer
+  // only at the end.
+  virtual Expected<size_t> ReadAt(uint64_t position, uint8_t* out, size_t count) = 0;
+  // The file the bytes come from, for a failure's message; empty for bytes
+  // in memory.
+  virtual const std::string& Path() const = 0;
   // The bytes themselves when they already lie in memory, so that a reader
   // can take them in place instead of copying them into a buffer of its own.
   virtual std::optional<std::span<const uint8_t>> InMemory() const { return std::nullopt; }
 };
 
-// An open file. File errors throw FileError; the file's position moves.
+// An open file; the file's position moves.
 class FileByteSource : public ByteSource {
  public:
   explicit FileByteSource(File& file) : file_(file) {}
 
-  uint64_t Length() override { return file_.Length(); }
-  size_t ReadAt(uint64_t position, uint8_t* out, size_t count) override;
+  Expected<uint64_t> Length() override { return file_.Length(); }
+  Expected<size_t> ReadAt(uint64_t position, uint8_t* out, size_t count) override;
+  const std::string& Path() const override { return file_.Path(); }
 
  private:
   File& file_;
@@ -42,12 +48,14 @@ class SpanByteSource : public ByteSource {
  public:
   explicit SpanByteSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  uint64_t Length() override { return bytes_.size(); }
-  size_t ReadAt(uint64_t position, uint8_t* out, size_t count) override;
+  Expected<uint64_t> Length() override { return uint64_t{bytes_.size()}; }
+  Expected<size_t> ReadAt(uint64_t position, uint8_t* out, size_t count) override;
+  const std::string& Path() const override { return path_; }
   std::optional<std::span<const uint8_t>> InMemory() const override { return bytes_; }
 
  private:
   std::span<const uint8_t> bytes_;
+  std::string path_;  // none
 };
 
 }  // namespace platform

@@ -20,7 +20,7 @@ void ByteWriter::Raw(const void* data, size_t count) {
     return;
   }
   while (count > 0) {
-    if (bytes_.size() == capacity_) Flush();
+    if (bytes_.size() == capacity_) (void)Flush();  // a failure is kept for the last Flush
     const size_t take = std::min(count, capacity_ - bytes_.size());
     bytes_.insert(bytes_.end(), source, source + take);
     source += take;
@@ -72,17 +72,21 @@ void ByteWriter::PutU32At(uint64_t position, uint32_t value) {
   }
   // Already sent on (only a writer with a file sends bytes on): the field is
   // overwritten in the file.
-  Flush();
-  file_->Seek(position);
-  file_->Write(field, sizeof field);
+  if (!Flush()) return;
+  failure_ = file_->Seek(position);
+  if (failure_) failure_ = file_->Write(field, sizeof field);
 }
 
-void ByteWriter::Flush() {
-  if (!file_ || bytes_.empty()) return;
-  file_->Seek(bufferStart_);
-  file_->Write(bytes_.data(), bytes_.size());
+Status ByteWriter::Flush() {
+  if (!file_) return {};
+  // Nothing more goes to a file once a write to it failed.
+  if (failure_ && !bytes_.empty()) {
+    failure_ = file_->Seek(bufferStart_);
+    if (failure_) failure_ = file_->Write(bytes_.data(), bytes_.size());
+  }
   bufferStart_ += bytes_.size();
   bytes_.clear();
+  return failure_;
 }
 
 }  // namespace platform

@@ -2,13 +2,15 @@
 // Writing stored records: little-endian fields, texts and size-prefixed
 // records, either into an image in memory or on to a file through one
 // buffer, so that files of many small records cost a few large writes.
-// A record's size field is filled in when the record ends. File errors throw
-// platform::FileError.
+// A record's size field is filled in when the record ends. The first failed
+// write to the file is kept, and nothing more is written after it: Flush
+// answers it, so a writer is checked once, at its end.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "platform/expected.h"
 #include "platform/file.h"
 
 namespace platform {
@@ -42,11 +44,16 @@ class ByteWriter {
   uint64_t Position() const { return bufferStart_ + bytes_.size(); }
   // The image (everything written to a writer without a file).
   std::vector<uint8_t>& Bytes() { return bytes_; }
-  // Writes what is buffered to the file; nothing for an image.
-  void Flush();
+  // Writes what is buffered to the file (nothing for an image) and answers
+  // the first failure of this writer, if any.
+  Status Flush();
+  // Whether a write to the file has failed already (a long writer can stop
+  // early; Flush answers why).
+  bool Failed() const { return !failure_; }
 
  private:
   File* file_ = nullptr;
+  Status failure_;  // the first failed write, or success
   size_t capacity_ = 0;
   uint64_t bufferStart_ = 0;
   std::vector<uint8_t> bytes_;

@@ -1,26 +1,17 @@
 #pragma once
 // The file class: one open file with the system's open and share modes.
-// Every failure throws FileError with the OS error code (a Win32 code in both
-// backends). Paths are Shift-JIS with backslash separators.
+// Every operation that can fail answers an Expected or a Status
+// (platform/expected.h) carrying the OS error code (a Win32 code in both
+// backends) and the file's path; nothing throws. Paths are Shift-JIS with
+// backslash separators.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
+#include "platform/expected.h"
 #include "platform/file_time.h"
 
 namespace platform {
-
-class FileError : public std::runtime_error {
- public:
-  FileError(uint32_t code, const std::string& path);
-  uint32_t Code() const { return code_; }
-  const std::string& Path() const { return path_; }
-
- private:
-  uint32_t code_;
-  std::string path_;
-};
 
 enum class OpenMode {
   kRead,          // existing file, read only
@@ -50,36 +41,38 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  void Open(const std::string& path, OpenMode mode, ShareMode share = ShareMode::kExclusive);
+  // A file this object held before is closed first.
+  Status Open(const std::string& path, OpenMode mode, ShareMode share = ShareMode::kExclusive);
   // Makes a new file in folder under a name that no entry there has, named
   // as GetTempFileName names them (folder, the first three bytes of prefix, a
   // hexadecimal number, ".TMP"), and keeps it open, exclusively, for reading
   // and writing: the work file is written and read through this one handle.
-  // Answers its path; throws FileError when no name can be had.
-  std::string CreateTemp(const std::string& folder, const std::string& prefix);
+  // Answers its path; the failure names the folder when no name can be had.
+  Expected<std::string> CreateTemp(const std::string& folder, const std::string& prefix);
   bool IsOpen() const { return handle_ != kNoHandle; }
   const std::string& Path() const { return path_; }
 
-  // Reads up to count bytes; fewer only at the end of the file.
-  size_t Read(void* buffer, size_t count);
-  // Writes all bytes or throws.
-  void Write(const void* buffer, size_t count);
-  // Moves to an absolute position and returns it.
-  uint64_t Seek(uint64_t position);
-  uint64_t SeekToEnd();
-  uint64_t Position();
-  uint64_t Length();
+  // Reads up to count bytes and answers how many; fewer only at the end of
+  // the file.
+  Expected<size_t> Read(void* buffer, size_t count);
+  // Writes all bytes, or fails.
+  Status Write(const void* buffer, size_t count);
+  // Moves to an absolute position and answers it.
+  Expected<uint64_t> Seek(uint64_t position);
+  Expected<uint64_t> SeekToEnd();
+  Expected<uint64_t> Position();
+  Expected<uint64_t> Length();
   // Cuts or extends the file (new bytes are zero); the position is unchanged.
-  void SetLength(uint64_t length);
+  Status SetLength(uint64_t length);
   // The open file's times, and new ones for it (a creation time that the
   // file system cannot keep is ignored).
-  FileTimes Times();
-  void SetTimes(const FileTimes& times);
+  Expected<FileTimes> Times();
+  Status SetTimes(const FileTimes& times);
   // Brings what was written to stable storage (fsync, FlushFileBuffers).
-  void Flush();
-  // Closes; a failure throws but the file is closed all the same.
-  void Close();
-  // Closes without ever throwing (for clean-up paths).
+  Status Flush();
+  // Closes; the file is closed even when the answer is a failure.
+  Status Close();
+  // Closes and reports nothing (for clean-up paths and files only read).
   void Abort();
   // Closes, then deletes the file by the path it was opened with: for a work
   // file of this process's own, which nobody else holds. Best effort, as

@@ -3,7 +3,6 @@
 #include "platform/file_time.h"
 
 #include <chrono>
-#include <utility>
 
 #include "platform/process_slots.h"
 
@@ -64,7 +63,5 @@ SystemTime GetSystemTime() {
   const std::function<SystemTime()>& clock = CurrentProcessSlots().clock;
   return clock ? clock() : SystemClockNow();
 }
-
-void SetClockForTesting(std::function<SystemTime()> clock) { CurrentProcessSlots().clock = std::move(clock); }
 
 }  // namespace platform

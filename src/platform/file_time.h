@@ -2,7 +2,6 @@
 // Time stamps: FILETIME (100-ns intervals since 1601-01-01 UTC) and the
 // calendar SYSTEMTIME, with the Win32 conversions and the settable clock.
 #include <cstdint>
-#include <functional>
 
 namespace platform {
 
@@ -34,8 +33,8 @@ bool FileTimeToSystemTime(FileTime time, SystemTime& out);
 bool FileTimeToLocalFileTime(FileTime utc, FileTime& local);
 bool LocalFileTimeToFileTime(FileTime local, FileTime& utc);
 
-// The current UTC time (GetSystemTime); tests may replace the clock.
+// The current UTC time (GetSystemTime), or the time of the clock put in the
+// process slots (platform/process_slots.h) in its place.
 SystemTime GetSystemTime();
-void SetClockForTesting(std::function<SystemTime()> clock);  // empty restores
 
 }  // namespace platform

@@ -1,12 +1,13 @@
 #pragma once
 // Folders, file search, deletion, attributes, time stamps and temporary names.
-// Operations that the system calls for their success answer a Win32 error code
-// (0 = success) instead of throwing.
+// Every operation that can fail answers a Status or an Expected
+// (platform/expected.h): the Win32 error code and the path concerned.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/expected.h"
 #include "platform/file_time.h"
 #include "platform/win_constants.h"
 
@@ -24,27 +25,26 @@ struct FindEntry {
 // "." and ".." are not listed. A missing folder gives an empty list.
 std::vector<FindEntry> FindFiles(const std::string& pattern);
 
-[[nodiscard]] SystemError DeleteFile(const std::string& path);
+Status DeleteFile(const std::string& path);
 // Deletes every plain file of the folder (which must end in a backslash);
-// sub-folders and links are left. The first failed deletion throws FileError.
-void DeleteFilesInFolder(const std::string& folder);
-[[nodiscard]] SystemError CreateDirectory(const std::string& path);  // kErrorAlreadyExists if it exists
-[[nodiscard]] SystemError RemoveDirectory(const std::string& path);  // the folder must be empty
+// sub-folders and links are left. Stops at the first failed deletion.
+Status DeleteFilesInFolder(const std::string& folder);
+Status CreateDirectory(const std::string& path);  // kErrorAlreadyExists if it exists
+Status RemoveDirectory(const std::string& path);  // the folder must be empty
 
 // Copies a file's bytes, replacing the destination (CopyFile with
 // bFailIfExists FALSE). Goes through the file class, so faults can be injected.
-// With kFlush the copy's bytes are on stable storage when this answers 0
+// With kFlush the copy's bytes are on stable storage when this succeeds
 // (its name is not: see FlushFolder).
 enum class CopyFlush { kNone, kFlush };
-[[nodiscard]] SystemError CopyFile(const std::string& from, const std::string& to,
-                                   CopyFlush flush = CopyFlush::kNone);
+Status CopyFile(const std::string& from, const std::string& to, CopyFlush flush = CopyFlush::kNone);
 
 // Brings a folder's names (files made, replaced or deleted in it, folders
 // made in it) to stable storage, so that a power cut keeps them. On Linux
 // the folder is flushed (fsync). On Windows there is nothing to do: NTFS
 // journals names with the rest of its metadata, and the flush of a file in
 // the folder (FlushFileBuffers) or a write-through move writes that journal.
-[[nodiscard]] SystemError FlushFolder(const std::string& folder);
+Status FlushFolder(const std::string& folder);
 
 // Puts a closed, flushed replacement file in the place of target in one
 // step, in the same folder: target, when it exists, is replaced whole, and its
@@ -52,22 +52,21 @@ enum class CopyFlush { kNone, kFlush };
 // Windows so do its security descriptor, short name, creation time and
 // streams (ReplaceFileA), on POSIX its permissions, and its owner and group
 // where the process may set them. With kNow the change is flushed too, so
-// that the new name is on stable storage when this answers 0; with kLater the
+// that the new name is on stable storage when this succeeds; with kLater the
 // folder is left for a later flush of it (a later ReplaceFile in the same
 // folder with kNow), so that a run replacing several files of one folder
 // flushes it once. Either way the name shows the old file or the new one,
 // whole. (Windows keeps the name on disk at once either way.)
 enum class FolderFlush { kNow, kLater };
-[[nodiscard]] SystemError ReplaceFile(const std::string& replacement, const std::string& target,
-                                      FolderFlush flush = FolderFlush::kNow);
+Status ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush flush = FolderFlush::kNow);
 
 // Attributes (kAttr*); nullopt when the path does not exist.
 std::optional<uint32_t> GetFileAttributes(const std::string& path);
-[[nodiscard]] SystemError SetFileAttributes(const std::string& path, uint32_t attributes);
+Status SetFileAttributes(const std::string& path, uint32_t attributes);
 
-[[nodiscard]] SystemError GetFileTimes(const std::string& path, FileTimes& times);
+Expected<FileTimes> GetFileTimes(const std::string& path);
 // Sets all three (a creation time the file system cannot keep is ignored).
-[[nodiscard]] SystemError SetFileTimes(const std::string& path, const FileTimes& times);
+Status SetFileTimes(const std::string& path, const FileTimes& times);
 
 // The temporary folder, ending with a backslash (GetTempPath), or "" when
 // there is none fit for work files. On Linux TMPDIR (or /tmp) is shared with
@@ -97,12 +96,7 @@ std::string DisplayPath(const std::string& path);
 
 // GetTempFileName: folder + first three bytes of prefix + hex number + ".TMP".
 // unique 0 picks a free number and creates the empty file; another value only
-// forms the name. Answers an error code; the name goes to out.
-[[nodiscard]] SystemError GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
-                         std::string& out);
-
-// Tests point the temporary folder elsewhere (an empty text restores the
-// platform's own).
-void SetTempPathForTesting(const std::string& folder);
+// forms the name. Answers the name.
+Expected<std::string> GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique);
 
 }  // namespace platform

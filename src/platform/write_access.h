@@ -4,7 +4,7 @@
 // folder, and the copy must turn the run away wherever the original would.
 #include <string>
 
-#include "platform/win_constants.h"
+#include "platform/expected.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ bool MayWrite(const std::string& path);
 // deleting entries in it. AllowWrites takes that back again (for removing
 // the copy). Root, on Linux, is refused only where the file class refuses
 // it: a read-only file.
-[[nodiscard]] SystemError RefuseWrites(const std::string& path);
-[[nodiscard]] SystemError AllowWrites(const std::string& path);
+Status RefuseWrites(const std::string& path);
+Status AllowWrites(const std::string& path);
 
 }  // namespace platform

@@ -11,7 +11,6 @@
 #include "paperfiles/paper_index.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
-#include "update/index_upkeep.h"
 #include "update/paper_updater.h"
 
 namespace samples {
@@ -39,19 +38,10 @@ std::string BuildSampleBody(const SamplePaper& paper) {
 
 namespace {
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   platform::File file;
-  file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-  file.Write(bytes.data(), bytes.size());
-  file.Close();
-}
-
-// The installed files are only read here, as the read-only tools read them:
-// no temporary copy, writers shut out only for the read.
-platform::File OpenForReading(const std::string& path) {
-  platform::File file;
-  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-  return file;
+  return file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive) &&
+         file.Write(bytes.data(), bytes.size()) && file.Close();
 }
 
 // The index entry of a maker file on disk, as an update run summarises it:
@@ -63,38 +53,32 @@ bool ReadSummary(const std::string& path, paperfiles::CMakerFileEntry& entry) {
 }  // namespace
 
 bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<SampleMakerFile>& makerFiles) {
-  try {
-    // A folder that is there already is fine; one that cannot be made fails
-    // the first write below.
-    (void)platform::CreateDirectory(paperFolder);
-    (void)platform::CreateDirectory(JoinName(paperFolder, "emf"));
-    (void)platform::CreateDirectory(JoinName(paperFolder, "jpg"));
+  // A folder that is there already is fine; one that cannot be made fails
+  // the first write below.
+  (void)platform::CreateDirectory(paperFolder);
+  (void)platform::CreateDirectory(JoinName(paperFolder, "emf"));
+  (void)platform::CreateDirectory(JoinName(paperFolder, "jpg"));
 
-    paperfiles::CPaperIndex index(JoinName(paperFolder, update::kPaperIndexName));
-    if (index.SetAuxNames(std::string("emf"), std::string("jpg")) != paperfiles::CPaperIndex::AuxNamesResult::kCopied)
-      return false;
-    index.makers = std::make_unique<paperfiles::CIdNameList>();
-    index.categories = std::make_unique<paperfiles::CIdNameList>();
-    for (const SampleMakerFile& makerFile : makerFiles) {
-      std::vector<paperfiles::MakerFileRecord> records;
-      for (const SamplePaper& paper : makerFile.papers) {
-        records.push_back({paperfiles::MakePaperVersion(paper.major, paper.minor), paper.revision, BuildSampleBody(paper)});
-      }
-      const std::string path = JoinName(paperFolder, makerFile.fileName);
-      WriteWholeFile(path, paperfiles::BuildMakerFile(records));
-      auto entry = std::make_unique<paperfiles::CMakerFileEntry>();
-      if (!ReadSummary(path, *entry)) return false;
-      entry->name = makerFile.fileName;
-      update::MergeFileEntry(index, std::move(entry));
-    }
-
-    const std::optional<std::vector<uint8_t>> image = paperfiles::BuildIndexImage(index);
-    if (!image) return false;
-    WriteWholeFile(index.path, std::string(image->begin(), image->end()));
-    return true;
-  } catch (const platform::FileError&) {
+  paperfiles::IndexModel index;
+  if (index.SetAuxNames(std::string("emf"), std::string("jpg")) != paperfiles::IndexModel::AuxNamesResult::kCopied)
     return false;
+  for (const SampleMakerFile& makerFile : makerFiles) {
+    std::vector<paperfiles::MakerFileRecord> records;
+    for (const SamplePaper& paper : makerFile.papers) {
+      records.push_back(
+          {paperfiles::MakePaperVersion(paper.major, paper.minor), paper.revision, BuildSampleBody(paper)});
+    }
+    const std::string path = JoinName(paperFolder, makerFile.fileName);
+    if (!WriteWholeFile(path, paperfiles::BuildMakerFile(records))) return false;
+    auto entry = std::make_unique<paperfiles::CMakerFileEntry>();
+    if (!ReadSummary(path, *entry)) return false;
+    entry->name = makerFile.fileName;
+    if (index.MergeFileEntry(std::move(entry)) != paperfiles::IndexModel::MergeResult::kMerged) return false;
   }
+
+  const std::optional<std::vector<uint8_t>> image = paperfiles::BuildIndexImage(index);
+  return image &&
+         WriteWholeFile(JoinName(paperFolder, update::kPaperIndexName), std::string(image->begin(), image->end()));
 }
 
 std::vector<uint8_t> BuildSampleDefinition(const SamplePaper& paper) {
@@ -133,15 +117,15 @@ std::optional<std::vector<InstalledPaper>> ReadInstalledPapers(const std::string
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadIndexedMakerFiles(const std::string& paperFolder) {
   const std::string indexPath = JoinName(paperFolder, update::kPaperIndexName);
   if (!env::IsPlainFile(indexPath)) return std::nullopt;
-  paperfiles::IndexContents index;
-  try {
-    platform::File file = OpenForReading(indexPath);
-    if (!paperfiles::ReadIndex(file, index)) return std::nullopt;
-  } catch (const platform::FileError&) {
+  // Only read, as the read-only tools read it: writers shut out only for the
+  // read.
+  paperfiles::IndexModel index;
+  platform::File indexFile;
+  if (!indexFile.Open(indexPath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite) ||
+      !paperfiles::ReadIndex(indexFile, index))
     return std::nullopt;
-  }
   std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& maker : index.makerEntries) {
+  for (const auto& maker : index.MakerEntries()) {
     for (const auto& file : maker->fileEntries) files.emplace_back(maker->name, file->name);
   }
   return files;

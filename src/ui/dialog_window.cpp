@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "execute/memory_boundary.h"
+
 namespace ui {
 namespace {
 
@@ -128,7 +130,13 @@ INT_PTR CALLBACK DialogWindow::DialogProc(HWND window, UINT message, WPARAM wPar
     dialog->hwnd_ = nullptr;
     return FALSE;
   }
-  return dialog->Dispatch(message, wParam, lParam);
+  // Windows' own frames lie between here and the program's entry, and an
+  // exception must not cross them: the program's last memory boundary
+  // stands here too, and ends the program as its entry would.
+  INT_PTR answer = FALSE;
+  if (!execute::RunWithinMemoryBoundary([&] { answer = dialog->Dispatch(message, wParam, lParam); }))
+    ::ExitProcess(execute::kOutOfMemoryExitCode);
+  return answer;
 }
 
 void DialogWindow::CentreIfNotPlaced(const RECT& before) {

@@ -3,7 +3,7 @@
 #include <new>
 #include <string_view>
 
-#include "paperfiles/replacement_file.h"
+#include "paperfiles/held_user_file.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "update/error_texts.h"
@@ -57,7 +57,10 @@ void CErrorReporter::Report(ErrorCode code, const std::optional<std::string>& fi
     if (!record) return;
     logPath = ErrorLogPath(folder_);
   } catch (const std::bad_alloc&) {
-    return;  // nothing can be written; the run fails all the same
+    // Reports come from the steps' memory boundaries too, which must not
+    // fail again: without memory nothing is written, and the run fails all
+    // the same, since the reporter exists.
+    return;
   }
   // The new record replaces the old log in one step, so the log on disk is
   // always one whole record.
@@ -66,16 +69,14 @@ void CErrorReporter::Report(ErrorCode code, const std::optional<std::string>& fi
 }
 
 void CErrorReporter::WriteLog(const std::string& logPath, const std::vector<uint8_t>& record) {
-  paperfiles::ReplacementFile log(logPath);
-  try {
-    platform::File& out = log.Create();
-    out.Write(record.data(), record.size());
-    log.Finish();
-    if (log.Replace() == 0) return;
-  } catch (const platform::FileError&) {
-  }
+  // The log is not held before: it is only ever replaced whole.
+  paperfiles::HeldUserFile log(logPath);
+  const platform::Expected<platform::File*> out = log.Replacement();
+  if (out && (*out)->Write(record.data(), record.size()) && log.FinishReplacement() &&
+      log.PutReplacementInPlace(platform::FolderFlush::kNow, paperfiles::HeldUserFile::AfterReplace::kLetGo))
+    return;
   // A log that names an earlier error would mislead: give it up whole.
-  log.Discard();
+  log.Release();
   if (platform::GetFileAttributes(logPath)) (void)platform::DeleteFile(logPath);  // nothing more can be done
 }
 

@@ -21,14 +21,6 @@ struct NoCaseLess {
   bool operator()(const std::string& a, const std::string& b) const { return text::CompareNoCase(a, b) < 0; }
 };
 
-// Reads a file of the paper folder without writing it or shutting writers
-// out for longer than the read.
-platform::File OpenForReading(const std::string& path) {
-  platform::File file;
-  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-  return file;
-}
-
 // The index's file entry against the summary of the file on disk.
 CheckedFile CheckListedFile(const std::string& path, const paperfiles::CMakerFileEntry& indexed,
                             const std::string& maker) {
@@ -68,19 +60,17 @@ FolderCheck CheckPaperFolder(const std::string& folder) {
     check.index = FolderCheck::Index::kMissing;
     return check;
   }
-  paperfiles::IndexContents index;
-  bool indexRead = false;
-  try {
-    platform::File indexFile = OpenForReading(check.indexPath);
-    indexRead = paperfiles::ReadIndex(indexFile, index);
-  } catch (const platform::FileError&) {
-  }
-  if (!indexRead) {
+  // Read without writing it or shutting writers out for longer than the read.
+  paperfiles::IndexModel index;
+  platform::File indexFile;
+  if (!indexFile.Open(check.indexPath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite) ||
+      !paperfiles::ReadIndex(indexFile, index)) {
     check.index = FolderCheck::Index::kUnreadable;
     return check;
   }
+  indexFile.Abort();  // only read
   std::set<std::string, NoCaseLess> listed;
-  for (const auto& maker : index.makerEntries) {
+  for (const auto& maker : index.MakerEntries()) {
     for (const auto& fileEntry : maker->fileEntries) {
       listed.insert(fileEntry->name);
       check.files.push_back(CheckListedFile(join(fileEntry->name), *fileEntry, maker->name));

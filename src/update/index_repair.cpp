@@ -13,7 +13,6 @@
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
-#include "update/index_upkeep.h"
 #include "update/paper_updater.h"
 #include "update/run_record.h"
 
@@ -23,7 +22,7 @@ namespace {
 using paperfiles::CMakerEntry;
 using paperfiles::CMakerFileEntry;
 using paperfiles::CPaperIndex;
-using paperfiles::IndexContents;
+using paperfiles::IndexModel;
 
 constexpr char kDefaultAuxName1[] = "emf";
 constexpr char kDefaultAuxName2[] = "jpg";
@@ -41,8 +40,8 @@ struct OldListing {
   const CMakerFileEntry* file = nullptr;
 };
 
-OldListing FindOldListing(const IndexContents& old, const std::string& fileName) {
-  for (const auto& maker : old.makerEntries)
+OldListing FindOldListing(const IndexModel& old, const std::string& fileName) {
+  for (const auto& maker : old.MakerEntries())
     for (const auto& file : maker->fileEntries)
       if (text::EqualsNoCase(file->name, fileName)) return {maker.get(), file.get()};
   return {};
@@ -75,10 +74,10 @@ bool ComesFirstWithoutIndex(const FolderFile& a, const FolderFile& b) {
 
 // The folder's files in the order the new index lists them: first those the
 // old index listed, in its order, then the rest.
-std::vector<FolderFile*> ListingOrder(std::vector<FolderFile>& files, const IndexContents& old) {
+std::vector<FolderFile*> ListingOrder(std::vector<FolderFile>& files, const IndexModel& old) {
   std::vector<FolderFile*> order;
   auto listed = [&order](const FolderFile& file) { return std::find(order.begin(), order.end(), &file) != order.end(); };
-  for (const auto& maker : old.makerEntries)
+  for (const auto& maker : old.MakerEntries())
     for (const auto& oldFile : maker->fileEntries)
       for (FolderFile& file : files)
         if (text::EqualsNoCase(file.name, oldFile->name) && !listed(file)) order.push_back(&file);
@@ -120,20 +119,20 @@ std::unique_ptr<CMakerFileEntry> NewFileEntry(FolderFile& file, const OldListing
 }
 
 // The auxiliary folder names the old index gives, when it gives usable ones.
-bool UsableAuxNames(const IndexContents& old) {
+bool UsableAuxNames(const IndexModel& old) {
   auto usable = [](const std::optional<std::string>& name) { return name && (name->empty() || text::IsPlainFileName(*name)); };
-  return usable(old.auxName1) && usable(old.auxName2);
+  return usable(old.AuxName1()) && usable(old.AuxName2());
 }
 
-void ChooseAuxNames(IndexRepair& repair, const IndexContents& old, const std::optional<AuxFolderNames>& given) {
+void ChooseAuxNames(IndexRepair& repair, const IndexModel& old, const std::optional<AuxFolderNames>& given) {
   if (given) {
     repair.auxSource = IndexRepair::AuxSource::kGiven;
     repair.auxName1 = given->first;
     repair.auxName2 = given->second;
   } else if (UsableAuxNames(old)) {
     repair.auxSource = IndexRepair::AuxSource::kOldIndex;
-    repair.auxName1 = *old.auxName1;
-    repair.auxName2 = *old.auxName2;
+    repair.auxName1 = *old.AuxName1();
+    repair.auxName2 = *old.AuxName2();
   } else {
     repair.auxSource = IndexRepair::AuxSource::kDefault;
     repair.auxName1 = kDefaultAuxName1;
@@ -143,15 +142,14 @@ void ChooseAuxNames(IndexRepair& repair, const IndexContents& old, const std::op
 
 // Fills the index's model from the folder's files and what the old index
 // knew, and notes in repair what became of every file.
-void BuildModel(CPaperIndex& index, IndexRepair& repair, std::vector<FolderFile>& files, const IndexContents& old) {
+void BuildModel(CPaperIndex& index, IndexRepair& repair, std::vector<FolderFile>& files, const IndexModel& old) {
   // The lists keep what the old index listed: a run never drops a maker or
   // a category, and the first name given to an id stays.
-  index.makers = std::make_unique<paperfiles::CIdNameList>();
-  index.categories = std::make_unique<paperfiles::CIdNameList>();
-  if (old.makers)
-    for (const auto& pair : old.makers->pairs) index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(*pair));
-  if (old.categories)
-    for (const auto& pair : old.categories->pairs) index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(*pair));
+  if (old.Makers())
+    for (const auto& pair : old.Makers()->pairs) index.ListMaker(std::make_unique<paperfiles::CIdNamePair>(*pair));
+  if (old.Categories())
+    for (const auto& pair : old.Categories()->pairs)
+      index.ListCategory(std::make_unique<paperfiles::CIdNamePair>(*pair));
   // A name that cannot be copied leaves the model unwritable: the commit fails.
   (void)index.SetAuxNames(repair.auxName1, repair.auxName2);
 
@@ -170,10 +168,19 @@ void BuildModel(CPaperIndex& index, IndexRepair& repair, std::vector<FolderFile>
     }
     repaired.maker = entry->makerName;
     repaired.papers = entry->paperEntries.size();
-    MergeFileEntry(index, std::move(entry));
+    if (index.MergeFileEntry(std::move(entry)) == paperfiles::IndexModel::MergeResult::kDropped) {
+      // Its summary could not be had in memory: left out, like a file that
+      // cannot be read, so that a killed run's record naming it is kept.
+      repaired.state = RepairedFile::State::kLeftOut;
+      repaired.code = paperfiles::MakerFileCode::kSummaryBufferNotObtained;
+      repaired.maker.clear();
+      repaired.papers = 0;
+      notListed.push_back(std::move(repaired));
+      continue;
+    }
     repair.files.push_back(std::move(repaired));
   }
-  for (const auto& maker : old.makerEntries) {
+  for (const auto& maker : old.MakerEntries()) {
     for (const auto& oldFile : maker->fileEntries) {
       const bool there = std::any_of(files.begin(), files.end(), [&](const FolderFile& f) { return text::EqualsNoCase(f.name, oldFile->name); });
       const bool noted = std::any_of(notListed.begin(), notListed.end(), [&](const RepairedFile& f) { return text::EqualsNoCase(f.name, oldFile->name); });
@@ -188,12 +195,13 @@ void BuildModel(CPaperIndex& index, IndexRepair& repair, std::vector<FolderFile>
 }
 
 // Whether the index file open in file already holds image, apart from the
-// date of writing in its header.
+// date of writing in its header (a file that cannot be read does not).
 bool HoldsImage(platform::File& file, std::vector<uint8_t> image) {
-  if (file.Length() != image.size()) return false;
+  const platform::Expected<uint64_t> length = file.Length();
+  if (!length || *length != image.size() || !file.Seek(0)) return false;
   std::vector<uint8_t> bytes(image.size());
-  file.Seek(0);
-  if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  const platform::Expected<size_t> read = file.Read(bytes.data(), bytes.size());
+  if (!read || *read != bytes.size()) return false;
   std::copy_n(bytes.begin() + paperfiles::kHeaderYearOffset, 3, image.begin() + paperfiles::kHeaderYearOffset);
   return bytes == image;
 }
@@ -213,7 +221,7 @@ IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolder
   // back before anything is read.
   paperfiles::RestoreInterruptedRewrites(folder);
   CPaperIndex index(JoinUpdatePath(folder, kPaperIndexName));
-  IndexContents old;
+  IndexModel old;
   switch (index.OpenForRebuild(old)) {
     case CPaperIndex::RebuildOpenResult::kOpenFailed: repair.outcome = IndexRepair::Outcome::kIndexBusy; return repair;
     case CPaperIndex::RebuildOpenResult::kMissing: repair.oldIndex = IndexRepair::OldIndex::kMissing; break;
@@ -228,17 +236,14 @@ IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolder
   std::vector<FolderFile> files = ReadFolderFiles(folder);
   ChooseAuxNames(repair, old, auxNames);
   BuildModel(index, repair, files, old);
-  if (index.makerEntries.empty()) {
+  if (index.MakerEntries().empty()) {
     repair.outcome = IndexRepair::Outcome::kNoMakerFiles;
     return repair;  // the index is let go unwritten
   }
   const std::optional<std::vector<uint8_t>> image = paperfiles::BuildIndexImage(index);
-  if (image && index.indexFile && repair.oldIndex == IndexRepair::OldIndex::kReadWhole) {
-    try {
-      if (HoldsImage(*index.indexFile, *image)) repair.outcome = IndexRepair::Outcome::kAlreadyMatched;
-    } catch (const platform::FileError&) {
-    }
-  }
+  if (image && index.File() && repair.oldIndex == IndexRepair::OldIndex::kReadWhole &&
+      HoldsImage(*index.File(), *image))
+    repair.outcome = IndexRepair::Outcome::kAlreadyMatched;
   if (repair.outcome != IndexRepair::Outcome::kAlreadyMatched) {
     repair.outcome = index.Commit() == CPaperIndex::CommitResult::kCommitted ? IndexRepair::Outcome::kWritten
                                                                              : IndexRepair::Outcome::kWriteFailed;

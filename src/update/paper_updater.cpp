@@ -1,5 +1,6 @@
 #include "update/paper_updater.h"
 
+#include <exception>
 #include <new>
 
 #include "paperfiles/paper_definition.h"
@@ -7,7 +8,6 @@
 #include "platform/filesystem.h"
 #include "text/sjis.h"
 #include "update/error_codes.h"
-#include "update/index_upkeep.h"
 #include "update/run_record.h"
 
 namespace update {
@@ -36,7 +36,15 @@ bool IsAuxFolderName(const std::optional<std::string>& name) {
 
 }  // namespace
 
-CPaperUpdater::~CPaperUpdater() { (void)Finish(); }
+CPaperUpdater::CPaperUpdater(ErrorReportSink* sink) : uncaughtAtStart_(std::uncaught_exceptions()), sink_(sink) {}
+
+CPaperUpdater::~CPaperUpdater() {
+  // What the members let go of on their own is work files only: the index
+  // and a maker file are released unwritten, their temporary copies and
+  // unplaced replacements deleted.
+  if (std::uncaught_exceptions() > uncaughtAtStart_) return;
+  (void)Finish();
+}
 
 BeginResult CPaperUpdater::Begin(const std::string& folder) {
   MemoryStage stage;
@@ -86,7 +94,7 @@ BeginResult CPaperUpdater::Begin(const std::string& folder) {
 }
 
 void CPaperUpdater::RecoverInterruptedRun() {
-  progress_.ForgetRecord();
+  record_.ForgetRecord();
   std::optional<std::vector<std::string>> names = ReadRunRecord(*folder_);
   if (!names) return;
   // A record is never written without a name: none means it cannot be read.
@@ -105,7 +113,10 @@ void CPaperUpdater::RecoverInterruptedRun() {
         failed = true;
         continue;
       }
-      MergeFileEntry(*index_, std::move(entry));
+      // A summary the index could not take in memory leaves the record for
+      // the next run, which merges the file again.
+      if (index_->MergeFileEntry(std::move(entry)) == paperfiles::IndexModel::MergeResult::kDropped)
+        record_.KeepRecord();
     }
     recovered.push_back(name);
   }
@@ -117,7 +128,7 @@ void CPaperUpdater::RecoverInterruptedRun() {
     if (!recovered.empty() && !WriteRunRecord(*folder_, recovered)) recovered.clear();
   }
   // The record stays until this run's index is committed.
-  progress_.TakeOverRecord(std::move(recovered));
+  record_.TakeOverRecord(std::move(recovered));
 }
 
 namespace {
@@ -131,18 +142,18 @@ bool Lists(const std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 bool CPaperUpdater::RecordReplace(const std::string& fileName) {
-  if (progress_.RecordNames(fileName)) return true;
+  if (record_.RecordNames(fileName)) return true;
   // The names join the list only once the record holding them is on disk: a
   // later save of one of them must not go ahead without it.
-  std::vector<std::string> names = progress_.RecordedFiles();
-  if (progress_.WroteRecord()) {
+  std::vector<std::string> names = record_.RecordedFiles();
+  if (record_.WroteRecord()) {
     names.push_back(fileName);
   } else {
     for (std::string& name : FirstRecordNames(fileName))
       if (!Lists(names, name)) names.push_back(std::move(name));
   }
   if (!WriteRunRecord(*folder_, names)) return false;
-  progress_.RecordWritten(std::move(names));
+  record_.RecordWritten(std::move(names));
   return true;
 }
 
@@ -153,7 +164,7 @@ std::vector<std::string> CPaperUpdater::FirstRecordNames(const std::string& file
   // it is saved, like a new one.
   std::vector<std::string> names{fileName};
   size_t bytes = fileName.size() + 2;
-  for (const auto& makerEntry : index_->makerEntries) {
+  for (const auto& makerEntry : index_->MakerEntries()) {
     for (const auto& fileEntry : makerEntry->fileEntries) {
       const std::string& name = fileEntry->name;
       if (!text::IsPlainFileName(name) || Lists(names, name)) continue;
@@ -196,7 +207,7 @@ CMakerFile::AddResult CPaperUpdater::Apply(const std::string& definitionPath, co
       // A package's target must name a file in the paper folder itself; anything
       // else (a folder part, a drive, "..", a device) is refused without a report.
       // The index's answer is checked the same way: it is a file too.
-      std::string fileName = target.empty() ? FindMakerFile(*index_, definition.GetMakerName()) : target;
+      std::string fileName = target.empty() ? index_->FindMakerFile(definition.GetMakerName()) : target;
       if (!text::IsPlainFileName(fileName)) fileName.clear();
       if (!fileName.empty() && OpenMakerFile(fileName, stage) == MakerFileState::kUsable)
         result = makerFile_->AddPaper(definition);
@@ -236,7 +247,8 @@ CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fi
   const bool copying = sourceSubfolder1_ && sourceSubfolder2_;
   const bool plainNames = IsAuxFolderName(auxName1_) && IsAuxFolderName(auxName2_);
   if (copying && !plainNames) {
-    if (progress_.FirstAuxNameRefusal()) {
+    if (!auxNameRefusalReported_) {
+      auxNameRefusalReported_ = true;
       const bool first = !IsAuxFolderName(auxName1_);
       Report(first ? ErrorCode::kAuxPath1 : ErrorCode::kAuxPath2, JoinUpdatePath(*folder_, *(first ? auxName1_ : auxName2_)));
     }
@@ -276,7 +288,7 @@ CPaperUpdater::CloseResult CPaperUpdater::CloseMakerFile() {
   if (const paperfiles::MakerFileCode code = makerFile.Open(); code != paperfiles::MakerFileCode::kOk) {
     makerFile.Close();  // like the other failure paths: no open file, no temporary copy left
     Report(code, path);
-    progress_.KeepRecord();
+    record_.KeepRecord();
     return CloseResult::kFailed;
   }
   auto entry = std::make_unique<CMakerFileEntry>();
@@ -284,12 +296,18 @@ CPaperUpdater::CloseResult CPaperUpdater::CloseMakerFile() {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
     Report(code, path);
-    progress_.KeepRecord();
+    record_.KeepRecord();
     return CloseResult::kFailed;
   }
-  MergeFileEntry(*index_, std::move(entry));
+  const paperfiles::IndexModel::MergeResult merged = index_->MergeFileEntry(std::move(entry));
   makerFile.ReleaseAttachmentPaths();
   makerFile.Close();
+  if (merged == paperfiles::IndexModel::MergeResult::kDropped) {
+    // Memory ran out in the merge: the index does not list what the file now
+    // holds, and the run record stays so that the next run merges it.
+    record_.KeepRecord();
+    return CloseResult::kFailed;
+  }
   return CloseResult::kMerged;
 }
 
@@ -312,13 +330,14 @@ UpdateResult CPaperUpdater::Finish() {
     if (index_->Commit() == CPaperIndex::CommitResult::kCommitFailed) {
       Report(ErrorCode::kIndexWrite);
       result = UpdateResult::kFailed;
-    } else if (progress_.RecordDone()) {
+    } else if (record_.RecordDone()) {
       // The committed index lists every file the record names.
       DeleteRunRecord(*folder_);
     }
     index_.reset();
   }
-  progress_.Reset();
+  record_.ForgetRecord();
+  auxNameRefusalReported_ = false;
   if (reporter_) {
     reporter_.reset();
     result = UpdateResult::kFailed;

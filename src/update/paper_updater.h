@@ -26,7 +26,7 @@
 #include "paperfiles/paper_index.h"
 #include "update/error_codes.h"
 #include "update/error_reporter.h"
-#include "update/run_progress.h"
+#include "update/run_record_state.h"
 #include "update/update_result.h"
 
 namespace update {
@@ -37,8 +37,12 @@ class CPaperUpdater {
  public:
   // sink, when given, gets every report of the run as the log gets it, and
   // hears of every attachment or preview file that could not be copied.
-  explicit CPaperUpdater(ErrorReportSink* sink = nullptr) : sink_(sink) {}
-  ~CPaperUpdater();  // runs Finish
+  explicit CPaperUpdater(ErrorReportSink* sink = nullptr);
+  // Runs Finish. While a failed allocation that no step answered is on its
+  // way out (to the program's last boundary, which ends the program), it
+  // does not: like a kill, the run leaves the paper folder as it stands, its
+  // record naming what it may have replaced, and writes nothing more.
+  ~CPaperUpdater();
   CPaperUpdater(const CPaperUpdater&) = delete;
   CPaperUpdater& operator=(const CPaperUpdater&) = delete;
 
@@ -64,7 +68,8 @@ class CPaperUpdater {
   // code that a failed allocation there is logged with. Each step (Begin,
   // SetSourceSubfolders, Apply) catches a failed allocation at one place and
   // logs the code of the stage it is in. Between the stages there is none:
-  // such a failure is not the step's to answer and goes on to the caller.
+  // such a failure is not the step's to answer and goes on to the program's
+  // last boundary (execute/memory_boundary.h).
   using MemoryStage = std::optional<ErrorCode>;
 
   // Makes the maker file of this name current; stage follows the allocations
@@ -90,6 +95,7 @@ class CPaperUpdater {
   void Report(ErrorCode code, const std::optional<std::string>& filePath = std::nullopt);
   void Report(paperfiles::MakerFileCode code, const std::string& filePath);
 
+  const int uncaughtAtStart_;  // failures already on their way out when the updater was made
   std::unique_ptr<paperfiles::CPaperIndex> index_;
   bool ready_ = false;  // Begin answered kReady and Finish has not run
   std::unique_ptr<paperfiles::CMakerFile> makerFile_;
@@ -101,7 +107,8 @@ class CPaperUpdater {
   std::optional<std::string> auxName2_;
   std::optional<std::string> sourceSubfolder1_;
   std::optional<std::string> sourceSubfolder2_;
-  RunProgress progress_;
+  RunRecordState record_;
+  bool auxNameRefusalReported_ = false;  // a refused auxiliary folder name is reported once a run
 };
 
 // The folder joined with a name: an empty folder gives the name alone, a

@@ -59,16 +59,14 @@ std::optional<std::string> ExistingRecordPath(const std::string& paperFolder) {
   return std::nullopt;
 }
 
-// 0 when the record is on disk, else the error.
-uint32_t WriteRecordTo(const std::string& path, const std::string& bytes) {
+// Writes the record whole and flushed, and puts it in place.
+platform::Status WriteRecordTo(const std::string& path, const std::string& bytes) {
   paperfiles::ReplacementFile record(path);
-  try {
-    record.Create().Write(bytes.data(), bytes.size());
-    record.Finish();
-  } catch (const platform::FileError& error) {
-    return error.Code() != 0 ? error.Code() : platform::kErrorWriteFault;
-  }
-  return record.Replace();
+  platform::Status status = record.Create();
+  if (status) status = record.File().Write(bytes.data(), bytes.size());
+  if (status) status = record.Finish();
+  if (status) status = record.Replace();
+  return status;
 }
 
 }  // namespace
@@ -81,14 +79,15 @@ std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFo
   const std::string& path = *found;
   std::vector<std::string> names;
   std::string bytes;
-  try {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    bytes.resize(static_cast<size_t>(std::min<uint64_t>(file.Length(), kRunRecordLimit)));
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-  } catch (const platform::FileError&) {
-    return names;  // there, but unreadable: an interrupted run all the same
-  }
+  // One that is there but cannot be read still tells of an interrupted run.
+  platform::File file;
+  if (!file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite)) return names;
+  const platform::Expected<uint64_t> length = file.Length();
+  if (!length) return names;
+  bytes.resize(static_cast<size_t>(std::min<uint64_t>(*length, kRunRecordLimit)));
+  const platform::Expected<size_t> read = file.Read(bytes.data(), bytes.size());
+  if (!read) return names;
+  bytes.resize(*read);
   size_t at = 0;
   bool first = true;
   while (at < bytes.size()) {
@@ -109,13 +108,13 @@ std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFo
 bool WriteRunRecord(const std::string& paperFolder, const std::vector<std::string>& makerFiles) {
   std::string bytes = std::string(kRecordFirstLine) + "\r\n";
   for (const std::string& name : makerFiles) bytes += name + "\r\n";
-  const uint32_t error = WriteRecordTo(RunRecordPath(paperFolder), bytes);
+  const platform::Status written = WriteRecordTo(RunRecordPath(paperFolder), bytes);
   // A paper folder that refuses new files keeps the record in the user's
   // journal folder instead (one that has a record of its own keeps using it).
-  if (error != platform::kErrorAccessDenied || platform::GetFileAttributes(RunRecordPath(paperFolder)))
-    return error == 0;
+  if (written.Code() != platform::kErrorAccessDenied || platform::GetFileAttributes(RunRecordPath(paperFolder)))
+    return static_cast<bool>(written);
   const std::optional<std::string> own = PrivateRunRecordPath(paperFolder, true);
-  return own && WriteRecordTo(*own, bytes) == 0;
+  return own && WriteRecordTo(*own, bytes);
 }
 
 // A record that will not go makes the next run merge its files into the
@@ -135,7 +134,7 @@ bool SetRunRecordAside(const std::string& paperFolder) {
   if (!found) return false;
   const std::string aside =
       *found == RunRecordPath(paperFolder) ? Join(paperFolder, kSetAsideRunRecordName) : *found + ".BAD";
-  return platform::ReplaceFile(*found, aside) == 0;
+  return static_cast<bool>(platform::ReplaceFile(*found, aside));
 }
 
 void RemoveRunLeftovers(const std::string& paperFolder) {

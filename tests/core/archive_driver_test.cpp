@@ -1,6 +1,7 @@
 // ExpandArchiveData: archive bytes in memory to expanded bytes in memory
-// through the "QMA"/"QMB" work files, with one stop-icon message for every
-// failure and no work file left behind, telling the caller's progress.
+// through the "QMA"/"QMB" work files, with a message for every failure (the
+// package shows it: package_extraction_test.cpp) and no work file left
+// behind, telling the caller's progress.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,11 +10,13 @@
 
 #include "archive/archive_reader.h"
 #include "archive/extraction_driver.h"
+#include "archive/process_archive_reader.h"
 #include "archive/lha_encoder.h"
 #include "archive/lha_entry_writer.h"
 #include "platform/fault_injector.h"
 #include "platform/filesystem.h"
 #include "platform/message_box.h"
+#include "platform/process_slots.h"
 #include "platform/win_constants.h"
 #include "support/scoped_temp_path.h"
 #include "support/scripted_message_boxes.h"
@@ -36,7 +39,9 @@ class ExpandArchive : public testing::Test {
  protected:
   void SetUp() override { platform::SetApplicationName("VURIDEDE"); }
   void TearDown() override { archive::SetMaxOriginalSize(archive::kDefaultMaxOriginalSize); }
-  std::optional<Bytes> Expand(const Bytes& archived) { return archive::ExpandArchiveData(archived.data(), archived.size()); }
+  archive::ArchiveExpansion Expand(const Bytes& archived) {
+    return archive::ExpandArchiveData(archived.data(), archived.size());
+  }
   // The work-file path the call used, read from its message.
   std::string Temp() const { return folder_.Path() + "\\"; }
 
@@ -47,57 +52,59 @@ class ExpandArchive : public testing::Test {
 };
 
 TEST_F(ExpandArchive, GivesTheExpandedBytesAndLeavesNoWorkFile) {
-  const std::optional<Bytes> out = Expand(Archive());
-  ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(*out, Data());
+  const archive::ArchiveExpansion out = Expand(Archive());
+  ASSERT_TRUE(out.bytes.has_value());
+  EXPECT_EQ(*out.bytes, Data());
+  EXPECT_TRUE(out.failureMessage.empty());
   EXPECT_TRUE(boxes_.Calls().empty());
   EXPECT_TRUE(testsupport::ListFolder(folder_.Path()).empty());
 }
 
 TEST_F(ExpandArchive, AnArchiveThatExpandsToNothingGivesAnEmptyBuffer) {
-  const std::optional<Bytes> out = Expand({0});
-  ASSERT_TRUE(out.has_value());
-  EXPECT_TRUE(out->empty());
+  const archive::ArchiveExpansion out = Expand({0});
+  ASSERT_TRUE(out.bytes.has_value());
+  EXPECT_TRUE(out.bytes->empty());
   EXPECT_TRUE(boxes_.Calls().empty());
   EXPECT_TRUE(testsupport::ListFolder(folder_.Path()).empty());
 }
 
 TEST_F(ExpandArchive, FindsTheNameBehindAFolderWhoseTrailByteIsABackslash) {
   const std::string folder = folder_ / "\x83\x5C";  // "ソ": its trail byte is 0x5C
-  ASSERT_EQ(platform::CreateDirectory(folder), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder));
   tempPath_.Point(folder);
-  const std::optional<Bytes> out = Expand(Archive());
-  ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(*out, Data());
+  const archive::ArchiveExpansion out = Expand(Archive());
+  ASSERT_TRUE(out.bytes.has_value());
+  EXPECT_EQ(*out.bytes, Data());
   EXPECT_TRUE(testsupport::ListFolder(folder).empty());
 }
 
 TEST_F(ExpandArchive, TellsItsProgressAfterEveryBlock) {
   std::vector<uint64_t> told;
   const Bytes archived = Archive();
-  const std::optional<Bytes> out =
+  const archive::ArchiveExpansion out =
       archive::ExpandArchiveData(archived.data(), archived.size(), [&](uint64_t n) { told.push_back(n); });
-  ASSERT_TRUE(out.has_value());
+  ASSERT_TRUE(out.bytes.has_value());
   EXPECT_EQ(told, (std::vector<uint64_t>{8192, 16384, 20000}));
 }
 
 TEST_F(ExpandArchive, ANestedCallIsRefusedSilently) {
   const Bytes archived = Archive();
-  std::optional<Bytes> nested = Bytes{1};
+  archive::ArchiveExpansion nested{Bytes{1}, "not called"};
   bool called = false;
-  const std::optional<Bytes> out = archive::ExpandArchiveData(archived.data(), archived.size(), [&](uint64_t) {
+  const archive::ArchiveExpansion out = archive::ExpandArchiveData(archived.data(), archived.size(), [&](uint64_t) {
     if (called) return;
     called = true;
     nested = archive::ExpandArchiveData(archived.data(), archived.size());
   });
   ASSERT_TRUE(called);
-  EXPECT_FALSE(nested.has_value());
-  ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(*out, Data());
+  EXPECT_FALSE(nested.bytes.has_value());
+  EXPECT_TRUE(nested.failureMessage.empty());
+  ASSERT_TRUE(out.bytes.has_value());
+  EXPECT_EQ(*out.bytes, Data());
   EXPECT_TRUE(boxes_.Calls().empty());
 }
 
-// Each failure: how to provoke it, and the message it must show (%A stands
+// Each failure: how to provoke it, and the message it answers (%A stands
 // for the archive work file, %B for the output work file, %T for the
 // temporary folder).
 struct FailureCase {
@@ -162,7 +169,8 @@ const FailureCase kFailures[] = {
      "ファイル %A を %B に変換中に予期しないエラー(20000005)が発生しました。"},
     {"BadTable", BadTable, Nothing, "圧縮ファイル %A が壊れています。"},
     {"CrcMismatch", BadCrc, Nothing, "展開ファイル %B のチェックサムが一致しません。"},
-    {"BrokenExtendedHeader", BrokenExtendedHeader, Nothing, "圧縮ファイル %A の圧縮ファイルのヘッダサムが壊れています。"},
+    {"BrokenExtendedHeader", BrokenExtendedHeader, Nothing,
+     "圧縮ファイル %A の圧縮ファイルのヘッダサムが壊れています。"},
     {"StoredDataCut", CutStored, Nothing, "圧縮ファイル %A のシークに失敗しました。"},
     {"TooLarge", [] { return Archive(); }, [] { archive::SetMaxOriginalSize(100); }, "メモリが不足しています。"},
     {"ArchiveNameFails", [] { return Archive(); },
@@ -196,7 +204,7 @@ const FailureCase kFailures[] = {
      [] { platform::FaultInjector::FailNth(FileOp::kRead, 1, platform::kErrorReadFault, "QMB"); },
      "ファイル %B を読み込めません。"},
     {"TempFolderTooLong", [] { return Archive(); },
-     [] { platform::SetTempPathForTesting("\\" + std::string(270, 'x')); },
+     [] { platform::CurrentProcessSlots().tempFolder = "\\" + std::string(270, 'x') + "\\"; },
      "作業用の一時ディレクトリが取得できません。\n" +
          platform::FolderProblemText(platform::FolderProblem::kUnavailable, "\\" + std::string(270, 'x') + "\\")},
 };
@@ -209,31 +217,30 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-TEST_P(ExpandFailure, ShowsItsMessageOnceAndLeavesNoWorkFile) {
+TEST_P(ExpandFailure, AnswersItsMessageAndLeavesNoWorkFile) {
   const Bytes archived = GetParam().archive();
   GetParam().arrange();
-  EXPECT_FALSE(Expand(archived).has_value());
-  ASSERT_EQ(boxes_.Calls().size(), 1u);
-  const testsupport::MessageBoxCall& call = boxes_.Calls()[0];
-  EXPECT_EQ(call.caption, "VURIDEDE");
-  EXPECT_EQ(call.type, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
+  const archive::ArchiveExpansion expansion = Expand(archived);
+  EXPECT_FALSE(expansion.bytes.has_value());
+  EXPECT_TRUE(boxes_.Calls().empty());  // the caller shows it
+  const std::string& text = expansion.failureMessage;
   // The work-file names are the system's choice: find them in the text.
   std::string expected = Replace(GetParam().message, "%T", platform::DisplayPath(Temp()));
-  const size_t qma = call.text.find("QMA");
-  const size_t qmb = call.text.find("QMB");
+  const size_t qma = text.find("QMA");
+  const size_t qmb = text.find("QMB");
   auto pathAt = [&](size_t at) {
-    const size_t end = call.text.find(".TMP", at);
-    return end == std::string::npos ? std::string() : platform::DisplayPath(Temp()) + call.text.substr(at, end + 4 - at);
+    const size_t end = text.find(".TMP", at);
+    return end == std::string::npos ? std::string() : platform::DisplayPath(Temp()) + text.substr(at, end + 4 - at);
   };
   if (expected.find("%A") != std::string::npos) {
-    ASSERT_NE(qma, std::string::npos) << call.text;
+    ASSERT_NE(qma, std::string::npos) << text;
     expected = Replace(expected, "%A", pathAt(qma));
   }
   if (expected.find("%B") != std::string::npos) {
-    ASSERT_NE(qmb, std::string::npos) << call.text;
+    ASSERT_NE(qmb, std::string::npos) << text;
     expected = Replace(expected, "%B", pathAt(qmb));
   }
-  EXPECT_EQ(call.text, expected);
+  EXPECT_EQ(text, expected);
   platform::FaultInjector::Reset();
   EXPECT_TRUE(testsupport::ListFolder(folder_.Path()).empty());
 }

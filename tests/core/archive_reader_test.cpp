@@ -15,11 +15,13 @@
 #include "archive/lha_encoder.h"
 #include "archive/lha_entry_writer.h"
 #include "archive/lzh_block_writer.h"
+#include "archive/process_archive_reader.h"
 #include "platform/file_time.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/byte_source.h"
 #include "platform/posix/native_path.h"
+#include "platform/process_slots.h"
 #include "support/memory_archive_sink.h"
 #include "support/test_folder.h"
 
@@ -178,12 +180,12 @@ TEST_F(ArchiveReader, TheOutputTakesTheArchivesLastWriteTime) {
   when.second = 12;
   platform::FileTime stamp = 0;
   ASSERT_TRUE(platform::SystemTimeToFileTime(when, stamp));
-  ASSERT_EQ(platform::SetFileTimes(ArchivePath(), {stamp, stamp, stamp}), 0u);
+  ASSERT_TRUE(platform::SetFileTimes(ArchivePath(), {stamp, stamp, stamp}));
   ASSERT_EQ(archive::ExtractArchive(folder_.Path(), "out.bin", ArchivePath()), archive::ArchiveError::kOk);
-  platform::FileTimes times;
-  ASSERT_EQ(platform::GetFileTimes(OutputPath(), times), 0u);
-  EXPECT_EQ(times.lastWrite, stamp);
-  EXPECT_EQ(times.lastAccess, stamp);
+  const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(OutputPath());
+  ASSERT_TRUE(times);
+  EXPECT_EQ(times->lastWrite, stamp);
+  EXPECT_EQ(times->lastAccess, stamp);
 }
 
 TEST_F(ArchiveReader, ThroughHeldFilesTheLastEntryRemainsWithTheArchivesTime) {
@@ -200,18 +202,18 @@ TEST_F(ArchiveReader, ThroughHeldFilesTheLastEntryRemainsWithTheArchivesTime) {
   when.second = 6;
   platform::FileTime stamp = 0;
   ASSERT_TRUE(platform::SystemTimeToFileTime(when, stamp));
-  ASSERT_EQ(platform::SetFileTimes(ArchivePath(), {stamp, stamp, stamp}), 0u);
+  ASSERT_TRUE(platform::SetFileTimes(ArchivePath(), {stamp, stamp, stamp}));
 
   platform::File archiveFile;
-  archiveFile.Open(ArchivePath(), platform::OpenMode::kRead);
-  archiveFile.Seek(7);  // wherever the caller left it, the archive is read from its start
+  ASSERT_TRUE(archiveFile.Open(ArchivePath(), platform::OpenMode::kRead));
+  ASSERT_TRUE(archiveFile.Seek(7));  // wherever the caller left it, the archive is read from its start
   platform::File output;
-  output.Open(OutputPath(), platform::OpenMode::kCreate);
+  ASSERT_TRUE(output.Open(OutputPath(), platform::OpenMode::kCreate));
   ASSERT_EQ(archive::ExtractArchive(archiveFile, output), archive::ArchiveError::kOk);
   ASSERT_TRUE(archiveFile.IsOpen());
   ASSERT_TRUE(output.IsOpen());
-  EXPECT_EQ(output.Times().lastWrite, stamp);
-  output.Close();
+  EXPECT_EQ(output.Times()->lastWrite, stamp);
+  ASSERT_TRUE(output.Close());
   EXPECT_EQ(Output(), second);
 }
 
@@ -713,5 +715,17 @@ TEST_P(HostileTable, IsAnInvalidTable) {
 
 INSTANTIATE_TEST_SUITE_P(Archive, HostileTable, testing::ValuesIn(kHostile),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The process's one reader lives in the process slots: a reset lets its
+// buffers go and brings its budget back, as a new process would have them.
+TEST(ProcessArchiveReader, IsPutBackByResetProcessSlots) {
+  ASSERT_TRUE(archive::AllocArchiveBuffers());
+  EXPECT_FALSE(archive::AllocArchiveBuffers());  // held already
+  archive::SetMaxOriginalSize(99);
+  platform::ResetProcessSlots();
+  EXPECT_EQ(archive::GetMaxOriginalSize(), archive::kDefaultMaxOriginalSize);
+  EXPECT_TRUE(archive::AllocArchiveBuffers());
+  archive::FreeArchiveBuffers();
+}
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_P(RoundTrip, ExpandsToTheInputWithoutMessagesOrWorkFiles) {
   const Bytes input = data.make();
   testsupport::ScriptedMessageBoxes boxes;
   const Bytes archived = archive::EncodeLhaArchive(input, {"paper.qps", 0x5A6B7C8D, method.method});
-  const std::optional<Bytes> expanded = archive::ExpandArchiveData(archived.data(), archived.size());
+  const std::optional<Bytes> expanded = archive::ExpandArchiveData(archived.data(), archived.size()).bytes;
   ASSERT_TRUE(expanded.has_value());
   EXPECT_TRUE(*expanded == input) << "sizes " << expanded->size() << " and " << input.size();
   EXPECT_TRUE(boxes.Calls().empty());

@@ -86,7 +86,7 @@ TEST_F(AttachmentCopierTest, TellsTheSinkOfEachFileItCouldNotCopy) {
   RecordedFailures failures;
   CAttachmentCopier copier(emf_, jpg_, "", "", &failures);
   // The preview's place is taken by a folder: the copy cannot replace it.
-  ASSERT_EQ(platform::CreateDirectory(jpg_ + "\\x.jpg"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(jpg_ + "\\x.jpg"));
   copier.CopyAttachments(Body({{"a.emf", "missing.emf"}}, "x.jpg"), work_.Path());
   ASSERT_EQ(failures.files.size(), 2u);
   EXPECT_EQ(failures.files[0].source, work_ / "missing.emf");
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnsafeName,
 TEST_F(AttachmentCopierTest, TrailByte5CInTheSourceFolderIsNoSeparator) {
   // "表" is 0x95 0x5C: the folder still needs its separating backslash.
   const std::string folder = work_ / "表";
-  ASSERT_EQ(platform::CreateDirectory(folder), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder));
   WriteFileText(folder + "\\a.emf", "A");
   CAttachmentCopier copier(emf_, jpg_, "", "");
   copier.CopyAttachments(Body({{"a.emf", ""}}, ""), folder);

@@ -113,7 +113,8 @@ TEST_P(PlantedLink, NoWorkFileIsOpenedThroughIt) {
   } else {
     paperfiles::CMakerFile maker(root_ / "QMPLA1.QPL", 0);
     EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-    EXPECT_NE(maker.GetTempPath(), Temp() + "\\" + c.plantedAs);
+    // The copy took the next name, not the planted one.
+    EXPECT_TRUE(testsupport::FileExists(Temp() + "\\qplTemp1"));
     maker.Close();
   }
   ExpectOutsideUntouched();

@@ -42,7 +42,6 @@ SummaryView ViewOf(const CMakerFileEntry& entry) {
 struct StayResult {
   Bytes file;
   SummaryView summary;
-  size_t records = 0;
   bool operator==(const StayResult&) const = default;
 };
 
@@ -125,7 +124,6 @@ class SavedStateStays : public SavedState, public testing::WithParamInterface<St
     StayResult result;
     EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
     GetParam().steps(*this, maker, result);
-    result.records = maker.GetRecordCount();
     maker.Close();
     result.file = MakerBytes();
     return result;
@@ -142,7 +140,6 @@ TEST_P(SavedStateStays, AnswerAndWriteAsAnObjectThatReadsTheFile) {
   testsupport::WriteFileBytes(MakerPath(), saved);
   CMakerFile fresh(MakerPath(), 0);
   const StayResult fromDisk = RunStay(fresh);
-  EXPECT_EQ(same.records, fromDisk.records);
   EXPECT_TRUE(same.summary == fromDisk.summary);
   EXPECT_EQ(same.file, fromDisk.file);
   ExpectConsistentLayout(same.file);
@@ -157,7 +154,7 @@ TEST_F(SavedState, TheOpenAfterASaveAndItsSummaryReadNothingBack) {
   platform::ScopedFaultReset reset;
   FaultInjector::FailFrom(FileOp::kRead, 1, platform::kErrorReadFault, "QMPLA1");
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_TRUE(testsupport::FileExists(maker.GetTempPath()));  // the temporary copy is there all the same
+  EXPECT_EQ(TempFiles().size(), 1u);  // the temporary copy is there all the same
   CMakerFileEntry entry;
   EXPECT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kOk);
   EXPECT_EQ(entry.paperEntries.size(), 4u);
@@ -183,16 +180,16 @@ TEST_P(SavedStateChanged, AFileChangedAfterTheSaveIsReadAgain) {
   const Bytes changed = MakerBytes();
   ASSERT_NE(changed, saved);
   if (GetParam().moveLastWrite) {
-    platform::FileTimes times;
-    ASSERT_EQ(platform::GetFileTimes(MakerPath(), times), platform::kErrorSuccess);
+    platform::FileTimes times = platform::GetFileTimes(MakerPath()).ValueOr({});
+    ASSERT_NE(times.lastWrite, 0u);
     times.lastWrite += 10'000'000;  // one second later
-    ASSERT_EQ(platform::SetFileTimes(MakerPath(), times), platform::kErrorSuccess);
+    ASSERT_TRUE(platform::SetFileTimes(MakerPath(), times));
   }
 
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
   CMakerFileEntry entry;
   ASSERT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(maker.GetRecordCount(), GetParam().papers.size());
+  EXPECT_EQ(entry.paperEntries.size(), GetParam().papers.size());
   EXPECT_EQ(maker.Save(), CMakerFile::SaveResult::kSaved);
   maker.Close();
 

@@ -49,7 +49,9 @@ TEST_F(MakerFileTest, SavingAnEmptyNewFileWritesTheEmptyFormAndFails) {
   // The empty form opens again as a file without papers.
   CMakerFile again(MakerPath(), 0);
   EXPECT_EQ(again.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(again.GetRecordCount(), 0u);
+  paperfiles::CMakerFileEntry entry;
+  EXPECT_EQ(again.FillFileEntry(entry), paperfiles::MakerFileCode::kOk);
+  EXPECT_TRUE(entry.paperEntries.empty());
   again.Close();
 }
 
@@ -118,16 +120,14 @@ TEST_F(MakerFileTest, TemporaryNameSkipsTakenNamesAndIsReused) {
   WriteMakerFile({{"A"}});
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(maker.GetTempPath(), tempFolder_.Path() + "\\qplTemp2");
-  EXPECT_TRUE(testsupport::FileExists(tempFolder_ / "qplTemp2"));
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"qplTemp0", "qplTemp1", "qplTemp2"}));
   maker.Close();
   EXPECT_EQ(TempFiles(), (std::vector<std::string>{"qplTemp0", "qplTemp1"}));
 
   // Freed names are not looked at again: the object keeps its own.
   (void)platform::DeleteFile(tempFolder_ / "qplTemp0");
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(maker.GetTempPath(), tempFolder_.Path() + "\\qplTemp2");
-  EXPECT_TRUE(testsupport::FileExists(tempFolder_ / "qplTemp2"));
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"qplTemp1", "qplTemp2"}));
   maker.Close();
   EXPECT_EQ(TempFiles(), (std::vector<std::string>{"qplTemp1"}));
 }
@@ -137,62 +137,14 @@ TEST_F(MakerFileTest, ResavingAnUnchangedFileGivesTheSameBytes) {
   const Bytes original = MakerBytes();
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(maker.GetRecordCount(), 2u);
   EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   EXPECT_EQ(MakerBytes(), original);
 }
 
-TEST_F(MakerFileTest, AddedPaperGoesInNameOrder) {
-  WriteMakerFile({{"A"}, {"C"}});
-  CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(Add(maker, {"B"}), CMakerFile::AddResult::kAdded);
-  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
-  maker.Close();
-  const Bytes file = MakerBytes();
-  EXPECT_EQ(PapersIn(file), (std::vector<StoredPaper>{{"A", 1, 0, 0}, {"B", 1, 0, 0}, {"C", 1, 0, 0}}));
-  ExpectConsistentLayout(file);
-}
-
-struct TakingCase {
-  const char* what;
-  Paper added;
-  int result;
-};
-
-class MakerFileTaking : public MakerFileTest, public testing::WithParamInterface<TakingCase> {};
-
-TEST_P(MakerFileTaking, ComparesMajorMinorThenRevisionUnsigned) {
-  const TakingCase& c = GetParam();
-  WriteMakerFile({{"A"}, {"P-1", 1, 4, 5}, {"Z"}});
-  CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(static_cast<int>(Add(maker, c.added)), c.result);  // 2 added, 1 not taken
-  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
-  maker.Close();
-  const StoredPaper kept = c.result == 2 ? StoredPaper{"P-1", c.added.major, c.added.minor, c.added.revision}
-                                         : StoredPaper{"P-1", 1, 4, 5};
-  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"A", 1, 0, 0}, kept, {"Z", 1, 0, 0}}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, MakerFileTaking,
-                         testing::Values(TakingCase{"newer revision", {"P-1", 1, 4, 6}, 2},
-                                         TakingCase{"same version and revision", {"P-1", 1, 4, 5}, 1},
-                                         TakingCase{"older minor, higher revision", {"P-1", 1, 3, 9}, 1},
-                                         TakingCase{"newer major, revision 0", {"P-1", 2, 0, 0}, 2},
-                                         TakingCase{"major 0x8000 is above 1", {"P-1", 0x8000, 0, 0}, 2},
-                                         TakingCase{"minor 0xFF is above 4", {"P-1", 1, 0xFF, 0}, 2},
-                                         TakingCase{"older major, newer minor", {"P-1", 0, 9, 9}, 1}));
-
-TEST_F(MakerFileTest, StoredMajor0x8000IsNotReplacedByMajor1) {
-  WriteMakerFile({{"P", 0x8000, 0, 0}});
-  CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(Add(maker, {"P", 1, 9, 9}), CMakerFile::AddResult::kNotTaken);
-  maker.Close();
-}
-
+// The taking rule and the order are the record list's (tried as tables in
+// maker_record_list_test.cpp); here a stay applies them on disk: several
+// versions of one paper, the newest written in its place, the layout whole.
 TEST_F(MakerFileTest, SeveralVersionsInOneStayKeepOnlyTheNewest) {
   WriteMakerFile({{"A"}, {"Z"}});
   CMakerFile maker(MakerPath(), 0);
@@ -201,80 +153,11 @@ TEST_F(MakerFileTest, SeveralVersionsInOneStayKeepOnlyTheNewest) {
   EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::AddResult::kAdded);
   EXPECT_EQ(Add(maker, {"M", 1, 5}), CMakerFile::AddResult::kAdded);
   EXPECT_EQ(Add(maker, {"M", 1, 4}), CMakerFile::AddResult::kNotTaken);
-  EXPECT_EQ(maker.GetRecordCount(), 5u);
-  EXPECT_EQ(maker.GetLiveCount(), 3);
   EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();
   const Bytes file = MakerBytes();
   EXPECT_EQ(PapersIn(file), (std::vector<StoredPaper>{{"A", 1, 0, 0}, {"M", 1, 5, 0}, {"Z", 1, 0, 0}}));
   ExpectConsistentLayout(file);
-}
-
-TEST_F(MakerFileTest, ANameStoredTwiceIsComparedWithItsFirstLiveCopy) {
-  WriteMakerFile({{"P", 1, 3}, {"P", 1, 3}});
-  CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::AddResult::kAdded);  // replaces the first stored copy
-  EXPECT_EQ(Add(maker, {"P", 1, 3}), CMakerFile::AddResult::kNotTaken);  // equal to the second
-  EXPECT_EQ(Add(maker, {"P", 1, 5}), CMakerFile::AddResult::kAdded);  // replaces the second
-  EXPECT_EQ(Add(maker, {"P", 1, 4}), CMakerFile::AddResult::kNotTaken);  // equal to the first added one
-  EXPECT_EQ(maker.GetRecordCount(), 4u);
-  EXPECT_EQ(maker.GetLiveCount(), 2);
-  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
-  maker.Close();
-  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"P", 1, 4, 0}, {"P", 1, 5, 0}}));
-}
-
-TEST_F(MakerFileTest, InAnUnsortedFileANewerPaperGoesBeforeTheFirstGreaterName) {
-  // No name after "M" sorts above it, so the newer M goes last rather than
-  // into the replaced paper's place.
-  WriteMakerFile({{"C"}, {"M", 1, 0}, {"A"}});
-  CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(Add(maker, {"M", 1, 3}), CMakerFile::AddResult::kAdded);
-  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
-  maker.Close();
-  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"C", 1, 0, 0}, {"A", 1, 0, 0}, {"M", 1, 3, 0}}));
-}
-
-TEST_F(MakerFileTest, ReplaceEqualOptionTakesAnEqualPaper) {
-  WriteMakerFile({{"P", 1, 4, 5, 0}});
-  CMakerFile maker(MakerPath(), 1);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(Add(maker, {"P", 1, 4, 5, 7}), CMakerFile::AddResult::kAdded);  // same version, longer body
-  EXPECT_EQ(Add(maker, {"P", 1, 4, 4}), CMakerFile::AddResult::kNotTaken);
-  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
-  maker.Close();
-  const Bytes file = MakerBytes();
-  ASSERT_EQ(U32At(file, 140), 1u);
-  EXPECT_EQ(U32At(file, 152 + 12), RecordOf({"P", 1, 4, 5, 7}).body.size());
-}
-
-TEST_F(MakerFileTest, NamesAreCaseSensitive) {
-  WriteMakerFile({{"ab-10", 1, 0}});
-  CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(Add(maker, {"AB-10", 1, 0}), CMakerFile::AddResult::kAdded);
-  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
-  maker.Close();
-  // "A" (0x41) sorts before "a" (0x61).
-  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{{"AB-10", 1, 0, 0}, {"ab-10", 1, 0, 0}}));
-}
-
-TEST_F(MakerFileTest, NamesSortInShiftJisCodeOrder) {
-  // "ア" is 0x83 0x41, "Ａ" is 0x82 0x60, "z" is 0x7A, the half-width "ｱ" is
-  // 0xB1: single bytes first, then double-byte characters by their 16-bit
-  // value. "ｱ" before "ア" is what a comparison of bytes (0xB1 > 0x83) gets
-  // wrong; "z" before "ア" is what a comparison of signed bytes gets wrong.
-  WriteMakerFile({{"z"}, {"ｱ"}, {"ア"}});
-  CMakerFile maker(MakerPath(), 0);
-  ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(Add(maker, {"Ａ"}), CMakerFile::AddResult::kAdded);
-  EXPECT_EQ(Add(maker, {"ｲ"}), CMakerFile::AddResult::kAdded);
-  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
-  maker.Close();
-  EXPECT_EQ(PapersIn(MakerBytes()), (std::vector<StoredPaper>{
-                                        {"z", 1, 0, 0}, {"ｱ", 1, 0, 0}, {"ｲ", 1, 0, 0}, {"Ａ", 1, 0, 0}, {"ア", 1, 0, 0}}));
 }
 
 // The loader never reads the offset table: a host-written file whose table
@@ -297,7 +180,6 @@ TEST_P(StaleOffsetTable, LoadsAsTheRecordsSayAndTheNextSaveRewritesIt) {
   testsupport::WriteFileBytes(MakerPath(), ToBytes(stale));
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(maker.GetRecordCount(), 2u);
   paperfiles::CMakerFileEntry entry;
   ASSERT_EQ(maker.FillFileEntry(entry), paperfiles::MakerFileCode::kOk);
   ASSERT_EQ(entry.paperEntries.size(), 2u);
@@ -349,18 +231,19 @@ TEST_F(MakerFileTest, AddAndSaveNeedAnOpenFileAndAddNeedsABody) {
   paperfiles::CPaperDefinition unloaded(workFolder_ / "missing.qps");
   EXPECT_EQ(unloaded.Open(), paperfiles::CPaperDefinition::OpenResult::kNotLoaded);
   EXPECT_EQ(maker.AddPaper(unloaded), CMakerFile::AddResult::kAddFailed);
-  EXPECT_EQ(maker.GetRecordCount(), 0u);
+  // Nothing was added: the save has no paper to write.
+  EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaveFailed);
   maker.Close();
 }
 
 TEST_F(MakerFileTest, MakerFileLockedByAnotherOpenerAnswers1010) {
   WriteMakerFile({{"A"}});
   platform::File holder;
-  holder.Open(MakerPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+  ASSERT_TRUE(holder.Open(MakerPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone));
   CMakerFile maker(MakerPath(), 0);
   EXPECT_EQ(maker.Open(), paperfiles::MakerFileCode::kOpenFailed);
   maker.Close();
-  holder.Close();
+  ASSERT_TRUE(holder.Close());
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -460,7 +343,6 @@ TEST_F(MakerFileTest, AFirstOpenThatFailsForAMomentStillLoadsTheFile) {
   platform::FaultInjector::FailNth(platform::FileOp::kOpen, 1, platform::kErrorSharingViolation, "QMPLA1");
   CMakerFile maker(MakerPath(), 0);
   ASSERT_EQ(maker.Open(), paperfiles::MakerFileCode::kOk);
-  EXPECT_EQ(maker.GetRecordCount(), 2u);
   EXPECT_EQ(Add(maker, {"B"}), CMakerFile::AddResult::kAdded);
   EXPECT_EQ(maker.Save(), paperfiles::CMakerFile::SaveResult::kSaved);
   maker.Close();

@@ -134,12 +134,12 @@ struct StampCase {
 
 void Untouched(const std::string&) {}
 void WrittenLater(const std::string& path) {
-  platform::FileTimes times;
-  ASSERT_EQ(platform::GetFileTimes(path, times), platform::kErrorSuccess);
-  times.lastWrite += 10'000'000;  // one second later
-  ASSERT_EQ(platform::SetFileTimes(path, times), platform::kErrorSuccess);
+  platform::Expected<platform::FileTimes> times = platform::GetFileTimes(path);
+  ASSERT_TRUE(times);
+  times->lastWrite += 10'000'000;  // one second later
+  ASSERT_TRUE(platform::SetFileTimes(path, *times));
 }
-void Deleted(const std::string& path) { ASSERT_EQ(platform::DeleteFile(path), platform::kErrorSuccess); }
+void Deleted(const std::string& path) { ASSERT_TRUE(platform::DeleteFile(path)); }
 
 class MakerSavedStateStamp : public MakerSavedStateTest, public testing::WithParamInterface<StampCase> {};
 
@@ -165,16 +165,16 @@ TEST_F(MakerSavedStateTest, TheHeldFileMustHaveTheSavedLength) {
   SaveCThenA();
   state_.Keep(std::move(recording_));
   platform::File file;
-  file.Open(MakerPath(), platform::OpenMode::kReadWrite);
+  ASSERT_TRUE(file.Open(MakerPath(), platform::OpenMode::kReadWrite));
   EXPECT_TRUE(state_.LengthStillHolds(file));
-  file.SetLength(file.Length() - 1);
+  ASSERT_TRUE(file.SetLength(*file.Length() - 1));
   EXPECT_FALSE(state_.LengthStillHolds(file));
-  file.Close();
+  ASSERT_TRUE(file.Close());
 
   state_.Forget();
-  file.Open(MakerPath(), platform::OpenMode::kRead);
+  ASSERT_TRUE(file.Open(MakerPath(), platform::OpenMode::kRead));
   EXPECT_FALSE(state_.LengthStillHolds(file));
-  file.Close();
+  ASSERT_TRUE(file.Close());
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ TEST_P(PackageExtractionMethod, EveryMemberIsExpandedIntoTheWorkFolder) {
   const Bytes bytes = package::BuildPackage({a, b});
 
   ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
-  const uint64_t before = package_->PackageFile()->Position();
+  const uint64_t before = *package_->PackageFile()->Position();
   EXPECT_EQ(package_->ExtractMembers(&entries_).result, package::PackageResult::kDone);
-  EXPECT_EQ(package_->PackageFile()->Position(), before);
+  EXPECT_EQ(*package_->PackageFile()->Position(), before);
   EXPECT_TRUE(boxes_.Calls().empty());
 
   ASSERT_TRUE(package_->WorkFolder().has_value());
@@ -158,13 +158,14 @@ TEST_F(PackageExtraction, FailedExtraMemberFailsItsItemOnly) {
   EXPECT_EQ(testsupport::ReadFileBytes(Extracted("a.qps")), definition);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_EQ(entries_[1]->memberPath, Extracted("b.qps"));
-  // The expansion said what went wrong, once, and the member's outcome
-  // keeps those words; the box service in place before is in place again.
+  // The expansion said what went wrong, once, as the program shows it, and
+  // the member's outcome keeps those words.
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_EQ(boxes_.Calls()[0].caption, platform::GetApplicationName());
+  EXPECT_EQ(boxes_.Calls()[0].type, platform::kMbOk | platform::kMbIconStop | platform::kMbTaskModal);
+  EXPECT_NE(boxes_.Calls()[0].text.find("QMA"), std::string::npos) << boxes_.Calls()[0].text;
   EXPECT_EQ(extraction.items[0].extra->message, boxes_.Calls()[0].text);
   EXPECT_TRUE(extraction.items[0].main.message.empty());
-  EXPECT_EQ(&platform::CurrentMessageBoxService(), &boxes_);
 }
 
 TEST_F(PackageExtraction, FailedAttachedMemberDoesNotCount) {
@@ -305,16 +306,16 @@ TEST_F(PackageExtraction, ReadFailureInThePackageFailsThatItemOnly) {
   ASSERT_EQ(OpenAndRead(bytes), package::PackageResult::kDone);
   platform::FaultInjector::Reset();
   platform::FaultInjector::FailNth(platform::FileOp::kRead, 1, platform::kErrorReadFault, "paper.qpm");
-  const uint64_t before = package_->PackageFile()->Position();
+  const uint64_t before = *package_->PackageFile()->Position();
   EXPECT_EQ(package_->ExtractMembers(&entries_).result, package::PackageResult::kFailed);
-  EXPECT_EQ(package_->PackageFile()->Position(), before);
+  EXPECT_EQ(*package_->PackageFile()->Position(), before);
   EXPECT_EQ(entries_[0]->memberPath, "a.qps");
   EXPECT_EQ(entries_[1]->memberPath, Extracted("b.qps"));
 }
 
 TEST_F(PackageExtraction, MemberThatCannotBeOpenedFailsSilently) {
-  ASSERT_EQ(platform::CreateDirectory(folder_ / "QPMTEMP"), 0u);
-  ASSERT_EQ(platform::CreateDirectory(Extracted("a.qps")), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder_ / "QPMTEMP"));
+  ASSERT_TRUE(platform::CreateDirectory(Extracted("a.qps")));
   const Bytes bytes = package::BuildPackage(
       {CompressedItem("a.qps", SampleFile("a", 2), "A"), CompressedItem("b.qps", SampleFile("b", 2), "B")});
   EXPECT_EQ(ReadAndExtract(bytes).result, package::PackageResult::kFailed);
@@ -334,7 +335,7 @@ TEST_F(PackageExtraction, WriteFailureFailsTheMember) {
 
 TEST_F(PackageExtraction, CloseRemovesTheWorkFolder) {
   // A folder left over from an earlier run is used as it is, and cleared.
-  ASSERT_EQ(platform::CreateDirectory(folder_ / "QPMTEMP"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder_ / "QPMTEMP"));
   testsupport::WriteFileText(Extracted("stale.txt"), "old");
   EXPECT_EQ(ReadAndExtract(package::BuildPackage({CompressedItem("a.qps", SampleFile("a", 2), "A")})).result, package::PackageResult::kDone);
   ASSERT_TRUE(testsupport::FileExists(Extracted("a.qps")));

@@ -455,13 +455,13 @@ TEST_F(PackageTest, CloseReleasesTheFileAndTheItems) {
   EXPECT_EQ(entries_.size(), 2u);  // the entries belong to the caller
   // The file is no longer held: it can be opened exclusively again.
   platform::File again;
-  EXPECT_NO_THROW(again.Open(folder_ / "paper.qpm", platform::OpenMode::kReadWrite));
+  EXPECT_TRUE(again.Open(folder_ / "paper.qpm", platform::OpenMode::kReadWrite));
   EXPECT_EQ(package_->Close(), package::PackageResult::kDone);
 }
 
 TEST_F(PackageTest, CloseWithoutExtractionLeavesAnyWorkFolderAlone) {
   const std::string foreign = folder_ / "QPMTEMP";
-  ASSERT_EQ(platform::CreateDirectory(foreign), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(foreign));
   testsupport::WriteFileText(foreign + "\\keep.txt", "x");
   ASSERT_EQ(OpenAndRead(package::BuildPackage({Item("a.qps", "P")})), package::PackageResult::kDone);
   EXPECT_EQ(package_->Close(), package::PackageResult::kDone);

@@ -143,14 +143,15 @@ TEST_F(PaperDefinitionTest, MissingPartOfTheBodyIsZero) {
 TEST_F(PaperDefinitionTest, FileHeldByAnotherOpenerCannotBeOpened) {
   const std::string path = WriteVersion(1, 0);
   platform::File holder;
-  holder.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+  ASSERT_TRUE(holder.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone));
   CPaperDefinition definition(path);
   EXPECT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kNotLoaded);
-  holder.Close();
+  ASSERT_TRUE(holder.Close());
   EXPECT_EQ(definition.Open(), paperfiles::CPaperDefinition::OpenResult::kLoaded);
   // While it is open here, nobody else gets it.
   platform::File other;
-  EXPECT_THROW(other.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone), platform::FileError);
+  EXPECT_EQ(other.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone).Code(),
+            platform::kErrorSharingViolation);
   definition.Close();
 }
 

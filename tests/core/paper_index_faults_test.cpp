@@ -22,18 +22,10 @@ using testsupport::WriteFileBytes;
 constexpr char kIndexName[] = "QMPLHEAD.QPL";
 
 // One maker file with enough papers that the index spans several reads.
-void FillLargeIndex(CPaperIndex& index) {
-  indextest::FillOneMaker(index);
-  auto& file = *index.makerEntries[0]->fileEntries[0];
-  for (int i = 1; i < 3000; ++i) {
-    indextest::AddPaper(file, indextest::NewPaper("ラベル用紙-" + std::to_string(i), 100, i, 1, 0));
-  }
-}
-
 Bytes LargeImage() {
   indextest::FixedClock clock(2024, 5, 17);
-  CPaperIndex index("\\unused");
-  FillLargeIndex(index);
+  paperfiles::IndexModel index;
+  indextest::FillOneMaker(index, 3000);
   return *paperfiles::BuildIndexImage(index);
 }
 
@@ -61,7 +53,7 @@ TEST_P(PaperIndexOpenFault, AnswersMinusOneAndLeavesTheDiskAlone) {
   CPaperIndex index(path);
   EXPECT_EQ(index.Open(), CPaperIndex::OpenResult::kOpenFailed);
   EXPECT_GE(FaultInjector::Count(c.op), c.n);  // the fault was reached
-  EXPECT_FALSE(index.indexFile);
+  EXPECT_FALSE(index.File());
   FaultInjector::Reset();
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   if (c.after == Disk::kUnchanged) {
@@ -97,7 +89,7 @@ TEST(PaperIndexFaults, LargeIndexIsReadInThreePieces) {
   FaultInjector::FailNth(FileOp::kRead, 1000, platform::kErrorReadFault, kIndexName);  // count only
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   EXPECT_EQ(FaultInjector::Count(FileOp::kRead), 3);
-  EXPECT_EQ(index.makerEntries[0]->fileEntries[0]->paperEntries.size(), 3000u);
+  EXPECT_EQ(index.MakerEntries()[0]->fileEntries[0]->paperEntries.size(), 3000u);
   (void)index.Commit();
 }
 
@@ -122,15 +114,17 @@ TEST_P(PaperIndexCommitFault, AnswersZeroAndKeepsThePreviousIndex) {
   WriteFileBytes(path, before);
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
-  if (c.shorter) index.makerEntries[0]->fileEntries[0]->paperEntries.resize(1);
+  if (c.shorter) {  // one paper where there were 3000
+    ASSERT_EQ(index.MergeFileEntry(indextest::OneMakerFile()), paperfiles::IndexModel::MergeResult::kMerged);
+  }
   FaultInjector::Reset();
   FaultInjector::FailNth(c.op, c.n, platform::kErrorDiskFull, kIndexName);
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_GE(FaultInjector::Count(c.op), c.n);  // the fault was reached
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(testsupport::ListFolder(folder.Path()), std::vector<std::string>{kIndexName});
-  EXPECT_FALSE(index.indexFile);
-  EXPECT_TRUE(index.makerEntries.empty());
+  EXPECT_FALSE(index.File());
+  EXPECT_TRUE(index.MakerEntries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PaperIndexCommitFault,
@@ -149,7 +143,7 @@ TEST(PaperIndexFaults, FailedWriteWhoseDeletionFailsLeavesTheOldFile) {
   WriteFileBytes(path, indextest::OneMakerImage());
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
-  indextest::AddMaker(index, 50, "added");
+  index.AddMakerEntry(indextest::NewMaker(50, "added"));
   FaultInjector::FailFrom(FileOp::kWrite, 1, platform::kErrorDiskFull, kIndexName);
   FaultInjector::FailFrom(FileOp::kDelete, 1, platform::kErrorAccessDenied, kIndexName);
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
@@ -158,11 +152,11 @@ TEST(PaperIndexFaults, FailedWriteWhoseDeletionFailsLeavesTheOldFile) {
   FaultInjector::Reset();
   CPaperIndex next(path);
   ASSERT_EQ(next.Open(), CPaperIndex::OpenResult::kOpened);
-  indextest::AddMaker(next, 50, "added");
+  next.AddMakerEntry(indextest::NewMaker(50, "added"));
   EXPECT_EQ(next.Commit(), CPaperIndex::CommitResult::kCommitted);
   CPaperIndex reread(path);
   ASSERT_EQ(reread.Open(), CPaperIndex::OpenResult::kOpened);
-  EXPECT_EQ(reread.makerEntries.size(), 2u);
+  EXPECT_EQ(reread.MakerEntries().size(), 2u);
 }
 
 // A new index that cannot be written leaves nothing, not an empty file.

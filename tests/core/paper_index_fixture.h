@@ -111,22 +111,37 @@ inline paperfiles::CMakerFileEntry& AddFile(paperfiles::CMakerEntry& maker, cons
   return *maker.fileEntries.back();
 }
 
-inline paperfiles::CMakerEntry& AddMaker(paperfiles::CPaperIndex& index, int32_t id, const std::string& name) {
+// A maker entry without files, to fill before the index takes it.
+inline std::unique_ptr<paperfiles::CMakerEntry> NewMaker(int32_t id, const std::string& name) {
   auto maker = std::make_unique<paperfiles::CMakerEntry>();
   maker->makerId = id;
   maker->name = name;
-  index.makerEntries.push_back(std::move(maker));
-  return *index.makerEntries.back();
+  return maker;
 }
 
-// Fills an empty index with the model of OneMakerImage.
-inline void FillOneMaker(paperfiles::CPaperIndex& index) {
-  index.makers = std::make_unique<paperfiles::CIdNameList>();
-  index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(3, kMakerName));
-  index.categories = std::make_unique<paperfiles::CIdNameList>();
-  index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(7, kCategoryName));
-  EXPECT_EQ(index.SetAuxNames(std::string("emf"), std::string("jpg")), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
-  AddPaper(AddFile(AddMaker(index, 3, kMakerName), kFileName), NewPaper(kPaperName, 1234, 0, 5, 0));
+// The one file of OneMakerImage as the summary of its maker file, with
+// papers papers: the one of OneMakerImage, then "ラベル用紙-1" and so on.
+inline std::unique_ptr<paperfiles::CMakerFileEntry> OneMakerFile(int papers = 1) {
+  auto file = std::make_unique<paperfiles::CMakerFileEntry>();
+  file->name = kFileName;
+  file->makerName = kMakerName;
+  file->makerId = 3;
+  AddPaper(*file, NewPaper(kPaperName, 1234, 0, 5, 0));
+  for (int i = 1; i < papers; ++i) AddPaper(*file, NewPaper("ラベル用紙-" + std::to_string(i), 100, i, 1, 0));
+  return file;
+}
+
+// Fills an empty index with the model of OneMakerImage (with more papers in
+// its one file when papers is above 1).
+inline void FillOneMaker(paperfiles::IndexModel& index, int papers = 1) {
+  index.ListCategory(std::make_unique<paperfiles::CIdNamePair>(7, kCategoryName));
+  EXPECT_EQ(index.SetAuxNames(std::string("emf"), std::string("jpg")), paperfiles::IndexModel::AuxNamesResult::kCopied);
+  auto maker = NewMaker(3, kMakerName);  // the index lists (3, kMakerName) for it
+  std::unique_ptr<paperfiles::CMakerFileEntry> file = OneMakerFile(papers);
+  file->makerName.clear();  // as the index file keeps it
+  file->makerId = 0;
+  maker->fileEntries.push_back(std::move(file));
+  index.AddMakerEntry(std::move(maker));
 }
 
 inline void DumpList(std::ostringstream& out, const char* what, const paperfiles::CIdNameList* list) {
@@ -141,13 +156,13 @@ inline void DumpList(std::ostringstream& out, const char* what, const paperfiles
 }
 
 // Every field of the model, one line per record.
-inline std::string Dump(const paperfiles::CPaperIndex& index) {
+inline std::string Dump(const paperfiles::IndexModel& index) {
   std::ostringstream out;
-  DumpList(out, "makers", index.makers.get());
-  DumpList(out, "categories", index.categories.get());
-  out << "aux " << (index.auxName1 ? *index.auxName1 : "<none>") << " " << (index.auxName2 ? *index.auxName2 : "<none>")
-      << "\nmaker entries " << index.makerEntries.size() << "\n";
-  for (const auto& maker : index.makerEntries) {
+  DumpList(out, "makers", index.Makers());
+  DumpList(out, "categories", index.Categories());
+  out << "aux " << index.AuxName1().value_or("<none>") << " " << index.AuxName2().value_or("<none>")
+      << "\nmaker entries " << index.MakerEntries().size() << "\n";
+  for (const auto& maker : index.MakerEntries()) {
     out << " maker " << maker->makerId << " " << maker->name << " files " << maker->fileEntries.size() << "\n";
     for (const auto& file : maker->fileEntries) {
       out << "  file " << file->name << " papers " << file->paperEntries.size() << " maker " << file->makerName << "/"

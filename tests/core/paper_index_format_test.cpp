@@ -77,26 +77,26 @@ TEST(PaperIndexFormat, OneMakerIndexIsReadIntoEveryField) {
 // add up; names of odd lengths; pairs with extreme ids.
 void FillLargerModel(CPaperIndex& index) {
   using namespace indextest;
-  index.makers = std::make_unique<paperfiles::CIdNameList>();
-  index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(INT32_MIN, "最小"));
-  index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(-1, "minus"));
-  index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(INT32_MAX, ""));
-  index.categories = std::make_unique<paperfiles::CIdNameList>();
+  index.ListMaker(std::make_unique<paperfiles::CIdNamePair>(INT32_MIN, "最小"));
+  index.ListMaker(std::make_unique<paperfiles::CIdNamePair>(-1, "minus"));
+  index.ListMaker(std::make_unique<paperfiles::CIdNamePair>(INT32_MAX, ""));
   for (int id = 1; id <= 5; ++id) {
-    index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(id * 10, "分類" + std::to_string(id)));
+    index.ListCategory(std::make_unique<paperfiles::CIdNamePair>(id * 10, "分類" + std::to_string(id)));
   }
   EXPECT_EQ(index.SetAuxNames(std::string("Paper\\emf"), std::string("")), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
-  auto& first = AddMaker(index, -1, "コクヨ");
-  auto& a = AddFile(first, "QMPLKO.QPL");
+  auto first = NewMaker(-1, "コクヨ");
+  auto& a = AddFile(*first, "QMPLKO.QPL");
   AddPaper(a, NewPaper("タイ-2161", 400, 0, 1, 7));
   AddPaper(a, NewPaper("タイ-2162", 0xFFFFFFFF, 1, 0xFFFFFFFF, 0xFFFFFFFF));
-  AddFile(first, "QMPLKO2.QPL");
-  AddPaper(AddFile(first, "qmplko3.qpl"), NewPaper("", 1, -5, 2, 3));
-  AddMaker(index, INT32_MAX, "");
-  auto& third = AddMaker(index, 12, "ＮＥＣ");
+  AddFile(*first, "QMPLKO2.QPL");
+  AddPaper(AddFile(*first, "qmplko3.qpl"), NewPaper("", 1, -5, 2, 3));
+  index.AddMakerEntry(std::move(first));
+  index.AddMakerEntry(NewMaker(INT32_MAX, ""));
+  auto third = NewMaker(12, "ＮＥＣ");
   for (uint32_t i = 0; i < 40; ++i) {
-    AddPaper(AddFile(third, "QMPLNE.QPL"), NewPaper("P" + std::to_string(i), i, static_cast<int32_t>(i), i, i));
+    AddPaper(AddFile(*third, "QMPLNE.QPL"), NewPaper("P" + std::to_string(i), i, static_cast<int32_t>(i), i, i));
   }
+  index.AddMakerEntry(std::move(third));
 }
 
 TEST(PaperIndexFormat, WrittenThenReadKeepsEveryRecordInOrder) {
@@ -124,19 +124,36 @@ TEST(PaperIndexFormat, WrittenThenReadKeepsEveryRecordInOrder) {
   EXPECT_EQ(ReadFileBytes(path), first);
 }
 
+// Lists without pairs come only from a file (a model lists a maker for each
+// maker entry, and a merge lists its categories): the one-maker index with
+// both lists empty, as a host may write it.
+Bytes EmptyListsImage() {
+  using namespace indextest;
+  Assembler a;
+  a.Raw(IndexHeader(313 - 21 - 17)).U32(313 - 21 - 17).Raw(kWrittenStamp);
+  a.U32(152).U32(156).U32(160);
+  a.U32(0).U32(0);
+  a.U32(111).Text("emf").Text("jpg").U32(1);
+  a.U32(1);
+  a.U32(83).U32(3).Text(kMakerName).U32(1);
+  a.U32(58).Text(kFileName).U32(1);
+  a.U32(35).Text(kPaperName).U32(1234).U32(0).Raw(kPaperVersion).U32(5).U32(0);
+  return a.bytes;
+}
+
 TEST(PaperIndexFormat, EmptyListsAreWrittenAsSizeZeroAndReadBackEmpty) {
   FixedClock clock(2024, 5, 17);
   TestFolder folder;
   const std::string path = folder / kIndexName;
+  WriteFileBytes(path, EmptyListsImage());
   {
+    // Read and written back: the lists stay empty, their sizes 0.
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
-    indextest::FillOneMaker(index);
-    index.makers->Clear();
-    index.categories->Clear();
+    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
     ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   }
   const Bytes written = ReadFileBytes(path);
+  EXPECT_EQ(written, EmptyListsImage());
   ASSERT_EQ(written.size(), 313u - 21 - 17);
   EXPECT_EQ(platform::ReadU32LE(written.data() + 140), 152u);
   EXPECT_EQ(platform::ReadU32LE(written.data() + 144), 156u);
@@ -146,11 +163,11 @@ TEST(PaperIndexFormat, EmptyListsAreWrittenAsSizeZeroAndReadBackEmpty) {
 
   CPaperIndex again(path);
   ASSERT_EQ(again.Open(), CPaperIndex::OpenResult::kOpened);
-  ASSERT_TRUE(again.makers && again.categories);
-  EXPECT_TRUE(again.makers->pairs.empty());
-  EXPECT_TRUE(again.categories->pairs.empty());
-  ASSERT_EQ(again.makerEntries.size(), 1u);
-  EXPECT_EQ(again.makerEntries[0]->fileEntries[0]->paperEntries[0]->name, indextest::kPaperName);
+  ASSERT_TRUE(again.Makers() && again.Categories());
+  EXPECT_TRUE(again.Makers()->pairs.empty());
+  EXPECT_TRUE(again.Categories()->pairs.empty());
+  ASSERT_EQ(again.MakerEntries().size(), 1u);
+  EXPECT_EQ(again.MakerEntries()[0]->fileEntries[0]->paperEntries[0]->name, indextest::kPaperName);
   ASSERT_EQ(again.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), written);
 }
@@ -162,18 +179,29 @@ TEST(PaperIndexFormat, StoredPairOrderIsKept) {
   TestFolder folder;
   const std::string path = folder / kIndexName;
   {
+    // The one-maker index with a pair (9, "z") stored before (3, ...).
+    using namespace indextest;
+    Assembler a;
+    a.Raw(IndexHeader(313 + 10)).U32(313 + 10).Raw(kWrittenStamp);
+    a.U32(152).U32(177 + 10).U32(198 + 10);
+    a.U32(21 + 10).U32(2).U32(9).Text("z").U32(3).Text(kMakerName);
+    a.U32(17).U32(1).U32(7).Text(kCategoryName);
+    a.U32(111).Text("emf").Text("jpg").U32(1);
+    a.U32(1);
+    a.U32(83).U32(3).Text(kMakerName).U32(1);
+    a.U32(58).Text(kFileName).U32(1);
+    a.U32(35).Text(kPaperName).U32(1234).U32(0).Raw(kPaperVersion).U32(5).U32(0);
+    WriteFileBytes(path, a.bytes);
     CPaperIndex index(path);
-    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
-    indextest::FillOneMaker(index);
-    index.makers->pairs.insert(index.makers->pairs.begin(), std::make_unique<paperfiles::CIdNamePair>(9, "z"));
+    ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
     ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   }
   const Bytes written = ReadFileBytes(path);
   CPaperIndex again(path);
   ASSERT_EQ(again.Open(), CPaperIndex::OpenResult::kOpened);
-  ASSERT_EQ(again.makers->pairs.size(), 2u);
-  EXPECT_EQ(again.makers->pairs[0]->id, 9);
-  EXPECT_EQ(again.makers->pairs[1]->id, 3);
+  ASSERT_EQ(again.Makers()->pairs.size(), 2u);
+  EXPECT_EQ(again.Makers()->pairs[0]->id, 9);
+  EXPECT_EQ(again.Makers()->pairs[1]->id, 3);
   ASSERT_EQ(again.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), written);
 }

@@ -23,7 +23,7 @@ void ExpectRefusedAndUntouched(const Bytes& image) {
   WriteFileBytes(path, image);
   CPaperIndex index(path);
   EXPECT_EQ(index.Open(), CPaperIndex::OpenResult::kOpenFailed);
-  EXPECT_FALSE(index.indexFile);
+  EXPECT_FALSE(index.File());
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), image);
 }
@@ -126,10 +126,10 @@ TEST(PaperIndexHostile, ZeroLengthNameReadsEmpty) {
   WriteFileBytes(folder / "QMPLHEAD.QPL", a.bytes);
   CPaperIndex index(folder / "QMPLHEAD.QPL");
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
-  ASSERT_EQ(index.makerEntries.size(), 1u);
-  EXPECT_EQ(index.makerEntries[0]->makerId, 8);
-  EXPECT_EQ(index.makerEntries[0]->name, "");
-  EXPECT_TRUE(index.makerEntries[0]->fileEntries.empty());
+  ASSERT_EQ(index.MakerEntries().size(), 1u);
+  EXPECT_EQ(index.MakerEntries()[0]->makerId, 8);
+  EXPECT_EQ(index.MakerEntries()[0]->name, "");
+  EXPECT_TRUE(index.MakerEntries()[0]->fileEntries.empty());
   EXPECT_EQ(index.GetAuxNames(nullptr, nullptr).first, 0u);
   (void)index.Commit();
 }

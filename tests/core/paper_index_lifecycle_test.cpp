@@ -39,10 +39,10 @@ TEST(PaperIndexLifecycle, MissingIndexIsNeverBornEmpty) {
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(env::IsFileLocked(folder.Path(), std::string(kIndexName) + paperfiles::kReplacementSuffix), 2);
-  EXPECT_FALSE(index.makers);
-  EXPECT_FALSE(index.categories);
-  EXPECT_FALSE(index.auxName1);
-  EXPECT_TRUE(index.makerEntries.empty());
+  EXPECT_FALSE(index.Makers());
+  EXPECT_FALSE(index.Categories());
+  EXPECT_FALSE(index.AuxName1());
+  EXPECT_TRUE(index.MakerEntries().empty());
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
@@ -64,11 +64,11 @@ TEST(PaperIndexLifecycle, IndexLockedByAnotherOpenerIsNotTouched) {
   const std::string path = folder / kIndexName;
   WriteFileBytes(path, indextest::OneMakerImage());
   platform::File other;
-  other.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+  ASSERT_TRUE(other.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone));
   CPaperIndex index(path);
   EXPECT_EQ(index.Open(), CPaperIndex::OpenResult::kOpenFailed);
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
-  other.Close();
+  ASSERT_TRUE(other.Close());
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
@@ -79,7 +79,7 @@ TEST(PaperIndexLifecycle, DestroyingWithoutCommitWritesNothing) {
   {
     CPaperIndex index(path);
     ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
-    indextest::AddMaker(index, 40, "new");
+    index.AddMakerEntry(indextest::NewMaker(40, "new"));
     EXPECT_EQ(index.SetAuxNames(std::string("changed"), std::nullopt), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
   }
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
@@ -93,12 +93,12 @@ TEST(PaperIndexLifecycle, CommitFreesTheModel) {
   CPaperIndex index(folder / kIndexName);
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
   ASSERT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
-  EXPECT_FALSE(index.indexFile);
-  EXPECT_FALSE(index.makers);
-  EXPECT_FALSE(index.categories);
-  EXPECT_FALSE(index.auxName1);
-  EXPECT_FALSE(index.auxName2);
-  EXPECT_TRUE(index.makerEntries.empty());
+  EXPECT_FALSE(index.File());
+  EXPECT_FALSE(index.Makers());
+  EXPECT_FALSE(index.Categories());
+  EXPECT_FALSE(index.AuxName1());
+  EXPECT_FALSE(index.AuxName2());
+  EXPECT_TRUE(index.MakerEntries().empty());
   // Nothing is open any more: a second commit has nothing to write.
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(folder / kIndexName), indextest::OneMakerImage());
@@ -119,7 +119,7 @@ TEST(PaperIndexLifecycle, ReadIndexWithoutMakerEntriesIsLeftUnchanged) {
   WriteFileBytes(path, NoMakerImage());
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
-  EXPECT_EQ(index.makers->pairs.size(), 1u);
+  EXPECT_EQ(index.Makers()->pairs.size(), 1u);
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), NoMakerImage());
 }
@@ -131,8 +131,10 @@ TEST(PaperIndexLifecycle, ReadIndexWithoutMakerEntriesIsWrittenOnceOneIsAdded) {
   WriteFileBytes(path, NoMakerImage());
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kOpened);
-  auto& file = indextest::AddFile(indextest::AddMaker(index, 3, indextest::kMakerName), indextest::kFileName);
-  indextest::AddPaper(file, indextest::NewPaper(indextest::kPaperName, 1234, 0, 5, 0));
+  auto maker = indextest::NewMaker(3, indextest::kMakerName);
+  indextest::AddPaper(indextest::AddFile(*maker, indextest::kFileName),
+                      indextest::NewPaper(indextest::kPaperName, 1234, 0, 5, 0));
+  index.AddMakerEntry(std::move(maker));
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitted);
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
@@ -150,8 +152,29 @@ TEST(PaperIndexLifecycle, ShorterIndexShortensTheFile) {
   EXPECT_EQ(ReadFileBytes(path), indextest::OneMakerImage());
 }
 
-// A model the writer cannot write is not written, and the file goes.
-enum class Missing { kMakersList, kCategoriesList, kMakerEntries, kAuxName1, kAuxName2 };
+// A model the writer cannot write is not written, and the file goes. (A
+// model lists the maker of every maker entry it takes, so none has maker
+// entries without a makers list.)
+enum class Missing { kCategoriesList, kMakerEntries, kAuxName1, kAuxName2 };
+
+// The model of OneMakerImage without one of its parts.
+void FillOneMakerWithout(CPaperIndex& index, Missing missing) {
+  using namespace indextest;
+  if (missing != Missing::kCategoriesList)
+    index.ListCategory(std::make_unique<paperfiles::CIdNamePair>(7, kCategoryName));
+  const std::optional<std::string> emf =
+      missing == Missing::kAuxName1 ? std::nullopt : std::optional<std::string>("emf");
+  const std::optional<std::string> jpg =
+      missing == Missing::kAuxName2 ? std::nullopt : std::optional<std::string>("jpg");
+  EXPECT_EQ(index.SetAuxNames(emf, jpg), CPaperIndex::AuxNamesResult::kCopied);
+  if (missing == Missing::kMakerEntries) {
+    index.ListMaker(std::make_unique<paperfiles::CIdNamePair>(3, kMakerName));
+    return;
+  }
+  auto maker = NewMaker(3, kMakerName);
+  AddPaper(AddFile(*maker, kFileName), NewPaper(kPaperName, 1234, 0, 5, 0));
+  index.AddMakerEntry(std::move(maker));
+}
 
 class PaperIndexUnwritable : public testing::TestWithParam<Missing> {};
 
@@ -160,24 +183,15 @@ TEST_P(PaperIndexUnwritable, CommitDeletesTheNewFile) {
   const std::string path = folder / kIndexName;
   CPaperIndex index(path);
   ASSERT_EQ(index.Open(), CPaperIndex::OpenResult::kCreatedEmpty);
-  indextest::FillOneMaker(index);
-  switch (GetParam()) {
-    case Missing::kMakersList: index.makers.reset(); break;
-    case Missing::kCategoriesList: index.categories.reset(); break;
-    case Missing::kMakerEntries:
-      index.makerEntries.clear();
-      break;
-    case Missing::kAuxName1: index.auxName1.reset(); break;
-    case Missing::kAuxName2: index.auxName2.reset(); break;
-  }
-  EXPECT_EQ(index.Save(), 0u);
+  FillOneMakerWithout(index, GetParam());
+  EXPECT_FALSE(index.Save());
   EXPECT_EQ(index.Commit(), CPaperIndex::CommitResult::kCommitFailed);
   EXPECT_FALSE(FileExists(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PaperIndexUnwritable,
-                         testing::Values(Missing::kMakersList, Missing::kCategoriesList, Missing::kMakerEntries,
-                                         Missing::kAuxName1, Missing::kAuxName2));
+                         testing::Values(Missing::kCategoriesList, Missing::kMakerEntries, Missing::kAuxName1,
+                                         Missing::kAuxName2));
 
 struct AuxCase {
   std::optional<std::string> set1, set2;

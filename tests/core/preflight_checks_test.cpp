@@ -33,7 +33,7 @@ class PreflightTest : public testing::Test {
   // holds a running executable or a loaded library).
   void Hold(const std::string& where, const std::string& name) {
     testsupport::WriteFileText(where + "\\" + name, "MZ");
-    held.Open(where + "\\" + name, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
+    ASSERT_TRUE(held.Open(where + "\\" + name, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive));
   }
 
   platform::InMemoryRegistry registry;
@@ -116,7 +116,7 @@ TEST_F(PreflightTest, HostRunningThenClosedBeforeRetryPasses) {
   registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", folder.Path());
   Hold(folder.Path(), "Stikora.exe");
   MessageBoxesWithActions boxes({platform::kIdRetry});
-  boxes.OnBox(1, [&] { held.Close(); });
+  boxes.OnBox(1, [&] { ASSERT_TRUE(held.Close()); });
   EXPECT_TRUE(env::CheckHostNotRunning().GoOn());
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_TRUE(ShowedBox(boxes, 0, testsupport::kHostRunningBox));
@@ -136,7 +136,7 @@ TEST_F(PreflightTest, HostStillRunningAsksAgainUntilCancel) {
 // ("表" = 0x95 0x5C) still gets a separator.
 TEST_F(PreflightTest, HostFolderEndingInBackslashOrTrailByteFindsTheProgram) {
   const std::string table = folder / "表";
-  ASSERT_EQ(platform::CreateDirectory(table), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(table));
   for (const std::string& value : {folder.Path() + "\\", table}) {
     SCOPED_TRACE(value);
     registry.PutString(kHkeyLocalMachine, kFolderKey, "Stikora", value);
@@ -144,13 +144,13 @@ TEST_F(PreflightTest, HostFolderEndingInBackslashOrTrailByteFindsTheProgram) {
     testsupport::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(env::CheckHostNotRunning().GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
-    held.Close();
+    ASSERT_TRUE(held.Close());
   }
 }
 
 TEST_F(PreflightTest, ProgramFileInUseOnlyForAnExistingLockedFile) {
   testsupport::WriteFileText(folder / "free.exe", "MZ");
-  ASSERT_EQ(platform::CreateDirectory(folder / "dir.exe"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "dir.exe"));
   Hold(folder.Path(), "held.exe");
   EXPECT_EQ(env::IsProgramFileInUse(folder.Path(), "held.exe"), 1);
   EXPECT_EQ(env::IsProgramFileInUse(folder.Path(), "free.exe"), 0);
@@ -179,7 +179,7 @@ TEST_F(PreflightTest, PaperDllInUseAsksWithRetryAndCancel) {
   EXPECT_TRUE(ShowedBox(boxes, 1, testsupport::kDllInUseBox));
 
   MessageBoxesWithActions released({platform::kIdRetry});
-  released.OnBox(1, [&] { held.Close(); });
+  released.OnBox(1, [&] { ASSERT_TRUE(held.Close()); });
   EXPECT_TRUE(env::CheckPaperDllNotInUse().GoOn());
   EXPECT_EQ(released.Calls().size(), 1u);
 }
@@ -200,7 +200,7 @@ TEST_F(PreflightTest, ABoxThatFailsCountsAsCancel) {
     testsupport::ScriptedMessageBoxes boxes({0});
     EXPECT_FALSE(c.check().GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
-    held.Close();
+    ASSERT_TRUE(held.Close());
   }
 }
 
@@ -272,7 +272,7 @@ TEST_F(PreflightTest, CancelWhileHostRunsStopsBeforeTheLaterChecks) {
   Hold(folder.Path(), "Stikora.exe");
   platform::File dll;
   testsupport::WriteFileText(folder / "Zizidur.dll", "MZ");
-  dll.Open(folder / "Zizidur.dll", platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
+  ASSERT_TRUE(dll.Open(folder / "Zizidur.dll", platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive));
   testsupport::ScriptedMessageBoxes boxes({platform::kIdCancel});
   std::string paperFolder = "untouched";
   EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
@@ -291,7 +291,7 @@ TEST_F(PreflightTest, EachRefusalEndsTheStartup) {
     EXPECT_FALSE(env::RunStartupChecks(paperFolder).GoOn());
     EXPECT_EQ(boxes.Calls().size(), 1u);
     EXPECT_TRUE(library.loadedNames.empty());
-    held.Close();
+    ASSERT_TRUE(held.Close());
   }
   {
     FakePaperDll::SetVersion(1, 2);
@@ -332,7 +332,7 @@ TEST_F(PreflightTest, TheRefusingStepIsNamedWithItsMessage) {
       EXPECT_FALSE(inUse.GoOn());
       EXPECT_EQ(inUse.stoppedBy, c.stoppedBy);
       EXPECT_EQ(inUse.message, outcome.message);
-      held.Close();
+      ASSERT_TRUE(held.Close());
     }
   }
 }

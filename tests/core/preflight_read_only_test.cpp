@@ -26,24 +26,23 @@ class ReadOnlyClearing : public testing::Test {
   // A file with the given attributes and an old last-write time.
   std::string MakeFile(const std::string& path, uint32_t attributes) {
     testsupport::WriteFileText(path, "data");
-    platform::FileTimes times;
-    EXPECT_EQ(platform::GetFileTimes(path, times), 0u);
+    platform::FileTimes times = platform::GetFileTimes(path).ValueOr({});
     times.lastWrite = kOldStamp;
     times.lastAccess = kOldStamp;
-    EXPECT_EQ(platform::SetFileTimes(path, times), 0u);
-    EXPECT_EQ(platform::SetFileAttributes(path, attributes), 0u);
+    EXPECT_TRUE(platform::SetFileTimes(path, times));
+    EXPECT_TRUE(platform::SetFileAttributes(path, attributes));
     return path;
   }
   uint32_t Attributes(const std::string& path) { return platform::GetFileAttributes(path).value_or(0xFFFFFFFF); }
   platform::FileTime LastWrite(const std::string& path) {
-    platform::FileTimes times;
-    EXPECT_EQ(platform::GetFileTimes(path, times), 0u);
-    return times.lastWrite;
+    const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(path);
+    EXPECT_TRUE(times);
+    return times.ValueOr({}).lastWrite;
   }
   // The paper folder with its two picture folders.
   void MakePictureFolders() {
-    ASSERT_EQ(platform::CreateDirectory(paper / "emf"), 0u);
-    ASSERT_EQ(platform::CreateDirectory(paper / "jpg"), 0u);
+    ASSERT_TRUE(platform::CreateDirectory(paper / "emf"));
+    ASSERT_TRUE(platform::CreateDirectory(paper / "jpg"));
   }
 
   platform::ScopedFaultReset faults;
@@ -76,13 +75,13 @@ TEST_F(ReadOnlyClearing, ClearReadOnlyOfAMissingFileAnswersZero) {
   EXPECT_EQ(env::ClearReadOnly(paper / "missing.qpl"), env::ClearResult::kNotCleared);
 }
 
-TEST_F(ReadOnlyClearing, FailedWritesRaiseAFileError) {
+TEST_F(ReadOnlyClearing, FailedWritesAnswerTheirFileError) {
   const std::string path = MakeFile(paper / "A.qpl", kAttrReadOnly);
   platform::FaultInjector::FailNth(platform::FileOp::kSetAttributes, 1, platform::kErrorAccessDenied);
-  EXPECT_THROW((void)env::ClearReadOnly(path), platform::FileError);
+  EXPECT_EQ(env::ClearReadOnly(path).Code(), platform::kErrorAccessDenied);
   platform::FaultInjector::Reset();
-  platform::FaultInjector::FailNth(platform::FileOp::kSetTimes, 1, platform::kErrorAccessDenied);
-  EXPECT_THROW((void)env::ClearReadOnly(path), platform::FileError);
+  platform::FaultInjector::FailNth(platform::FileOp::kSetTimes, 1, platform::kErrorWriteFault);
+  EXPECT_EQ(env::ClearReadOnly(path).Code(), platform::kErrorWriteFault);
 }
 
 TEST_F(ReadOnlyClearing, PaperFolderMakerFilesAndPicturesBecomeWritable) {
@@ -95,7 +94,7 @@ TEST_F(ReadOnlyClearing, PaperFolderMakerFilesAndPicturesBecomeWritable) {
   const std::string other = MakeFile(paper / "notes.txt", kAttrReadOnly);
   const std::string jpgInEmf = MakeFile(paper / "emf\\P2.jpg", kAttrReadOnly);
   const std::string qplInJpg = MakeFile(paper / "jpg\\X.qpl", kAttrReadOnly);
-  ASSERT_EQ(platform::CreateDirectory(paper / "folder.qpl"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(paper / "folder.qpl"));
 
   env::ClearPaperReadOnly(paper.Path());
 
@@ -111,7 +110,7 @@ TEST_F(ReadOnlyClearing, PaperFolderMakerFilesAndPicturesBecomeWritable) {
 }
 
 TEST_F(ReadOnlyClearing, MissingPictureFoldersDoNotStopTheOthers) {
-  ASSERT_EQ(platform::CreateDirectory(paper / "jpg"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(paper / "jpg"));
   const std::string maker = MakeFile(paper / "A.qpl", kAttrReadOnly);
   const std::string jpg = MakeFile(paper / "jpg\\B.jpg", kAttrReadOnly);
   env::ClearPaperReadOnly(paper.Path());

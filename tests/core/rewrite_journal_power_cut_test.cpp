@@ -39,17 +39,17 @@ TEST(RewriteInPlacePowerCut, TheFileIsOldOrNewOnceTheJournalIsPutBack) {
   const auto prepare = [&] {
     for (const std::string& folder : {paper, temp}) {
       testsupport::RemoveTree(folder);
-      ASSERT_EQ(platform::CreateDirectory(folder), 0u);
+      ASSERT_TRUE(platform::CreateDirectory(folder));
     }
     testsupport::WriteFileBytes(target, before);
     testsupport::WriteFileBytes(content, after);
   };
   platform::ScopedFaultReset reset;
   prepare();
-  platform::SystemError rewritten = platform::kErrorSuccess;
+  platform::Status rewritten;
   const std::vector<testsupport::PowerCut> cuts = testsupport::PowerCutRecorder::Trace(
       root.Path(), [&] { rewritten = paperfiles::RewriteInPlace(content, target); });
-  ASSERT_EQ(rewritten, 0u);
+  ASSERT_TRUE(rewritten);
   ASSERT_EQ(testsupport::ReadFileBytes(target), after);
   ASSERT_GT(cuts.size(), 5u);
 

@@ -11,10 +11,7 @@
 // folder's names as of its last flush plus any number of the later ones, see
 // PowerCutRecorder), and the run again must give the uninterrupted result.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "paperfiles/replacement_file.h"
@@ -23,6 +20,7 @@
 #include "platform/win_constants.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
+#include "support/kill_at_every_change.h"
 #include "support/posix/power_cut_recorder.h"
 #include "support/test_folder.h"
 
@@ -61,10 +59,11 @@ TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
   platform::ScopedFaultReset reset;
   ASSERT_TRUE(scenario.Prepare());
   const testsupport::Snapshot before = scenario.PaperFolder();
-  FaultInjector::KillAtChange(0, root.Path());  // count only
-  ArmFolderRules();
-  const update::UpdateResult answer = scenario.Run();
-  const int changes = FaultInjector::ChangeCount();
+  update::UpdateResult answer = update::UpdateResult::kFailed;
+  const int changes = testsupport::CountChanges(root.Path(), [&] {
+    ArmFolderRules();
+    answer = scenario.Run();
+  });
   const testsupport::Snapshot expected = scenario.PaperFolder();
   EXPECT_TRUE(scenario.TempFiles().empty());
   ASSERT_GT(changes, 20);
@@ -73,34 +72,28 @@ TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
   ASSERT_EQ(answer, GetParam().refusesNewFiles ? update::UpdateResult::kFailed : update::UpdateResult::kSucceeded);
   ASSERT_EQ(expected.count("QMPLNEW.QPL"), GetParam().refusesNewFiles ? 0u : 1u);
 
-  for (int n = 1; n <= changes; ++n) {
-    SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
-    FaultInjector::Reset();
-    ASSERT_TRUE(scenario.Prepare());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultInjector::KillAtChange(n, root.Path());
-      ArmFolderRules();
-      (void)scenario.Run();
-      std::_Exit(0);  // not killed: the run has fewer changes than counted
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), FaultInjector::kKilledExitCode);
-
-    // A rewrite in place can be cut off half-way: its journal puts the old
-    // bytes back before anything else reads the folder.
-    if (GetParam().refusesNewFiles) paperfiles::RestoreInterruptedRewrites(paperFolder);
-    EXPECT_EQ(scenario.CheckNothingLost(), "");
-    // The same papers again: the uninterrupted result, byte for byte.
-    ArmFolderRules();
-    EXPECT_EQ(scenario.Run(), answer);
-    EXPECT_TRUE(scenario.PaperFolder() == expected);
-    EXPECT_TRUE(scenario.TempFiles().empty());
-    if (HasFailure()) break;
-  }
+  testsupport::KillAtEveryChange(
+      changes,
+      [&] {
+        FaultInjector::Reset();
+        ASSERT_TRUE(scenario.Prepare());
+      },
+      testsupport::ForkedRun(root.Path(),
+                             [&] {
+                               ArmFolderRules();
+                               (void)scenario.Run();
+                             }),
+      [&] {
+        // A rewrite in place can be cut off half-way: its journal puts the
+        // old bytes back before anything else reads the folder.
+        if (GetParam().refusesNewFiles) paperfiles::RestoreInterruptedRewrites(paperFolder);
+        EXPECT_EQ(scenario.CheckNothingLost(), "");
+        // The same papers again: the uninterrupted result, byte for byte.
+        ArmFolderRules();
+        EXPECT_EQ(scenario.Run(), answer);
+        EXPECT_TRUE(scenario.PaperFolder() == expected);
+        EXPECT_TRUE(scenario.TempFiles().empty());
+      });
 }
 
 // The first file in which two paper folders differ, for the failure message.

@@ -253,7 +253,7 @@ TEST(UpdateRecovery, NextRunClearsLeftoversAndListsTheReplacedFile) {
   testsupport::WriteFileText(folder.temp_ + "\\qplTemp7", "held");
   testsupport::WriteFileText(folder.PaperPath("QMPLA1.QPL.qphnew"), "torn");
   platform::File held;
-  held.Open(folder.temp_ + "\\qplTemp7", platform::OpenMode::kReadWrite);
+  ASSERT_TRUE(held.Open(folder.temp_ + "\\qplTemp7", platform::OpenMode::kReadWrite));
 
   update::CPaperUpdater updater;
   ASSERT_EQ(updater.Begin(folder.paper_), update::BeginResult::kReady);
@@ -261,7 +261,7 @@ TEST(UpdateRecovery, NextRunClearsLeftoversAndListsTheReplacedFile) {
   EXPECT_FALSE(testsupport::FileExists(folder.PaperPath("QMPLA1.QPL.qphnew")));
   EXPECT_TRUE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));  // until the commit
   EXPECT_EQ(updater.Finish(), update::UpdateResult::kSucceeded);
-  held.Close();
+  ASSERT_TRUE(held.Close());
   EXPECT_FALSE(testsupport::FileExists(update::RunRecordPath(folder.paper_)));
   EXPECT_EQ(folder.ReadIndex()->papersOfFile.at("QMPLEC.QPL"), (Names{"E-0", "E-5"}));
 }

@@ -7,10 +7,7 @@
 // And the same after a power cut at every step (see PowerCutRecorder: the
 // folders as stable storage holds them then).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -19,6 +16,7 @@
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
 #include "support/fixed_clock.h"
+#include "support/kill_at_every_change.h"
 #include "support/posix/power_cut_recorder.h"
 #include "support/update_run_fixture.h"
 #include "update/index_repair.h"
@@ -73,42 +71,37 @@ TEST_P(IndexRepairCrash, KilledAtEveryChangeTheIndexIsWholeAndTheRerunFinishesTh
   platform::ScopedFaultReset reset;
   Prepare();
   const Files before = Folder();
-  FaultInjector::KillAtChange(0, root_.Path());  // count only
-  ArmFolderRules();
-  ASSERT_EQ(update::RepairIndex(paper_).outcome, update::IndexRepair::Outcome::kWritten);
-  const int changes = FaultInjector::ChangeCount();
+  update::IndexRepair::Outcome outcome = update::IndexRepair::Outcome::kIndexBusy;
+  const int changes = testsupport::CountChanges(root_.Path(), [&] {
+    ArmFolderRules();
+    outcome = update::RepairIndex(paper_).outcome;
+  });
+  ASSERT_EQ(outcome, update::IndexRepair::Outcome::kWritten);
   const Files expected = Folder();
   ASSERT_GT(changes, 2);
   ASSERT_NE(expected.at("QMPLHEAD.QPL"), before.at("QMPLHEAD.QPL"));
 
-  for (int n = 1; n <= changes; ++n) {
-    SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
-    FaultInjector::Reset();
-    Prepare();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultInjector::KillAtChange(n, root_.Path());
-      ArmFolderRules();
-      (void)update::RepairIndex(paper_);
-      std::_Exit(0);  // not killed: the rebuild has fewer changes than counted
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), FaultInjector::kKilledExitCode);
-
-    // A rewrite in place can be cut off half-way: its journal puts the old
-    // bytes back before anything else reads the folder.
-    const Bytes index = ExpectNothingTorn(before, expected);
-
-    ArmFolderRules();
-    EXPECT_EQ(update::RepairIndex(paper_).outcome,
-              index == expected.at("QMPLHEAD.QPL") ? update::IndexRepair::Outcome::kAlreadyMatched
-                                                    : update::IndexRepair::Outcome::kWritten);
-    EXPECT_TRUE(Folder() == expected);
-    if (HasFailure()) break;
-  }
+  testsupport::KillAtEveryChange(
+      changes,
+      [&] {
+        FaultInjector::Reset();
+        Prepare();
+      },
+      testsupport::ForkedRun(root_.Path(),
+                             [&] {
+                               ArmFolderRules();
+                               (void)update::RepairIndex(paper_);
+                             }),
+      [&] {
+        // A rewrite in place can be cut off half-way: its journal puts the
+        // old bytes back before anything else reads the folder.
+        const Bytes index = ExpectNothingTorn(before, expected);
+        ArmFolderRules();
+        EXPECT_EQ(update::RepairIndex(paper_).outcome, index == expected.at("QMPLHEAD.QPL")
+                                                           ? update::IndexRepair::Outcome::kAlreadyMatched
+                                                           : update::IndexRepair::Outcome::kWritten);
+        EXPECT_TRUE(Folder() == expected);
+      });
 }
 
 TEST_P(IndexRepairCrash, PowerCutAtEveryChangeTheIndexIsWholeAndTheRerunFinishesTheJob) {

@@ -215,12 +215,12 @@ TEST_F(IndexRepairTest, NothingIsDoneWhileAnotherProgramHoldsTheIndex) {
   CutIndex(10);
   const Bytes before = ReadFileBytes(IndexPath());
   platform::File holder;
-  holder.Open(IndexPath(), platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  ASSERT_TRUE(holder.Open(IndexPath(), platform::OpenMode::kRead, platform::ShareMode::kExclusive));
 
   const IndexRepair repair = Repair();
 
   EXPECT_EQ(repair.outcome, IndexRepair::Outcome::kIndexBusy);
-  holder.Close();
+  ASSERT_TRUE(holder.Close());
   EXPECT_EQ(ReadFileBytes(IndexPath()), before);
 }
 
@@ -230,7 +230,7 @@ TEST_F(IndexRepairTest, WithoutMakerFilesNothingIsWritten) {
   EXPECT_EQ(Repair().outcome, IndexRepair::Outcome::kNoMakerFiles);
   EXPECT_EQ(ReadFileBytes(IndexPath()), before);
 
-  ASSERT_EQ(platform::DeleteFile(IndexPath()), 0u);
+  ASSERT_TRUE(platform::DeleteFile(IndexPath()));
   EXPECT_EQ(Repair().outcome, IndexRepair::Outcome::kNoMakerFiles);
   EXPECT_EQ(testsupport::ListFolder(paper_), Names());
 }

@@ -16,6 +16,7 @@
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "update/error_report.h"
+#include "update/index_repair.h"
 #include "update/paper_updater.h"
 #include "update/run_record.h"
 #include "support/allocation_failure.h"
@@ -215,5 +216,54 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{.name = "AuxPath1", .code = 2015, .step = Step::kApply},
                     MemoryCase{.name = "AuxPath2", .code = 2016, .step = Step::kApply}),
     [](const testing::TestParamInfo<MemoryCase>& param) { return param.param.name; });
+
+// Memory that runs out anywhere in Finish, the merge of the saved maker
+// file's summary included: nothing the run saved is lost to the index. The
+// index lists the papers the maker file holds (the new one when the save
+// went through), or the run record still names the file, and the next run
+// then lists them.
+TEST(UpdateOutOfMemoryAtFinish, TheIndexListsTheSavedFileOrTheRecordKeepsItForTheNextRun) {
+  int kept = 0;
+  const int failures = testsupport::WalkAllocationFailures([&](int n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    platform::ScopedFaultReset faults;
+    PaperFolder folder;
+    folder.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
+    folder.WriteMakerFile("QMPLA1.QPL", {Named("A-1", "エーワン", 3), Named("A-3", "エーワン", 3)});
+    // The index in step with the maker file, as a run leaves it.
+    EXPECT_EQ(update::RepairIndex(folder.paper_).outcome, update::IndexRepair::Outcome::kWritten);
+    const std::string definition = folder.WriteDefinition("a2.qps", Named("A-2", "エーワン", 3));
+    std::optional<testsupport::ScopedAllocationFailure> failure;
+    try {
+      update::CPaperUpdater updater;
+      EXPECT_EQ(updater.Begin(folder.paper_), BeginResult::kReady);
+      EXPECT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);
+      failure.emplace(n);
+      (void)updater.Finish();
+    } catch (const std::bad_alloc&) {
+      // Not Finish's to answer: it reaches the program's last boundary, as
+      // here, through the updater, which lets the folder stand as it is.
+    }
+    const bool failed = failure->Failed();
+    failure.reset();
+    const auto listed = [&folder] {
+      const std::optional<updatetest::IndexView> index = folder.ReadIndex();
+      const std::optional<std::vector<std::string>> held = folder.PapersIn("QMPLA1.QPL");
+      return index && held && index->papersOfFile.count("QMPLA1.QPL") && index->papersOfFile.at("QMPLA1.QPL") == *held;
+    };
+    if (!listed()) {
+      const std::optional<std::vector<std::string>> record = update::ReadRunRecord(folder.paper_);
+      EXPECT_TRUE(record && *record == std::vector<std::string>{"QMPLA1.QPL"});
+      ++kept;
+      update::CPaperUpdater next;
+      EXPECT_EQ(next.Begin(folder.paper_), BeginResult::kReady);
+      (void)next.Finish();
+      EXPECT_TRUE(listed());
+    }
+    return failed;
+  });
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(kept, 0);
+}
 
 }  // namespace

@@ -405,10 +405,10 @@ INSTANTIATE_TEST_SUITE_P(Table, UnreadableIndex,
 TEST_F(UpdateRun, LockedIndexFailsWith1015) {
   WriteStandardFolder();
   platform::File holder;
-  holder.Open(IndexPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+  ASSERT_TRUE(holder.Open(IndexPath(), platform::OpenMode::kRead, platform::ShareMode::kDenyNone));
   CPaperUpdater updater;
   EXPECT_EQ(updater.Begin(paper_), update::BeginResult::kFailed);
-  holder.Close();
+  ASSERT_TRUE(holder.Close());
   EXPECT_EQ(ReadFileBytes(LogPath()), Log1015());
 }
 

@@ -23,7 +23,7 @@ TEST(JoinPath, RefusesWhatWouldNotFitInMaxPath) {
 TEST(IsPlainFile, FilesOnly) {
   TestFolder folder;
   testsupport::WriteFileText(folder / "a.qpl", "x");
-  ASSERT_EQ(platform::CreateDirectory(folder / "emf"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "emf"));
   EXPECT_EQ(env::IsPlainFile(folder / "a.qpl"), 1);
   EXPECT_EQ(env::IsPlainFile(folder / "emf"), 0);
   EXPECT_EQ(env::IsPlainFile(folder / "missing.qpl"), 0);
@@ -37,13 +37,13 @@ TEST(IsFileLocked, AnswersTwoOnlyWhileAnotherOpenerHoldsTheFile) {
   EXPECT_EQ(env::IsFileLocked(folder.Path(), "Stikora.exe"), 0);
   {
     platform::File holder;
-    holder.Open(folder / "Stikora.exe", platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
+    ASSERT_TRUE(holder.Open(folder / "Stikora.exe", platform::OpenMode::kRead, platform::ShareMode::kDenyNone));
     EXPECT_EQ(env::IsFileLocked(folder.Path(), "Stikora.exe"), 2);
   }
   // The test open itself holds nothing afterwards.
   EXPECT_EQ(env::IsFileLocked(folder.Path(), "Stikora.exe"), 0);
   platform::File exclusive;
-  EXPECT_NO_THROW(exclusive.Open(folder / "Stikora.exe", platform::OpenMode::kReadWrite));
+  EXPECT_TRUE(exclusive.Open(folder / "Stikora.exe", platform::OpenMode::kReadWrite));
 }
 
 TEST(IsFileLocked, FolderWithTrailingSeparatorAndDoubleByteName) {
@@ -51,38 +51,33 @@ TEST(IsFileLocked, FolderWithTrailingSeparatorAndDoubleByteName) {
   testsupport::WriteFileText(folder / "表.dll", "MZ");
   EXPECT_EQ(env::IsFileLocked(folder.Path() + "\\", "表.dll"), 0);
   platform::File holder;
-  holder.Open(folder / "表.dll", platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  ASSERT_TRUE(holder.Open(folder / "表.dll", platform::OpenMode::kRead, platform::ShareMode::kExclusive));
   EXPECT_EQ(env::IsFileLocked(folder.Path() + "\\", "表.dll"), 2);
 }
 
 TEST(DeleteFilesInFolder, DeletesPlainFilesAndLeavesSubFolders) {
   TestFolder folder;
   for (const char* name : {"a.qps", "b.qps", "ソ.emf"}) testsupport::WriteFileText(folder / name, name);
-  ASSERT_EQ(platform::CreateDirectory(folder / "sub"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "sub"));
   testsupport::WriteFileText(folder / "sub\\kept.txt", "k");
-  platform::DeleteFilesInFolder(folder.Path() + "\\");
+  EXPECT_TRUE(platform::DeleteFilesInFolder(folder.Path() + "\\"));
   EXPECT_EQ(testsupport::ListFolder(folder.Path()), std::vector<std::string>{"sub"});
   EXPECT_TRUE(testsupport::FileExists(folder / "sub\\kept.txt"));
 }
 
-TEST(DeleteFilesInFolder, FirstFailedDeletionIsRaisedAndTheRestAreLeft) {
+TEST(DeleteFilesInFolder, FirstFailedDeletionIsAnsweredAndTheRestAreLeft) {
   TestFolder folder;
   for (const char* name : {"a", "b", "c"}) testsupport::WriteFileText(folder / name, name);
   platform::FaultInjector::FailNth(platform::FileOp::kDelete, 2, platform::kErrorAccessDenied);
-  try {
-    platform::DeleteFilesInFolder(folder.Path() + "\\");
-    FAIL() << "no error raised";
-  } catch (const platform::FileError& error) {
-    EXPECT_EQ(error.Code(), platform::kErrorAccessDenied);
-  }
+  EXPECT_EQ(platform::DeleteFilesInFolder(folder.Path() + "\\").Code(), platform::kErrorAccessDenied);
   EXPECT_EQ(testsupport::ListFolder(folder.Path()).size(), 2u);
 }
 
 TEST(DeleteFilesInFolder, ReadOnlyFileStopsTheDeletion) {
   TestFolder folder;
   testsupport::WriteFileText(folder / "locked", "x");
-  ASSERT_EQ(platform::SetFileAttributes(folder / "locked", platform::kAttrReadOnly), 0u);
-  EXPECT_THROW(platform::DeleteFilesInFolder(folder.Path() + "\\"), platform::FileError);
+  ASSERT_TRUE(platform::SetFileAttributes(folder / "locked", platform::kAttrReadOnly));
+  EXPECT_EQ(platform::DeleteFilesInFolder(folder.Path() + "\\").Code(), platform::kErrorAccessDenied);
   EXPECT_TRUE(testsupport::FileExists(folder / "locked"));
 }
 

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "platform/posix/native_path.h"
+#include "support/allocation_failure.h"
 #endif
 
 #include "platform/fault_injector.h"
@@ -20,7 +23,6 @@
 namespace {
 
 using platform::File;
-using platform::FileError;
 using platform::FileOp;
 using platform::OpenMode;
 using platform::ShareMode;
@@ -29,21 +31,16 @@ using testsupport::ReadFileBytes;
 using testsupport::TestFolder;
 using testsupport::WriteFileText;
 
-// Runs f, which must throw FileError; answers its code (0 when nothing was thrown).
+// Runs f; answers the code of the failure it answers (0 when it succeeded).
 template <typename F>
 uint32_t ErrorOf(F f) {
-  try {
-    f();
-  } catch (const FileError& error) {
-    return error.Code();
-  }
-  return 0;
+  return platform::Status(f()).Code();
 }
 
 std::string ReadAll(File& file) {
-  std::string text(static_cast<size_t>(file.Length()), '\0');
-  file.Seek(0);
-  text.resize(file.Read(text.data(), text.size()));
+  std::string text(static_cast<size_t>(file.Length().ValueOr(0)), '\0');
+  EXPECT_TRUE(file.Seek(0));
+  text.resize(file.Read(text.data(), text.size()).ValueOr(0));
   return text;
 }
 
@@ -66,7 +63,7 @@ TEST_P(OpenModes, CreateTruncateAndRefuseAsTheModeSays) {
   if (c.fileExists) WriteFileText(path, "abc");
 
   File file;
-  EXPECT_EQ(ErrorOf([&] { file.Open(path, c.mode); }), c.expectedError);
+  EXPECT_EQ(ErrorOf([&] { return file.Open(path, c.mode); }), c.expectedError);
   if (c.expectedError != 0) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(testsupport::FileExists(path), c.fileExists);
@@ -75,7 +72,7 @@ TEST_P(OpenModes, CreateTruncateAndRefuseAsTheModeSays) {
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Path(), path);
   EXPECT_EQ(ReadAll(file), c.expectedContent);
-  file.Close();
+  ASSERT_TRUE(file.Close());
   EXPECT_TRUE(testsupport::FileExists(path));
 }
 
@@ -97,25 +94,51 @@ TEST(FileOpen, MissingFolderIsPathNotFound) {
   TestFolder folder;
   for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kOpenOrCreate, OpenMode::kCreate}) {
     File file;
-    EXPECT_EQ(ErrorOf([&] { file.Open(folder / "missing\\data.bin", mode); }), platform::kErrorPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { return file.Open(folder / "missing\\data.bin", mode); }), platform::kErrorPathNotFound);
   }
 }
 
+#ifndef _WIN32
+// Memory that runs out while a file is being opened leaves no descriptor and
+// no lock behind: the file can be opened again at once.
+TEST(FileOpen, AFailedAllocationLeavesNoLockBehind) {
+  TestFolder folder;
+  const std::string path = folder / "new.qpl";
+  const int failures = testsupport::WalkAllocationFailures([&](int n) {
+    (void)platform::DeleteFile(path);
+    bool failed = false;
+    {
+      File file;
+      testsupport::ScopedAllocationFailure failure(n);
+      try {
+        (void)file.Open(path, OpenMode::kCreate, ShareMode::kExclusive);
+      } catch (const std::bad_alloc&) {
+      }
+      failed = failure.Failed();
+    }
+    File again;
+    EXPECT_TRUE(again.Open(path, OpenMode::kOpenOrCreate, ShareMode::kExclusive)) << "allocation " << n;
+    return failed;
+  });
+  EXPECT_GT(failures, 0);
+}
+#endif
+
 TEST(FileOpen, FolderCannotBeOpenedForWriting) {
   TestFolder folder;
-  ASSERT_EQ(platform::CreateDirectory(folder / "sub"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "sub"));
   File file;
-  EXPECT_EQ(ErrorOf([&] { file.Open(folder / "sub", OpenMode::kReadWrite); }), platform::kErrorAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { return file.Open(folder / "sub", OpenMode::kReadWrite); }), platform::kErrorAccessDenied);
 }
 
 TEST(FileOpen, FileOpenedForReadingRefusesWrites) {
   TestFolder folder;
   WriteFileText(folder / "a", "abc");
   File file;
-  file.Open(folder / "a", OpenMode::kRead, ShareMode::kDenyNone);
+  ASSERT_TRUE(file.Open(folder / "a", OpenMode::kRead, ShareMode::kDenyNone));
   const char byte = 'x';
-  EXPECT_EQ(ErrorOf([&] { file.Write(&byte, 1); }), platform::kErrorAccessDenied);
-  file.Close();
+  EXPECT_EQ(ErrorOf([&] { return file.Write(&byte, 1); }), platform::kErrorAccessDenied);
+  ASSERT_TRUE(file.Close());
   EXPECT_EQ(ReadFileBytes(folder / "a"), (Bytes{'a', 'b', 'c'}));
 }
 
@@ -139,13 +162,13 @@ TEST_P(Sharing, SecondOpenInTheSameProcess) {
   WriteFileText(path, "content");
 
   File first;
-  first.Open(path, c.firstMode, c.firstShare);
+  ASSERT_TRUE(first.Open(path, c.firstMode, c.firstShare));
   File second;
-  const uint32_t error = ErrorOf([&] { second.Open(path, c.secondMode, c.secondShare); });
+  const uint32_t error = ErrorOf([&] { return second.Open(path, c.secondMode, c.secondShare); });
   EXPECT_EQ(error, c.secondOpens ? 0u : platform::kErrorSharingViolation);
   EXPECT_EQ(second.IsOpen(), c.secondOpens);
   second.Abort();
-  first.Close();
+  ASSERT_TRUE(first.Close());
   // A refused open, even one that would truncate, leaves the file alone.
   EXPECT_EQ(ReadFileBytes(path).size(), 7u);
 }
@@ -175,10 +198,10 @@ TEST(FileSharing, ClosingReleasesTheFile) {
   TestFolder folder;
   const std::string path = folder / "a.bin";
   File first;
-  first.Open(path, OpenMode::kCreate, ShareMode::kExclusive);
-  first.Close();
+  ASSERT_TRUE(first.Open(path, OpenMode::kCreate, ShareMode::kExclusive));
+  ASSERT_TRUE(first.Close());
   File second;
-  second.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive);
+  ASSERT_TRUE(second.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive));
   EXPECT_TRUE(second.IsOpen());
 }
 
@@ -186,16 +209,16 @@ TEST(FileSharing, MovedFileKeepsItsLockAndTheSourceIsEmpty) {
   TestFolder folder;
   const std::string path = folder / "a.bin";
   File original;
-  original.Open(path, OpenMode::kCreate, ShareMode::kExclusive);
+  ASSERT_TRUE(original.Open(path, OpenMode::kCreate, ShareMode::kExclusive));
   File moved(std::move(original));
   EXPECT_FALSE(original.IsOpen());  // NOLINT(bugprone-use-after-move): checking the moved-from state
   EXPECT_TRUE(moved.IsOpen());
   EXPECT_EQ(moved.Path(), path);
   File other;
-  EXPECT_EQ(ErrorOf([&] { other.Open(path, OpenMode::kRead, ShareMode::kDenyNone); }),
+  EXPECT_EQ(ErrorOf([&] { return other.Open(path, OpenMode::kRead, ShareMode::kDenyNone); }),
             platform::kErrorSharingViolation);
   moved = File();  // assignment closes the file it held
-  other.Open(path, OpenMode::kRead, ShareMode::kDenyNone);
+  ASSERT_TRUE(other.Open(path, OpenMode::kRead, ShareMode::kDenyNone));
   EXPECT_TRUE(other.IsOpen());
 }
 
@@ -213,18 +236,15 @@ TEST(FileSharing, ExclusiveHolderInAnotherProcessLocksUsOut) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     char byte = 'F';
-    try {
-      File held;
-      held.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive);
-      byte = 'R';
-      (void)!write(fromChild[1], &byte, 1);
-      (void)!read(toChild[0], &byte, 1);
-      held.Close();
-    } catch (const FileError&) {
+    File held;
+    if (!held.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive)) {
       (void)!write(fromChild[1], &byte, 1);
       _exit(1);
     }
-    _exit(0);
+    byte = 'R';
+    (void)!write(fromChild[1], &byte, 1);
+    (void)!read(toChild[0], &byte, 1);
+    _exit(held.Close() ? 0 : 1);
   }
   close(toChild[0]);
   close(fromChild[1]);
@@ -232,17 +252,18 @@ TEST(FileSharing, ExclusiveHolderInAnotherProcessLocksUsOut) {
   ASSERT_EQ(read(fromChild[0], &answer, 1), 1);
   EXPECT_EQ(answer, 'R');
   File ours;
-  EXPECT_EQ(ErrorOf([&] { ours.Open(path, OpenMode::kRead, ShareMode::kDenyNone); }), platform::kErrorSharingViolation);
-  EXPECT_EQ(ErrorOf([&] { ours.Open(path, OpenMode::kCreate, ShareMode::kExclusive); }),
+  EXPECT_EQ(ErrorOf([&] { return ours.Open(path, OpenMode::kRead, ShareMode::kDenyNone); }),
             platform::kErrorSharingViolation);
-  EXPECT_EQ(platform::DeleteFile(path), platform::kErrorSharingViolation);
+  EXPECT_EQ(ErrorOf([&] { return ours.Open(path, OpenMode::kCreate, ShareMode::kExclusive); }),
+            platform::kErrorSharingViolation);
+  EXPECT_EQ(platform::DeleteFile(path).Code(), platform::kErrorSharingViolation);
   ASSERT_EQ(write(toChild[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(toChild[1]);
   close(fromChild[0]);
-  EXPECT_EQ(ErrorOf([&] { ours.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { return ours.Open(path, OpenMode::kReadWrite, ShareMode::kExclusive); }), 0u);
   EXPECT_EQ(ours.Length(), 4u);  // the refused create truncated nothing
 }
 #endif
@@ -253,7 +274,7 @@ TEST(FileReadWrite, ReadsStopAtTheEnd) {
   TestFolder folder;
   WriteFileText(folder / "a", "abcde");
   File file;
-  file.Open(folder / "a", OpenMode::kRead);
+  ASSERT_TRUE(file.Open(folder / "a", OpenMode::kRead));
   char buffer[16] = {};
   EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
   EXPECT_EQ(std::string(buffer, 5), "abcde");
@@ -270,36 +291,36 @@ TEST(FileReadWrite, ReadsStopAtTheEnd) {
 TEST(FileReadWrite, WritesMoveThePositionAndWritingPastTheEndFillsWithZeros) {
   TestFolder folder;
   File file;
-  file.Open(folder / "a", OpenMode::kCreate);
-  file.Write("abc", 3);
+  ASSERT_TRUE(file.Open(folder / "a", OpenMode::kCreate));
+  ASSERT_TRUE(file.Write("abc", 3));
   EXPECT_EQ(file.Position(), 3u);
   EXPECT_EQ(file.SeekToEnd(), 3u);
-  file.Seek(5);
-  file.Write("z", 1);
+  ASSERT_TRUE(file.Seek(5));
+  ASSERT_TRUE(file.Write("z", 1));
   EXPECT_EQ(file.Length(), 6u);
-  file.Seek(1);
-  file.Write("B", 1);  // in place, the rest kept
-  file.Close();
+  ASSERT_TRUE(file.Seek(1));
+  ASSERT_TRUE(file.Write("B", 1));  // in place, the rest kept
+  ASSERT_TRUE(file.Close());
   EXPECT_EQ(ReadFileBytes(folder / "a"), (Bytes{'a', 'B', 'c', 0, 0, 'z'}));
 }
 
 TEST(FileReadWrite, SetLengthCutsAndExtendsAndKeepsThePosition) {
   TestFolder folder;
   File file;
-  file.Open(folder / "a", OpenMode::kCreate);
-  file.Write("abcdef", 6);
-  file.Seek(4);
-  file.SetLength(2);
+  ASSERT_TRUE(file.Open(folder / "a", OpenMode::kCreate));
+  ASSERT_TRUE(file.Write("abcdef", 6));
+  ASSERT_TRUE(file.Seek(4));
+  ASSERT_TRUE(file.SetLength(2));
   EXPECT_EQ(file.Length(), 2u);
   EXPECT_EQ(file.Position(), 4u);
   EXPECT_EQ(ReadAll(file), "ab");
-  file.Seek(1);
-  file.SetLength(4);
+  ASSERT_TRUE(file.Seek(1));
+  ASSERT_TRUE(file.SetLength(4));
   EXPECT_EQ(file.Position(), 1u);
   EXPECT_EQ(ReadAll(file), std::string("ab\0\0", 4));
-  file.SetLength(0);
+  ASSERT_TRUE(file.SetLength(0));
   EXPECT_EQ(file.Length(), 0u);
-  file.Close();
+  ASSERT_TRUE(file.Close());
   EXPECT_TRUE(ReadFileBytes(folder / "a").empty());
 }
 
@@ -314,12 +335,12 @@ TEST(FileReadWrite, LargeBlocksRoundTrip) {
 TEST(FileReadWrite, ClosedFileRefusesEveryOperation) {
   File file;
   char byte = 0;
-  EXPECT_EQ(ErrorOf([&] { file.Read(&byte, 1); }), platform::kErrorInvalidHandle);
-  EXPECT_EQ(ErrorOf([&] { file.Write(&byte, 1); }), platform::kErrorInvalidHandle);
-  EXPECT_EQ(ErrorOf([&] { file.Seek(0); }), platform::kErrorInvalidHandle);
-  EXPECT_EQ(ErrorOf([&] { file.Length(); }), platform::kErrorInvalidHandle);
-  EXPECT_EQ(ErrorOf([&] { file.SetLength(0); }), platform::kErrorInvalidHandle);
-  EXPECT_EQ(ErrorOf([&] { file.Close(); }), 0u);  // closing a closed file is no error
+  EXPECT_EQ(ErrorOf([&] { return file.Read(&byte, 1); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return file.Write(&byte, 1); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return file.Seek(0); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return file.Length(); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return file.SetLength(0); }), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ErrorOf([&] { return file.Close(); }), 0u);  // closing a closed file is no error
 }
 
 // ---- injected faults ----------------------------------------------------
@@ -327,28 +348,28 @@ TEST(FileReadWrite, ClosedFileRefusesEveryOperation) {
 TEST(FileFaults, NthWriteFailsWithTheGivenCodeAndOthersGoThrough) {
   TestFolder folder;
   File file;
-  file.Open(folder / "a", OpenMode::kCreate);
+  ASSERT_TRUE(file.Open(folder / "a", OpenMode::kCreate));
   platform::FaultInjector::FailNth(FileOp::kWrite, 2, platform::kErrorDiskFull);
-  EXPECT_EQ(ErrorOf([&] { file.Write("1", 1); }), 0u);
-  EXPECT_EQ(ErrorOf([&] { file.Write("2", 1); }), platform::kErrorDiskFull);
-  EXPECT_EQ(ErrorOf([&] { file.Write("3", 1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { return file.Write("1", 1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { return file.Write("2", 1); }), platform::kErrorDiskFull);
+  EXPECT_EQ(ErrorOf([&] { return file.Write("3", 1); }), 0u);
   EXPECT_EQ(platform::FaultInjector::Count(FileOp::kWrite), 3);
-  file.Close();
+  ASSERT_TRUE(file.Close());
   EXPECT_EQ(ReadFileBytes(folder / "a"), (Bytes{'1', '3'}));  // the failed write wrote nothing
 }
 
 TEST(FileFaults, FailFromFailsEveryLaterOperationOnlyOnMatchingPaths) {
   TestFolder folder;
   File target;
-  target.Open(folder / "target.bin", OpenMode::kCreate);
+  ASSERT_TRUE(target.Open(folder / "target.bin", OpenMode::kCreate));
   File other;
-  other.Open(folder / "other.bin", OpenMode::kCreate);
+  ASSERT_TRUE(other.Open(folder / "other.bin", OpenMode::kCreate));
   platform::FaultInjector::FailFrom(FileOp::kWrite, 2, platform::kErrorWriteFault, "target");
-  EXPECT_EQ(ErrorOf([&] { other.Write("o", 1); }), 0u);  // not counted
-  EXPECT_EQ(ErrorOf([&] { target.Write("t", 1); }), 0u);
-  EXPECT_EQ(ErrorOf([&] { target.Write("t", 1); }), platform::kErrorWriteFault);
-  EXPECT_EQ(ErrorOf([&] { target.Write("t", 1); }), platform::kErrorWriteFault);
-  EXPECT_EQ(ErrorOf([&] { other.Write("o", 1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { return other.Write("o", 1); }), 0u);  // not counted
+  EXPECT_EQ(ErrorOf([&] { return target.Write("t", 1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { return target.Write("t", 1); }), platform::kErrorWriteFault);
+  EXPECT_EQ(ErrorOf([&] { return target.Write("t", 1); }), platform::kErrorWriteFault);
+  EXPECT_EQ(ErrorOf([&] { return other.Write("o", 1); }), 0u);
   EXPECT_EQ(platform::FaultInjector::Count(FileOp::kWrite), 3);
 }
 
@@ -356,7 +377,7 @@ TEST(FileFaults, FailedOpenCreatesNothing) {
   TestFolder folder;
   platform::FaultInjector::FailNth(FileOp::kOpen, 1, platform::kErrorTooManyOpenFiles);
   File file;
-  EXPECT_EQ(ErrorOf([&] { file.Open(folder / "a", OpenMode::kCreate); }), platform::kErrorTooManyOpenFiles);
+  EXPECT_EQ(ErrorOf([&] { return file.Open(folder / "a", OpenMode::kCreate); }), platform::kErrorTooManyOpenFiles);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(testsupport::FileExists(folder / "a"));
 }
@@ -364,38 +385,42 @@ TEST(FileFaults, FailedOpenCreatesNothing) {
 TEST(FileFaults, FailedCloseStillClosesTheFile) {
   TestFolder folder;
   File file;
-  file.Open(folder / "a", OpenMode::kCreate);
+  ASSERT_TRUE(file.Open(folder / "a", OpenMode::kCreate));
   platform::FaultInjector::FailNth(FileOp::kClose, 1, platform::kErrorWriteFault);
-  EXPECT_EQ(ErrorOf([&] { file.Close(); }), platform::kErrorWriteFault);
+  EXPECT_EQ(ErrorOf([&] { return file.Close(); }), platform::kErrorWriteFault);
   EXPECT_FALSE(file.IsOpen());
   File again;
-  again.Open(folder / "a", OpenMode::kReadWrite, ShareMode::kExclusive);
+  ASSERT_TRUE(again.Open(folder / "a", OpenMode::kReadWrite, ShareMode::kExclusive));
   EXPECT_TRUE(again.IsOpen());
 }
 
 struct FaultedOperationCase {
   const char* name;
   FileOp op;
-  void (*run)(File&);
+  platform::Status (*run)(File&);
 };
 
 class FaultedOperations : public ::testing::TestWithParam<FaultedOperationCase> {};
 
-TEST_P(FaultedOperations, ThrowTheInjectedCode) {
+TEST_P(FaultedOperations, AnswerTheInjectedCode) {
   TestFolder folder;
   WriteFileText(folder / "a", "abc");
   File file;
-  file.Open(folder / "a", OpenMode::kReadWrite);
+  ASSERT_TRUE(file.Open(folder / "a", OpenMode::kReadWrite));
   platform::FaultInjector::FailNth(GetParam().op, 1, platform::kErrorLockViolation);
-  EXPECT_EQ(ErrorOf([&] { GetParam().run(file); }), platform::kErrorLockViolation);
-  EXPECT_EQ(ErrorOf([&] { GetParam().run(file); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { return GetParam().run(file); }), platform::kErrorLockViolation);
+  EXPECT_EQ(ErrorOf([&] { return GetParam().run(file); }), 0u);
 }
 
 const FaultedOperationCase kFaultedOperations[] = {
-    {"Read", FileOp::kRead, [](File& f) { char b[4]; f.Read(b, sizeof b); }},
-    {"Seek", FileOp::kSeek, [](File& f) { f.Seek(1); }},
-    {"SeekToEnd", FileOp::kSeek, [](File& f) { f.SeekToEnd(); }},
-    {"SetLength", FileOp::kSetLength, [](File& f) { f.SetLength(1); }},
+    {"Read", FileOp::kRead,
+     [](File& f) -> platform::Status {
+       char b[4];
+       return f.Read(b, sizeof b);
+     }},
+    {"Seek", FileOp::kSeek, [](File& f) -> platform::Status { return f.Seek(1); }},
+    {"SeekToEnd", FileOp::kSeek, [](File& f) -> platform::Status { return f.SeekToEnd(); }},
+    {"SetLength", FileOp::kSetLength, [](File& f) -> platform::Status { return f.SetLength(1); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(File, FaultedOperations, ::testing::ValuesIn(kFaultedOperations),
@@ -406,20 +431,20 @@ INSTANTIATE_TEST_SUITE_P(File, FaultedOperations, ::testing::ValuesIn(kFaultedOp
 TEST(WorkFile, IsCreatedOrOpenedWithoutTruncation) {
   TestFolder folder;
   File file;
-  file.Open(folder / "w.tmp", OpenMode::kWorkFile);
-  file.Write("abc", 3);
-  file.Close();
-  file.Open(folder / "w.tmp", OpenMode::kWorkFile);
+  ASSERT_TRUE(file.Open(folder / "w.tmp", OpenMode::kWorkFile));
+  ASSERT_TRUE(file.Write("abc", 3));
+  ASSERT_TRUE(file.Close());
+  ASSERT_TRUE(file.Open(folder / "w.tmp", OpenMode::kWorkFile));
   EXPECT_EQ(file.Length(), 3u);
-  file.Close();
+  ASSERT_TRUE(file.Close());
 }
 
 TEST(WorkFile, AFolderInItsPlaceIsRefused) {
   TestFolder folder;
-  ASSERT_EQ(platform::CreateDirectory(folder / "w.tmp"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "w.tmp"));
   EXPECT_EQ(ErrorOf([&] {
               File file;
-              file.Open(folder / "w.tmp", OpenMode::kWorkFile);
+              return file.Open(folder / "w.tmp", OpenMode::kWorkFile);
             }),
             platform::kErrorAccessDenied);
 }
@@ -433,7 +458,7 @@ TEST(WorkFile, ALinkOrAnotherUsersFileIsRefusedAndLeftAlone) {
   for (const char* name : {"link", "dangling"}) {
     EXPECT_EQ(ErrorOf([&] {
                 File file;
-                file.Open(folder / name, OpenMode::kWorkFile);
+                return file.Open(folder / name, OpenMode::kWorkFile);
               }),
               platform::kErrorAccessDenied)
         << name;
@@ -445,7 +470,7 @@ TEST(WorkFile, ALinkOrAnotherUsersFileIsRefusedAndLeftAlone) {
     ASSERT_EQ(chown(platform::posix::ToNativePath(folder / "theirs").c_str(), 65534, 65534), 0);
     EXPECT_EQ(ErrorOf([&] {
                 File file;
-                file.Open(folder / "theirs", OpenMode::kWorkFile);
+                return file.Open(folder / "theirs", OpenMode::kWorkFile);
               }),
               platform::kErrorAccessDenied);
   }

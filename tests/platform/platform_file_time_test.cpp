@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_time.h"
+#include "platform/process_slots.h"
 
 namespace {
 
@@ -142,10 +143,10 @@ TEST(LocalTime, FollowsTheZoneOffset) {
 #endif
 
 TEST(Clock, TestsCanReplaceIt) {
-  platform::SetClockForTesting([] { return Make(1999, 12, 31, 23, 59, 58); });
+  platform::CurrentProcessSlots().clock = [] { return Make(1999, 12, 31, 23, 59, 58); };
   EXPECT_EQ(platform::GetSystemTime().year, 1999);
   EXPECT_EQ(platform::GetSystemTime().second, 58);
-  platform::SetClockForTesting({});
+  platform::CurrentProcessSlots().clock = {};
   const SystemTime now = platform::GetSystemTime();
   FileTime asFileTime = 0;
   EXPECT_TRUE(platform::SystemTimeToFileTime(now, asFileTime));

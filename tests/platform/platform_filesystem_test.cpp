@@ -46,7 +46,7 @@ TEST(FindFiles, PatternsMatchWithoutRegardToCase) {
   WriteFileText(folder / "MAKER.QPL", "1");
   WriteFileText(folder / "other.qpl", "22");
   WriteFileText(folder / "notes.txt", "333");
-  ASSERT_EQ(platform::CreateDirectory(folder / "emf"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "emf"));
 
   EXPECT_EQ(Names(platform::FindFiles(folder / "*.qpl")), (std::vector<std::string>{"MAKER.QPL", "other.qpl"}));
   EXPECT_EQ(Names(platform::FindFiles(folder / "*.QPL")), (std::vector<std::string>{"MAKER.QPL", "other.qpl"}));
@@ -60,10 +60,10 @@ TEST(FindFiles, PatternsMatchWithoutRegardToCase) {
 TEST(FindFiles, EntriesCarryAttributesSizeAndTime) {
   TestFolder folder;
   WriteFileText(folder / "a.qpl", "12345");
-  ASSERT_EQ(platform::CreateDirectory(folder / "sub"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "sub"));
   platform::FileTimes times;
   times.creation = times.lastAccess = times.lastWrite = 132'000'000'000'000'000ull;
-  ASSERT_EQ(platform::SetFileTimes(folder / "a.qpl", times), 0u);
+  ASSERT_TRUE(platform::SetFileTimes(folder / "a.qpl", times));
 
   for (const FindEntry& entry : platform::FindFiles(folder / "*.*")) {
     if (entry.name == "sub") {
@@ -100,7 +100,7 @@ TEST_P(DoubleByteNames, CreatedFoundOpenedAndDeleted) {
   EXPECT_EQ(Names(platform::FindFiles(folder / "*.*")), (std::vector<std::string>{name}));
   EXPECT_EQ(Names(platform::FindFiles(folder / "*.qpl")), (std::vector<std::string>{name}));
   EXPECT_EQ(ReadFileBytes(path), (Bytes{'p', 'a', 'p', 'e', 'r'}));
-  EXPECT_EQ(platform::DeleteFile(path), 0u);
+  EXPECT_TRUE(platform::DeleteFile(path));
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(platform::FindFiles(folder / "*.*").empty());
 }
@@ -110,15 +110,15 @@ INSTANTIATE_TEST_SUITE_P(Platform, DoubleByteNames, ::testing::Values("表.qpl",
 TEST(DoubleByteNames, FolderEndingInTrailByteBackslash) {
   TestFolder folder;
   const std::string sub = folder / "表";
-  ASSERT_EQ(platform::CreateDirectory(sub), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(sub));
   WriteFileText(sub + "\\a.qpl", "x");
   EXPECT_EQ(Names(platform::FindFiles(sub + "\\*.qpl")), (std::vector<std::string>{"a.qpl"}));
   const std::vector<FindEntry> top = platform::FindFiles(folder / "*.*");
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].name, "表");
   EXPECT_NE(top[0].attributes & platform::kAttrDirectory, 0u);
-  EXPECT_EQ(platform::DeleteFile(sub + "\\a.qpl"), 0u);
-  EXPECT_EQ(platform::RemoveDirectory(sub), 0u);
+  EXPECT_TRUE(platform::DeleteFile(sub + "\\a.qpl"));
+  EXPECT_TRUE(platform::RemoveDirectory(sub));
 }
 
 TEST(DoubleByteNames, WildcardsTakeWholeCharacters) {
@@ -134,51 +134,51 @@ TEST(DoubleByteNames, WildcardsTakeWholeCharacters) {
 
 TEST(DeleteFile, AnswersWin32Codes) {
   TestFolder folder;
-  EXPECT_EQ(platform::DeleteFile(folder / "missing"), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::DeleteFile(folder / "missing").Code(), platform::kErrorFileNotFound);
 
   WriteFileText(folder / "open", "x");
   {
     platform::File holder;
-    holder.Open(folder / "open", platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
-    EXPECT_EQ(platform::DeleteFile(folder / "open"), platform::kErrorSharingViolation);
+    ASSERT_TRUE(holder.Open(folder / "open", platform::OpenMode::kRead, platform::ShareMode::kDenyNone));
+    EXPECT_EQ(platform::DeleteFile(folder / "open").Code(), platform::kErrorSharingViolation);
   }
   EXPECT_TRUE(FileExists(folder / "open"));
-  EXPECT_EQ(platform::DeleteFile(folder / "open"), 0u);
+  EXPECT_TRUE(platform::DeleteFile(folder / "open"));
   EXPECT_FALSE(FileExists(folder / "open"));
 
-  ASSERT_EQ(platform::CreateDirectory(folder / "sub"), 0u);
-  EXPECT_EQ(platform::DeleteFile(folder / "sub"), platform::kErrorAccessDenied);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "sub"));
+  EXPECT_EQ(platform::DeleteFile(folder / "sub").Code(), platform::kErrorAccessDenied);
 }
 
 TEST(DeleteFile, InjectedFaultLeavesTheFile) {
   TestFolder folder;
   WriteFileText(folder / "a", "x");
   platform::FaultInjector::FailNth(platform::FileOp::kDelete, 1, platform::kErrorAccessDenied);
-  EXPECT_EQ(platform::DeleteFile(folder / "a"), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::DeleteFile(folder / "a").Code(), platform::kErrorAccessDenied);
   EXPECT_TRUE(FileExists(folder / "a"));
-  EXPECT_EQ(platform::DeleteFile(folder / "a"), 0u);
+  EXPECT_TRUE(platform::DeleteFile(folder / "a"));
 }
 
 TEST(Folders, CreateAndRemoveAnswerWin32Codes) {
   TestFolder folder;
   const std::string sub = folder / "sub";
-  EXPECT_EQ(platform::CreateDirectory(sub), 0u);
-  EXPECT_EQ(platform::CreateDirectory(sub), platform::kErrorAlreadyExists);
-  EXPECT_EQ(platform::CreateDirectory(folder / "missing\\sub"), platform::kErrorPathNotFound);
+  EXPECT_TRUE(platform::CreateDirectory(sub));
+  EXPECT_EQ(platform::CreateDirectory(sub).Code(), platform::kErrorAlreadyExists);
+  EXPECT_EQ(platform::CreateDirectory(folder / "missing\\sub").Code(), platform::kErrorPathNotFound);
   ASSERT_TRUE(platform::GetFileAttributes(sub).has_value());
   EXPECT_NE(*platform::GetFileAttributes(sub) & platform::kAttrDirectory, 0u);
 
   WriteFileText(sub + "\\a", "x");
-  EXPECT_EQ(platform::RemoveDirectory(sub), platform::kErrorDirNotEmpty);
-  ASSERT_EQ(platform::DeleteFile(sub + "\\a"), 0u);
-  EXPECT_EQ(platform::RemoveDirectory(sub), 0u);
+  EXPECT_EQ(platform::RemoveDirectory(sub).Code(), platform::kErrorDirNotEmpty);
+  ASSERT_TRUE(platform::DeleteFile(sub + "\\a"));
+  EXPECT_TRUE(platform::RemoveDirectory(sub));
   EXPECT_FALSE(FileExists(sub));
 }
 
 TEST(Folders, InjectedCreateFaultCreatesNothing) {
   TestFolder folder;
   platform::FaultInjector::FailNth(platform::FileOp::kCreateDirectory, 1, platform::kErrorDiskFull);
-  EXPECT_EQ(platform::CreateDirectory(folder / "sub"), platform::kErrorDiskFull);
+  EXPECT_EQ(platform::CreateDirectory(folder / "sub").Code(), platform::kErrorDiskFull);
   EXPECT_FALSE(FileExists(folder / "sub"));
 }
 
@@ -196,7 +196,7 @@ TEST_P(Attributes, ReadBackAsSet) {
   TestFolder folder;
   const std::string path = folder / "a.qpl";
   WriteFileText(path, "x");
-  ASSERT_EQ(platform::SetFileAttributes(path, GetParam().set), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(path, GetParam().set));
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(path);
   ASSERT_TRUE(attributes.has_value());
   // Wine reports every plain file as archived, so archive is only checked
@@ -220,28 +220,29 @@ TEST(Attributes, ClearingReadOnlyKeepsHiddenSystemAndArchive) {
   TestFolder folder;
   const std::string path = folder / "a.qpl";
   WriteFileText(path, "x");
-  ASSERT_EQ(platform::SetFileAttributes(path, kDosBits), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(path, kDosBits));
   const uint32_t before = *platform::GetFileAttributes(path);
-  ASSERT_EQ(platform::SetFileAttributes(path, before & ~platform::kAttrReadOnly), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(path, before & ~platform::kAttrReadOnly));
   EXPECT_EQ(*platform::GetFileAttributes(path) & kDosBits,
             platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive);
   platform::File file;
-  file.Open(path, platform::OpenMode::kReadWrite);  // writable again
+  ASSERT_TRUE(file.Open(path, platform::OpenMode::kReadWrite));  // writable again
   EXPECT_TRUE(file.IsOpen());
 }
 
 TEST(Attributes, MissingPath) {
   TestFolder folder;
   EXPECT_FALSE(platform::GetFileAttributes(folder / "missing").has_value());
-  EXPECT_EQ(platform::SetFileAttributes(folder / "missing", platform::kAttrNormal), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::SetFileAttributes(folder / "missing", platform::kAttrNormal).Code(),
+            platform::kErrorFileNotFound);
 }
 
 TEST(Attributes, InjectedFaultChangesNothing) {
   TestFolder folder;
   WriteFileText(folder / "a", "x");
-  ASSERT_EQ(platform::SetFileAttributes(folder / "a", platform::kAttrReadOnly), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(folder / "a", platform::kAttrReadOnly));
   platform::FaultInjector::FailNth(platform::FileOp::kSetAttributes, 1, platform::kErrorAccessDenied);
-  EXPECT_EQ(platform::SetFileAttributes(folder / "a", platform::kAttrNormal), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::SetFileAttributes(folder / "a", platform::kAttrNormal).Code(), platform::kErrorAccessDenied);
   EXPECT_NE(*platform::GetFileAttributes(folder / "a") & platform::kAttrReadOnly, 0u);
   (void)platform::SetFileAttributes(folder / "a", platform::kAttrNormal);
 }
@@ -252,15 +253,9 @@ TEST_P(ReadOnlyFile, CannotBeOpenedForWriting) {
   TestFolder folder;
   const std::string path = folder / "a.qpl";
   WriteFileText(path, "abc");
-  ASSERT_EQ(platform::SetFileAttributes(path, platform::kAttrReadOnly), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrReadOnly));
   platform::File file;
-  uint32_t error = 0;
-  try {
-    file.Open(path, GetParam());
-  } catch (const platform::FileError& e) {
-    error = e.Code();
-  }
-  EXPECT_EQ(error, platform::kErrorAccessDenied);
+  EXPECT_EQ(file.Open(path, GetParam()).Code(), platform::kErrorAccessDenied);
   EXPECT_EQ(ReadFileBytes(path).size(), 3u);  // not truncated
   (void)platform::SetFileAttributes(path, platform::kAttrNormal);
 }
@@ -273,12 +268,12 @@ TEST(ReadOnlyFile, CanBeReadButNotDeleted) {
   TestFolder folder;
   const std::string path = folder / "a.qpl";
   WriteFileText(path, "abc");
-  ASSERT_EQ(platform::SetFileAttributes(path, platform::kAttrReadOnly), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrReadOnly));
   EXPECT_EQ(ReadFileBytes(path).size(), 3u);
-  EXPECT_EQ(platform::DeleteFile(path), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::DeleteFile(path).Code(), platform::kErrorAccessDenied);
   EXPECT_TRUE(FileExists(path));
-  ASSERT_EQ(platform::SetFileAttributes(path, platform::kAttrNormal), 0u);
-  EXPECT_EQ(platform::DeleteFile(path), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrNormal));
+  EXPECT_TRUE(platform::DeleteFile(path));
 }
 
 // ---- time stamps ---------------------------------------------------------
@@ -291,38 +286,38 @@ TEST(FileTimes, SetThenGetRoundTrips) {
   set.creation = 125'000'000'000'000'000ull;
   set.lastAccess = 131'111'111'111'230'000ull;  // millisecond steps, as a calendar time gives
   set.lastWrite = 133'222'222'222'220'000ull;
-  ASSERT_EQ(platform::SetFileTimes(path, set), 0u);
-  platform::FileTimes got;
-  ASSERT_EQ(platform::GetFileTimes(path, got), 0u);
-  EXPECT_EQ(got.lastWrite, set.lastWrite);
-  EXPECT_EQ(got.lastAccess, set.lastAccess);
+  ASSERT_TRUE(platform::SetFileTimes(path, set));
+  const platform::Expected<platform::FileTimes> got = platform::GetFileTimes(path);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->lastWrite, set.lastWrite);
+  EXPECT_EQ(got->lastAccess, set.lastAccess);
 }
 
 TEST(FileTimes, MissingFileAndInjectedFault) {
   TestFolder folder;
   platform::FileTimes times;
-  EXPECT_EQ(platform::GetFileTimes(folder / "missing", times), platform::kErrorFileNotFound);
-  EXPECT_EQ(platform::SetFileTimes(folder / "missing", times), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::GetFileTimes(folder / "missing").Code(), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::SetFileTimes(folder / "missing", times).Code(), platform::kErrorFileNotFound);
 
   WriteFileText(folder / "a", "x");
-  platform::FileTimes before;
-  ASSERT_EQ(platform::GetFileTimes(folder / "a", before), 0u);
+  const platform::Expected<platform::FileTimes> before = platform::GetFileTimes(folder / "a");
+  ASSERT_TRUE(before);
   platform::FaultInjector::FailNth(platform::FileOp::kSetTimes, 1, platform::kErrorAccessDenied);
   times.lastWrite = times.lastAccess = times.creation = 120'000'000'000'000'000ull;
-  EXPECT_EQ(platform::SetFileTimes(folder / "a", times), platform::kErrorAccessDenied);
-  platform::FileTimes after;
-  ASSERT_EQ(platform::GetFileTimes(folder / "a", after), 0u);
-  EXPECT_EQ(after.lastWrite, before.lastWrite);
+  EXPECT_EQ(platform::SetFileTimes(folder / "a", times).Code(), platform::kErrorAccessDenied);
+  const platform::Expected<platform::FileTimes> after = platform::GetFileTimes(folder / "a");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->lastWrite, before->lastWrite);
 }
 
 TEST(FileTimes, ReadableWhileTheFileIsHeldExclusively) {
   TestFolder folder;
   const std::string path = folder / "a";
   platform::File holder;
-  holder.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-  platform::FileTimes times;
-  EXPECT_EQ(platform::GetFileTimes(path, times), 0u);
-  EXPECT_NE(times.lastWrite, 0u);
+  ASSERT_TRUE(holder.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive));
+  const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(path);
+  ASSERT_TRUE(times);
+  EXPECT_NE(times->lastWrite, 0u);
 }
 
 // ---- copies ----------------------------------------------------------------
@@ -331,26 +326,26 @@ TEST(CopyFile, ReplacesTheTarget) {
   TestFolder folder;
   WriteFileText(folder / "from", "new");
   WriteFileText(folder / "to", "older and longer");
-  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to"), 0u);
+  EXPECT_TRUE(platform::CopyFile(folder / "from", folder / "to"));
   EXPECT_EQ(ReadFileBytes(folder / "to"), (Bytes{'n', 'e', 'w'}));
   EXPECT_EQ(ReadFileBytes(folder / "from"), (Bytes{'n', 'e', 'w'}));
-  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "fresh"), 0u);
+  EXPECT_TRUE(platform::CopyFile(folder / "from", folder / "fresh"));
   EXPECT_EQ(ReadFileBytes(folder / "fresh"), (Bytes{'n', 'e', 'w'}));
 }
 
 TEST(CopyFile, FailuresLeaveTheTargetAlone) {
   TestFolder folder;
   WriteFileText(folder / "to", "keep");
-  EXPECT_EQ(platform::CopyFile(folder / "missing", folder / "to"), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::CopyFile(folder / "missing", folder / "to").Code(), platform::kErrorFileNotFound);
 
   WriteFileText(folder / "from", "new");
   {
     platform::File holder;
-    holder.Open(folder / "from", platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
-    EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to"), platform::kErrorSharingViolation);
+    ASSERT_TRUE(holder.Open(folder / "from", platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive));
+    EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to").Code(), platform::kErrorSharingViolation);
   }
-  ASSERT_EQ(platform::SetFileAttributes(folder / "to", platform::kAttrReadOnly), 0u);
-  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to"), platform::kErrorAccessDenied);
+  ASSERT_TRUE(platform::SetFileAttributes(folder / "to", platform::kAttrReadOnly));
+  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to").Code(), platform::kErrorAccessDenied);
   EXPECT_EQ(ReadFileBytes(folder / "to"), (Bytes{'k', 'e', 'e', 'p'}));
   (void)platform::SetFileAttributes(folder / "to", platform::kAttrNormal);
 }
@@ -359,7 +354,7 @@ TEST(CopyFile, InjectedWriteFaultIsTheAnswer) {
   TestFolder folder;
   WriteFileText(folder / "from", "data");
   platform::FaultInjector::FailNth(platform::FileOp::kWrite, 1, platform::kErrorDiskFull, "to");
-  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to"), platform::kErrorDiskFull);
+  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to").Code(), platform::kErrorDiskFull);
 }
 
 // A flushed copy flushes its file once (FlushFileBuffers, fsync), and its
@@ -368,14 +363,15 @@ TEST(CopyFile, FlushedCopyFlushesTheTargetAndAnswersItsFailure) {
   TestFolder folder;
   WriteFileText(folder / "from", "data");
   platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1 << 30, platform::kErrorDiskFull, "to");
-  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to", platform::CopyFlush::kFlush), 0u);
+  EXPECT_TRUE(platform::CopyFile(folder / "from", folder / "to", platform::CopyFlush::kFlush));
   EXPECT_EQ(platform::FaultInjector::Count(platform::FileOp::kFlush), 1);
-  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to2"), 0u);
+  EXPECT_TRUE(platform::CopyFile(folder / "from", folder / "to2"));
   EXPECT_EQ(platform::FaultInjector::Count(platform::FileOp::kFlush), 1);  // unflushed by default
   EXPECT_EQ(ReadFileBytes(folder / "to"), (Bytes{'d', 'a', 't', 'a'}));
 
   platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1, platform::kErrorDiskFull, "to");
-  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to", platform::CopyFlush::kFlush), platform::kErrorDiskFull);
+  EXPECT_EQ(platform::CopyFile(folder / "from", folder / "to", platform::CopyFlush::kFlush).Code(),
+            platform::kErrorDiskFull);
 }
 
 // ---- folder flushes ----------------------------------------------------------
@@ -384,16 +380,16 @@ TEST(CopyFile, FlushedCopyFlushesTheTargetAndAnswersItsFailure) {
 // answers as for any folder.
 TEST(FlushFolder, AnswersSuccessForAFolderAndAnErrorOtherwise) {
   TestFolder folder;
-  EXPECT_EQ(platform::FlushFolder(folder.Path()), 0u);
-  EXPECT_EQ(platform::FlushFolder(folder.Path() + "\\"), 0u);
-  ASSERT_EQ(platform::CreateDirectory(folder / "表"), 0u);
-  EXPECT_EQ(platform::FlushFolder(folder / "表"), 0u);
-  EXPECT_NE(platform::FlushFolder(folder / "missing"), 0u);
+  EXPECT_TRUE(platform::FlushFolder(folder.Path()));
+  EXPECT_TRUE(platform::FlushFolder(folder.Path() + "\\"));
+  ASSERT_TRUE(platform::CreateDirectory(folder / "表"));
+  EXPECT_TRUE(platform::FlushFolder(folder / "表"));
+  EXPECT_FALSE(platform::FlushFolder(folder / "missing"));
   WriteFileText(folder / "file", "x");
-  EXPECT_NE(platform::FlushFolder(folder / "file"), 0u);
+  EXPECT_FALSE(platform::FlushFolder(folder / "file"));
 
   platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1, platform::kErrorDiskFull, "表");
-  EXPECT_EQ(platform::FlushFolder(folder / "表"), platform::kErrorDiskFull);
+  EXPECT_EQ(platform::FlushFolder(folder / "表").Code(), platform::kErrorDiskFull);
 }
 
 // ---- temporary folder and names ------------------------------------------
@@ -443,9 +439,10 @@ TEST(DisplayPath, IsTheNativeForm) {
 
 TEST(TempFileName, UniqueZeroCreatesAnEmptyFileWithAFreshName) {
   TestFolder folder;
-  std::string first, second;
-  ASSERT_EQ(platform::GetTempFileName(folder.Path(), "QMAxyz", 0, first), 0u);
-  ASSERT_EQ(platform::GetTempFileName(folder.Path() + "\\", "QMAxyz", 0, second), 0u);
+  const std::string first = platform::GetTempFileName(folder.Path(), "QMAxyz", 0).ValueOr("");
+  const std::string second = platform::GetTempFileName(folder.Path() + "\\", "QMAxyz", 0).ValueOr("");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
   EXPECT_NE(first, second);
   for (const std::string& name : {first, second}) {
     const std::string prefix = folder.Path() + "\\QMA";
@@ -461,18 +458,16 @@ TEST(TempFileName, UniqueZeroCreatesAnEmptyFileWithAFreshName) {
 
 TEST(TempFileName, GivenNumberOnlyFormsTheName) {
   TestFolder folder;
-  std::string name;
-  ASSERT_EQ(platform::GetTempFileName(folder.Path(), "qpl", 0x12AB, name), 0u);
+  const std::string name = platform::GetTempFileName(folder.Path(), "qpl", 0x12AB).ValueOr("");
   EXPECT_TRUE(text::EqualsNoCase(name, folder.Path() + "\\qpl12AB.TMP")) << name;
   EXPECT_FALSE(FileExists(name));
 }
 
 TEST(TempFileName, FailuresCreateNothing) {
   TestFolder folder;
-  std::string name;
-  EXPECT_EQ(platform::GetTempFileName(folder / "missing", "QMB", 0, name), platform::kErrorDirectory);
+  EXPECT_EQ(platform::GetTempFileName(folder / "missing", "QMB", 0).Code(), platform::kErrorDirectory);
   platform::FaultInjector::FailNth(platform::FileOp::kTempName, 1, platform::kErrorDiskFull);
-  EXPECT_EQ(platform::GetTempFileName(folder.Path(), "QMB", 0, name), platform::kErrorDiskFull);
+  EXPECT_EQ(platform::GetTempFileName(folder.Path(), "QMB", 0).Code(), platform::kErrorDiskFull);
   EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
 
@@ -482,8 +477,10 @@ TEST(TempFile, IsMadeUnderAFreshNameAndHeldExclusively) {
   TestFolder folder;
   platform::File first;
   platform::File second;
-  const std::string firstName = first.CreateTemp(folder.Path(), "QMAxyz");
-  const std::string secondName = second.CreateTemp(folder.Path() + "\\", "QMAxyz");
+  const std::string firstName = first.CreateTemp(folder.Path(), "QMAxyz").ValueOr("");
+  const std::string secondName = second.CreateTemp(folder.Path() + "\\", "QMAxyz").ValueOr("");
+  ASSERT_FALSE(firstName.empty());
+  ASSERT_FALSE(secondName.empty());
   EXPECT_NE(firstName, secondName);
   const std::string prefix = folder.Path() + "\\QMA";
   ASSERT_GT(firstName.size(), prefix.size() + 4);
@@ -493,13 +490,13 @@ TEST(TempFile, IsMadeUnderAFreshNameAndHeldExclusively) {
   EXPECT_EQ(first.Path(), firstName);
 
   const std::string text = "work";
-  first.Write(text.data(), text.size());
-  first.Seek(0);
+  ASSERT_TRUE(first.Write(text.data(), text.size()));
+  ASSERT_TRUE(first.Seek(0));
   char back[4] = {};
   EXPECT_EQ(first.Read(back, sizeof back), 4u);
   EXPECT_EQ(std::string(back, 4), text);
   platform::File other;
-  EXPECT_THROW(other.Open(firstName, platform::OpenMode::kRead, platform::ShareMode::kDenyNone), platform::FileError);
+  EXPECT_FALSE(other.Open(firstName, platform::OpenMode::kRead, platform::ShareMode::kDenyNone));
 
   EXPECT_TRUE(first.CloseAndDelete());
   EXPECT_FALSE(first.IsOpen());
@@ -512,19 +509,9 @@ TEST(TempFile, IsMadeUnderAFreshNameAndHeldExclusively) {
 TEST(TempFile, FailuresMakeNothing) {
   TestFolder folder;
   platform::File file;
-  try {
-    (void)file.CreateTemp(folder / "missing", "QMB");
-    ADD_FAILURE() << "a missing folder gave a work file";
-  } catch (const platform::FileError& error) {
-    EXPECT_EQ(error.Code(), platform::kErrorDirectory);
-  }
+  EXPECT_EQ(file.CreateTemp(folder / "missing", "QMB").Code(), platform::kErrorDirectory);
   platform::FaultInjector::FailNth(platform::FileOp::kTempName, 1, platform::kErrorDiskFull);
-  try {
-    (void)file.CreateTemp(folder.Path(), "QMB");
-    ADD_FAILURE() << "an injected failure gave a work file";
-  } catch (const platform::FileError& error) {
-    EXPECT_EQ(error.Code(), platform::kErrorDiskFull);
-  }
+  EXPECT_EQ(file.CreateTemp(folder.Path(), "QMB").Code(), platform::kErrorDiskFull);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(testsupport::ListFolder(folder.Path()).empty());
 }
@@ -532,15 +519,16 @@ TEST(TempFile, FailuresMakeNothing) {
 TEST(TempFile, TakesTimesThroughItsHandle) {
   TestFolder folder;
   platform::File file;
-  const std::string name = file.CreateTemp(folder.Path(), "QMB");
+  const std::string name = file.CreateTemp(folder.Path(), "QMB").ValueOr("");
+  ASSERT_FALSE(name.empty());
   const platform::FileTime stamp = 127000000000000000ull;  // 2003-06-14
-  file.SetTimes({stamp, stamp, stamp});
-  EXPECT_EQ(file.Times().lastWrite, stamp);
-  EXPECT_EQ(file.Times().lastAccess, stamp);
-  file.Close();
-  platform::FileTimes times;
-  ASSERT_EQ(platform::GetFileTimes(name, times), 0u);
-  EXPECT_EQ(times.lastWrite, stamp);
+  ASSERT_TRUE(file.SetTimes({stamp, stamp, stamp}));
+  EXPECT_EQ(file.Times()->lastWrite, stamp);
+  EXPECT_EQ(file.Times()->lastAccess, stamp);
+  ASSERT_TRUE(file.Close());
+  const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(name);
+  ASSERT_TRUE(times);
+  EXPECT_EQ(times->lastWrite, stamp);
 }
 
 }  // namespace

@@ -34,13 +34,14 @@ TEST(ProcessSlots, ResetPutsEverySlotBack) {
   int pumps = 0;
   platform::SetRegistryService(&registry);
   platform::SetLibraryService(&libraries);
-  platform::SetClockForTesting([] {
+  // What only tests replace is set in the slots directly.
+  platform::CurrentProcessSlots().clock = [] {
     platform::SystemTime t;
     t.year = 1999;
     return t;
-  });
-  platform::SetTempPathForTesting(folder.Path());
-  platform::SetMessagePumpHookForTesting([&pumps] { ++pumps; });
+  };
+  platform::CurrentProcessSlots().tempFolder = folder.Path() + "\\";
+  platform::CurrentProcessSlots().messagePumpHook = [&pumps] { ++pumps; };
   platform::SetApplicationName("VURIDEDE");
   platform::FaultInjector::FailNth(platform::FileOp::kDelete, 1, platform::kErrorAccessDenied);
   ASSERT_EQ(platform::GetTempPath(), folder.Path() + "\\");
@@ -56,7 +57,7 @@ TEST(ProcessSlots, ResetPutsEverySlotBack) {
   EXPECT_EQ(pumps, 0);
   EXPECT_EQ(platform::GetApplicationName(), platform::backend::DefaultApplicationName());
   testsupport::WriteFileText(folder / "a", "x");
-  EXPECT_EQ(platform::DeleteFile(folder / "a"), platform::kErrorSuccess);  // the armed fault is gone
+  EXPECT_TRUE(platform::DeleteFile(folder / "a"));  // the armed fault is gone
 }
 
 }  // namespace

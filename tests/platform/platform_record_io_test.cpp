@@ -12,8 +12,10 @@
 #include "platform/bounded_reader.h"
 #include "platform/byte_source.h"
 #include "platform/byte_writer.h"
+#include "platform/fault_injector.h"
 #include "platform/file.h"
 #include "platform/little_endian.h"
+#include "platform/win_constants.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -31,7 +33,7 @@ class RecordIo : public testing::Test {
   // Writes the bytes and opens the file for reading.
   File& OpenWith(const Bytes& bytes, ShareMode share = ShareMode::kDenyWrite) {
     testsupport::WriteFileBytes(path_, bytes);
-    file_.Open(path_, OpenMode::kRead, share);
+    EXPECT_TRUE(file_.Open(path_, OpenMode::kRead, share));
     return file_;
   }
 
@@ -140,7 +142,7 @@ TEST_P(RecordReading, ACountMustFitWhatIsLeft) {
     file_.Abort();
     BoundedReader in = ReaderOver(bytes);
     int32_t count = -7;
-    EXPECT_EQ(in.Count(count, c.minimumSize), c.accepted);
+    EXPECT_EQ(static_cast<bool>(in.Count(count, c.minimumSize)), c.accepted);
     if (c.accepted) {
       EXPECT_EQ(count, static_cast<int32_t>(c.stored));
     }
@@ -178,7 +180,7 @@ TEST_P(RecordReading, ASubReaderIsBoundedByItsRecordAndItsParentStepsOverIt) {
   out.U32(3);
   out.U32(0xABCD);
   BoundedReader in = ReaderOver(out.Bytes(), 0, 16);
-  std::optional<BoundedReader> record = in.Sub(8);
+  platform::Expected<BoundedReader> record = in.Sub(8);
   ASSERT_TRUE(record);
   uint32_t value = 0;
   ASSERT_TRUE(record->U32(value));
@@ -190,7 +192,7 @@ TEST_P(RecordReading, ASubReaderIsBoundedByItsRecordAndItsParentStepsOverIt) {
   ASSERT_TRUE(in.U32(value));
   EXPECT_EQ(value, 3u);
   EXPECT_FALSE(in.Sub(5));
-  std::optional<BoundedReader> last = in.Sub(4);
+  platform::Expected<BoundedReader> last = in.Sub(4);
   ASSERT_TRUE(last);
   EXPECT_EQ(in.Left(), 0u);
   ASSERT_TRUE(last->U32(value));
@@ -216,8 +218,8 @@ TEST_F(RecordIo, AFileThatShrinksReadsAsAFailure) {
   BoundedReader in(OpenWith(bytes, ShareMode::kDenyNone), 0, 16);
   {
     File writer;
-    writer.Open(path_, OpenMode::kReadWrite, ShareMode::kDenyNone);
-    writer.SetLength(40);
+    ASSERT_TRUE(writer.Open(path_, OpenMode::kReadWrite, ShareMode::kDenyNone));
+    ASSERT_TRUE(writer.SetLength(40));
   }
   Bytes got(40);
   ASSERT_TRUE(in.Bytes(got.data(), got.size()));
@@ -227,7 +229,7 @@ TEST_F(RecordIo, AFileThatShrinksReadsAsAFailure) {
 
 TEST_F(RecordIo, AStreamingWriterWritesEverythingThroughASmallBuffer) {
   File file;
-  file.Open(path_, OpenMode::kCreate);
+  ASSERT_TRUE(file.Open(path_, OpenMode::kCreate));
   ByteWriter out(file, 3, 16);  // the record below is sent on before it ends
   const Bytes bytes = Counting(100);
   out.Raw(bytes.data(), 10);
@@ -238,8 +240,8 @@ TEST_F(RecordIo, AStreamingWriterWritesEverythingThroughASmallBuffer) {
   out.Raw(bytes.data(), bytes.size());
   out.Text("end");
   EXPECT_EQ(out.Position(), 3u + 10 + 4 + 6 + 100 + 8);
-  out.Flush();
-  file.Close();
+  ASSERT_TRUE(out.Flush());
+  ASSERT_TRUE(file.Close());
 
   const Bytes written = testsupport::ReadFileBytes(path_);
   ASSERT_EQ(written.size(), out.Position());
@@ -250,6 +252,43 @@ TEST_F(RecordIo, AStreamingWriterWritesEverythingThroughASmallBuffer) {
   EXPECT_EQ(Bytes(written.begin() + 23, written.begin() + 123), bytes);
   EXPECT_EQ(platform::ReadU32LE(written.data() + 123), 4u);
   EXPECT_EQ(std::string(written.begin() + 127, written.end()), std::string("end", 4));
+}
+
+// A failed read answers why: a window that ends first, a count that cannot
+// be, or the file's own error (here an injected one), with the file's path.
+TEST_F(RecordIo, AFailedReadAnswersWhy) {
+  platform::ScopedFaultReset reset;
+  Bytes bytes(8, 0);
+  platform::WriteU32LE(bytes.data(), 0xFFFFFFFF);
+  BoundedReader in(OpenWith(bytes));
+  int32_t count = 0;
+  const platform::Status refused = in.Count(count, 1);
+  EXPECT_EQ(refused.Code(), platform::kErrorInvalidData);
+  EXPECT_EQ(refused.Error().Path(), path_);
+  uint8_t field[8];
+  EXPECT_EQ(in.Bytes(field, sizeof field).Code(), platform::kErrorHandleEof);
+  platform::FaultInjector::FailNth(platform::FileOp::kRead, 1, platform::kErrorReadFault);
+  BoundedReader again(file_);
+  EXPECT_EQ(again.Bytes(field, 4).Code(), platform::kErrorReadFault);
+  EXPECT_TRUE(again.Bytes(field, 4));  // the next read goes through
+}
+
+// A writer keeps its first failure and writes nothing more to the file
+// after it; Flush answers it.
+TEST_F(RecordIo, AWriterAnswersItsFirstFailureAtFlush) {
+  platform::ScopedFaultReset reset;
+  File file;
+  ASSERT_TRUE(file.Open(path_, OpenMode::kCreate));
+  ByteWriter out(file, 0, 16);
+  const Bytes bytes = Counting(64);
+  platform::FaultInjector::FailNth(platform::FileOp::kWrite, 2, platform::kErrorDiskFull);
+  out.Raw(bytes.data(), bytes.size());
+  EXPECT_TRUE(out.Failed());
+  out.U32(7);
+  EXPECT_EQ(out.Flush().Code(), platform::kErrorDiskFull);
+  EXPECT_EQ(platform::FaultInjector::Count(platform::FileOp::kWrite), 2);
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(testsupport::ReadFileBytes(path_), Bytes(bytes.begin(), bytes.begin() + 16));
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ std::string Text(const testsupport::Bytes& bytes) { return std::string(bytes.beg
 
 void WriteFlushed(const std::string& path, const std::string& text) {
   platform::File file;
-  file.Open(path, platform::OpenMode::kCreate);
-  file.Write(text.data(), text.size());
-  file.Flush();
-  file.Close();
+  ASSERT_TRUE(file.Open(path, platform::OpenMode::kCreate));
+  ASSERT_TRUE(file.Write(text.data(), text.size()));
+  ASSERT_TRUE(file.Flush());
+  ASSERT_TRUE(file.Close());
 }
 
 struct KeptAttributes {
@@ -49,9 +49,9 @@ TEST_P(ReplaceFileAttributes, NewContentTakesTheOldFilesAttributes) {
   const std::string target = folder / "QMPLA1.QPL";
   const std::string replacement = folder / "QMPLA1.QPL.new";
   WriteFileText(target, "old");
-  ASSERT_EQ(platform::SetFileAttributes(target, GetParam().old), 0u);
+  ASSERT_TRUE(platform::SetFileAttributes(target, GetParam().old));
   WriteFlushed(replacement, "new content");
-  ASSERT_EQ(platform::ReplaceFile(replacement, target), 0u);
+  ASSERT_TRUE(platform::ReplaceFile(replacement, target));
   EXPECT_EQ(Text(ReadFileBytes(target)), "new content");
   EXPECT_FALSE(FileExists(replacement));
   // Hidden and system exactly as before; archive kept (a file system may set
@@ -78,7 +78,7 @@ TEST(ReplaceFile, NewContentKeepsTheOwnerAndGroup) {
   const std::string native = platform::posix::ToNativePath(folder / "a");
   ASSERT_EQ(chown(native.c_str(), 4321, 8765), 0);
   WriteFlushed(folder / "a.new", "new");
-  ASSERT_EQ(platform::ReplaceFile(folder / "a.new", folder / "a"), 0u);
+  ASSERT_TRUE(platform::ReplaceFile(folder / "a.new", folder / "a"));
   struct stat st {};
   ASSERT_EQ(stat(native.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 4321u);
@@ -90,7 +90,7 @@ TEST(ReplaceFile, NewContentKeepsTheOwnerAndGroup) {
 TEST(ReplaceFile, WithoutTargetTheReplacementTakesTheName) {
   TestFolder folder;
   WriteFlushed(folder / "b.new", "b");
-  ASSERT_EQ(platform::ReplaceFile(folder / "b.new", folder / "b"), 0u);
+  ASSERT_TRUE(platform::ReplaceFile(folder / "b.new", folder / "b"));
   EXPECT_EQ(Text(ReadFileBytes(folder / "b")), "b");
   EXPECT_FALSE(FileExists(folder / "b.new"));
 }
@@ -100,41 +100,31 @@ TEST(ReplaceFile, InjectedFaultLeavesBothFiles) {
   WriteFileText(folder / "a", "old");
   WriteFlushed(folder / "a.new", "new");
   platform::FaultInjector::FailNth(platform::FileOp::kReplace, 1, platform::kErrorAccessDenied);
-  EXPECT_EQ(platform::ReplaceFile(folder / "a.new", folder / "a"), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::ReplaceFile(folder / "a.new", folder / "a").Code(), platform::kErrorAccessDenied);
   EXPECT_EQ(Text(ReadFileBytes(folder / "a")), "old");
   EXPECT_EQ(Text(ReadFileBytes(folder / "a.new")), "new");
 }
 
-TEST(FileFlush, InjectedFaultThrowsItsCode) {
+TEST(FileFlush, InjectedFaultAnswersItsCode) {
   TestFolder folder;
   platform::File file;
-  file.Open(folder / "f", platform::OpenMode::kCreate);
-  file.Write("x", 1);
+  ASSERT_TRUE(file.Open(folder / "f", platform::OpenMode::kCreate));
+  ASSERT_TRUE(file.Write("x", 1));
   platform::FaultInjector::FailNth(platform::FileOp::kFlush, 1, platform::kErrorWriteFault);
-  try {
-    file.Flush();
-    FAIL() << "the flush did not fail";
-  } catch (const platform::FileError& error) {
-    EXPECT_EQ(error.Code(), platform::kErrorWriteFault);
-  }
-  file.Flush();  // the next one goes through
-  file.Close();
+  EXPECT_EQ(file.Flush().Code(), platform::kErrorWriteFault);
+  ASSERT_TRUE(file.Flush());  // the next one goes through
+  ASSERT_TRUE(file.Close());
 }
 
 TEST(CreateNew, RefusesANameInUseAndLeavesItsFile) {
   TestFolder folder;
   WriteFileText(folder / "taken", "keep");
   platform::File file;
-  try {
-    file.Open(folder / "taken", platform::OpenMode::kCreateNew);
-    FAIL() << "an existing file was opened";
-  } catch (const platform::FileError& error) {
-    EXPECT_EQ(error.Code(), platform::kErrorFileExists);
-  }
+  EXPECT_EQ(file.Open(folder / "taken", platform::OpenMode::kCreateNew).Code(), platform::kErrorFileExists);
   EXPECT_EQ(Text(ReadFileBytes(folder / "taken")), "keep");
-  file.Open(folder / "free", platform::OpenMode::kCreateNew);
+  ASSERT_TRUE(file.Open(folder / "free", platform::OpenMode::kCreateNew));
   EXPECT_TRUE(file.IsOpen());
-  file.Close();
+  ASSERT_TRUE(file.Close());
   EXPECT_TRUE(FileExists(folder / "free"));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/library.h"
 #include "platform/message_box.h"
 #include "platform/message_pump.h"
+#include "support/scoped_pump_hook.h"
 #include "platform/win_constants.h"
 #include "support/scripted_message_boxes.h"
 
@@ -77,10 +78,11 @@ TEST(AppMessageBox, DefaultNameIsTheProgramsBaseName) {
 
 TEST(MessagePump, HookSeesEveryPump) {
   int calls = 0;
-  platform::SetMessagePumpHookForTesting([&calls] { ++calls; });
-  platform::PumpPendingMessages();
-  platform::PumpPendingMessages();
-  platform::SetMessagePumpHookForTesting({});
+  {
+    testsupport::ScopedPumpHook hook([&calls] { ++calls; });
+    platform::PumpPendingMessages();
+    platform::PumpPendingMessages();
+  }
   platform::PumpPendingMessages();
   EXPECT_EQ(calls, 2);
 }

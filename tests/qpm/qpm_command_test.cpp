@@ -43,8 +43,8 @@ class QpmRoundTrip : public testing::Test {
   void SetUp() override {
     folder.WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
     folder.WriteMakerFile("QMPLA1.QPL", {Named("A-050")});
-    ASSERT_EQ(platform::CreateDirectory(folder.PaperPath("emf")), 0u);
-    ASSERT_EQ(platform::CreateDirectory(folder.PaperPath("jpg")), 0u);
+    ASSERT_TRUE(platform::CreateDirectory(folder.PaperPath("emf")));
+    ASSERT_TRUE(platform::CreateDirectory(folder.PaperPath("jpg")));
     definition1 = folder.WriteDefinition("a100.qps", Named("A-100"));
     Paper withFiles = Named("A-200");
     withFiles.attachments = {{"a.emf", "b.emf"}};
@@ -114,7 +114,7 @@ TEST_F(QpmRoundTrip, ApplyLeavesOutExcludedPapers) {
 }
 
 TEST_F(QpmRoundTrip, ApplyWithoutIndexFails) {
-  ASSERT_EQ(platform::DeleteFile(folder.IndexPath()), 0u);
+  ASSERT_TRUE(platform::DeleteFile(folder.IndexPath()));
   const QpmRun apply = RunQpm({"apply", Native(packagePath), "--paper-folder", Native(folder.paper_)}, folder.temp_);
   EXPECT_EQ(apply.exitCode, 1);
   EXPECT_NE(apply.out.find(Utf8("更新に失敗しました")), std::string::npos);

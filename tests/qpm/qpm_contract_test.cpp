@@ -120,7 +120,8 @@ struct Fixture {
   }
   void Hold(const std::string& path) {
     platform::File& file = holds.emplace_back();
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+    if (!file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive))
+      throw std::runtime_error("cannot hold " + path);
   }
   // Everything below the workspace becomes the unprivileged user's, so that
   // the modes the case then sets are what stands in that user's way.

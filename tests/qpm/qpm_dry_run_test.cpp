@@ -123,7 +123,7 @@ TEST(QpmDryRun, ChangesNothingAndForetellsTheRealRun) {
     const std::string package = root / "papers.qpm";
     ASSERT_TRUE(samples::WriteSamplePaperFolder(paper, scenario.installed));
     if (scenario.spoil) scenario.spoil(paper);
-    ASSERT_EQ(platform::CreateDirectory(temp), 0u);
+    ASSERT_TRUE(platform::CreateDirectory(temp));
     testsupport::WriteFileBytes(package, samples::BuildSamplePackage(scenario.items));
     const std::vector<std::string> apply = {"apply", Native(package), "--paper-folder", Native(paper), "--json"};
     std::vector<std::string> dryApply = apply;

@@ -104,7 +104,7 @@ std::vector<Installation> Installations() {
       {"index deleted", intact,
        [intact](const std::string& paper, const std::string&) {
          intact(paper);
-         ASSERT_EQ(platform::DeleteFile(Path(paper, "QMPLHEAD.QPL")), 0u);
+         ASSERT_TRUE(platform::DeleteFile(Path(paper, "QMPLHEAD.QPL")));
        },
        "create", 0, {}},
       {"index cut short", intact,
@@ -118,7 +118,7 @@ std::vector<Installation> Installations() {
       {"stale entries", intact,
        [staleKo](const std::string& paper, const std::string& spare) {
          staleKo(paper, spare, {kA1, kGone, kKoOld, kA0, kZz});
-         ASSERT_EQ(platform::DeleteFile(Path(paper, "QMPLGONE.QPL")), 0u);
+         ASSERT_TRUE(platform::DeleteFile(Path(paper, "QMPLGONE.QPL")));
        },
        "replace", 0, {}},
       {"one maker file does not load",
@@ -157,7 +157,7 @@ TEST(QpmRepair, ThenApplyGivesTheFolderOfTheIntactInstallation) {
     testsupport::TestFolder root;
     const std::string paper = root / "Paper";
     const std::string temp = root / "temp";
-    ASSERT_EQ(platform::CreateDirectory(temp), 0u);
+    ASSERT_TRUE(platform::CreateDirectory(temp));
     testsupport::WriteFileBytes(root / "papers.qpm", Package());
     const std::vector<std::string> apply = {"apply", Native(root / "papers.qpm"), "--paper-folder", Native(paper), "--json"};
 
@@ -198,7 +198,7 @@ TEST(QpmRepair, RefusesAuxiliaryFolderNamesThatAreNotTwoPlainNames) {
   testsupport::TestFolder root;
   const std::string paper = root / "Paper";
   ASSERT_TRUE(samples::WriteSamplePaperFolder(paper, {kA1}));
-  ASSERT_EQ(platform::DeleteFile(Path(paper, "QMPLHEAD.QPL")), 0u);
+  ASSERT_TRUE(platform::DeleteFile(Path(paper, "QMPLHEAD.QPL")));
   for (const std::string names : {"..,jpg", "emf,sub/jpg", "emf,C:x", "emf"}) {
     SCOPED_TRACE(names);
     const QpmRun run = RunQpm({"repair", "--paper-folder", Native(paper), "--aux-folders", names}, root.Path());

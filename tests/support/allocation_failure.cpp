@@ -33,7 +33,7 @@ void* AllocateOrNull(std::size_t size) noexcept {
 
 }  // namespace
 
-ScopedAllocationFailure::ScopedAllocationFailure(int n) {
+ScopedAllocationFailure::ScopedAllocationFailure(int n) : armedWith_(n) {
   allocationFailed = false;
   allocationsToFailure = n;
 }
@@ -41,6 +41,8 @@ ScopedAllocationFailure::ScopedAllocationFailure(int n) {
 ScopedAllocationFailure::~ScopedAllocationFailure() { allocationsToFailure = 0; }
 
 bool ScopedAllocationFailure::Failed() const { return allocationFailed; }
+
+int ScopedAllocationFailure::Made() const { return allocationFailed ? armedWith_ : armedWith_ - allocationsToFailure; }
 
 }  // namespace testsupport
 

@@ -18,6 +18,12 @@ class ScopedAllocationFailure {
 
   // Whether the nth allocation came, and failed.
   bool Failed() const;
+  // The allocations made since arming, the failed one included (all of a
+  // step's, when n is larger than the step makes).
+  int Made() const;
+
+ private:
+  int armedWith_;
 };
 
 // Walks a step's allocations: attempt(n) prepares afresh, runs the step under

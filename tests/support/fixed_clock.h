@@ -3,21 +3,22 @@
 #include <cstdint>
 
 #include "platform/file_time.h"
+#include "platform/process_slots.h"
 
 namespace testsupport {
 
 class FixedClock {
  public:
   FixedClock(uint16_t year, uint16_t month, uint16_t day) {
-    platform::SetClockForTesting([=] {
+    platform::CurrentProcessSlots().clock = [=] {
       platform::SystemTime t;
       t.year = year;
       t.month = month;
       t.day = day;
       return t;
-    });
+    };
   }
-  ~FixedClock() { platform::SetClockForTesting({}); }
+  ~FixedClock() { platform::CurrentProcessSlots().clock = {}; }
   FixedClock(const FixedClock&) = delete;
   FixedClock& operator=(const FixedClock&) = delete;
 };

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 
 namespace testsupport {
+namespace {
+
+// A test cannot go on: the helper stops it, saying why.
+void Require(const platform::Status& status, const std::string& what) {
+  if (!status) throw std::runtime_error(what + ": " + status.Error().Describe());
+}
+
+}  // namespace
 
 TestFolder::TestFolder() {
   const std::string temp = platform::GetTempPath();
@@ -17,19 +26,20 @@ TestFolder::TestFolder() {
   // A folder left by a killed run may already hold a free name: its
   // reservation is kept until another name is found, so it is not offered again.
   std::vector<std::string> taken;
-  uint32_t error = platform::kErrorAlreadyExists;
-  for (int attempt = 0; attempt < 64 && error == platform::kErrorAlreadyExists; ++attempt) {
+  platform::Status made = platform::FileError(platform::kErrorAlreadyExists, temp);
+  for (int attempt = 0; attempt < 64 && made.Code() == platform::kErrorAlreadyExists; ++attempt) {
     if (!reserved_.empty()) taken.push_back(reserved_);
-    if (platform::GetTempFileName(temp, "tst", 0, reserved_) != 0) {
-      error = platform::kErrorPathNotFound;
-      path_ = temp;
+    const platform::Expected<std::string> reserved = platform::GetTempFileName(temp, "tst", 0);
+    if (!reserved) {
+      made = reserved;
       break;
     }
+    reserved_ = *reserved;
     path_ = reserved_ + ".d";
-    error = platform::CreateDirectory(path_);
+    made = platform::CreateDirectory(path_);
   }
   for (const std::string& name : taken) (void)platform::DeleteFile(name);
-  if (error != 0) throw platform::FileError(error, path_);
+  Require(made, "no test folder can be made in " + temp);
 }
 
 TestFolder::~TestFolder() {
@@ -39,9 +49,10 @@ TestFolder::~TestFolder() {
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
   platform::File file;
-  file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-  if (!bytes.empty()) file.Write(bytes.data(), bytes.size());
-  file.Close();
+  platform::Status status = file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  if (status && !bytes.empty()) status = file.Write(bytes.data(), bytes.size());
+  if (status) status = file.Close();
+  Require(status, "cannot write " + path);
 }
 
 void WriteFileText(const std::string& path, const std::string& text) {
@@ -50,10 +61,16 @@ void WriteFileText(const std::string& path, const std::string& text) {
 
 Bytes ReadFileBytes(const std::string& path) {
   platform::File file;
-  file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
-  Bytes bytes(static_cast<size_t>(file.Length()));
-  if (!bytes.empty()) bytes.resize(file.Read(bytes.data(), bytes.size()));
-  file.Close();
+  Require(file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone), "cannot read " + path);
+  const platform::Expected<uint64_t> length = file.Length();
+  Require(length, "cannot read " + path);
+  Bytes bytes(static_cast<size_t>(*length));
+  if (!bytes.empty()) {
+    const platform::Expected<size_t> read = file.Read(bytes.data(), bytes.size());
+    Require(read, "cannot read " + path);
+    bytes.resize(*read);
+  }
+  Require(file.Close(), "cannot read " + path);
   return bytes;
 }
 

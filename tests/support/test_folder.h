@@ -1,7 +1,9 @@
 #pragma once
-// Test helpers shared by every suite: a scratch folder that is removed when
-// the test ends, and whole-file reads and writes through the platform layer.
-// Paths are in the system's form (Shift-JIS, backslashes).
+// Test helpers shared by every suite and the fuzz targets: a scratch folder
+// that is removed when the test ends, and whole-file reads and writes through
+// the platform layer. Paths are in the system's form (Shift-JIS,
+// backslashes). What cannot be done throws std::runtime_error, naming the
+// file error: in a test, that fails the test.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@ class TestFolder {
 // Creates (or replaces) a file with these bytes; creates no folders.
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
-// The whole file; throws platform::FileError when it cannot be read.
+// The whole file.
 Bytes ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 // Names (not paths) of the entries of a folder, sorted.

@@ -19,11 +19,9 @@ PaperFolder::PaperFolder() {
 
 void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers, const std::string& aux1,
                              const std::string& aux2) {
-  paperfiles::CPaperIndex index(IndexPath());
-  EXPECT_EQ(index.SetAuxNames(aux1, aux2), paperfiles::CPaperIndex::AuxNamesResult::kCopied);
-  index.makers = std::make_unique<paperfiles::CIdNameList>();
-  index.categories = std::make_unique<paperfiles::CIdNameList>();
-  index.categories->Insert(std::make_unique<paperfiles::CIdNamePair>(10, "宛名"));
+  paperfiles::IndexModel index;
+  EXPECT_EQ(index.SetAuxNames(aux1, aux2), paperfiles::IndexModel::AuxNamesResult::kCopied);
+  index.ListCategory(std::make_unique<paperfiles::CIdNamePair>(10, "宛名"));
   for (const IndexMaker& maker : makers) {
     auto entry = std::make_unique<paperfiles::CMakerEntry>();
     entry->name = maker.name;
@@ -33,8 +31,7 @@ void PaperFolder::WriteIndex(const std::vector<IndexMaker>& makers, const std::s
       fileEntry->name = file;
       entry->fileEntries.push_back(std::move(fileEntry));
     }
-    index.makers->Insert(std::make_unique<paperfiles::CIdNamePair>(maker.id, maker.name));
-    index.makerEntries.push_back(std::move(entry));
+    index.AddMakerEntry(std::move(entry));
   }
   const auto image = paperfiles::BuildIndexImage(index);
   ASSERT_TRUE(image.has_value());
@@ -77,7 +74,7 @@ std::optional<IndexView> PaperFolder::ReadIndex() {
   paperfiles::CPaperIndex index(IndexPath());
   if (index.Open() != paperfiles::CPaperIndex::OpenResult::kOpened) return std::nullopt;  // read only: the index is never committed here
   IndexView view;
-  for (const auto& maker : index.makerEntries) {
+  for (const auto& maker : index.MakerEntries()) {
     view.makers.push_back(maker->name);
     auto& files = view.filesOfMaker[maker->name];
     for (const auto& file : maker->fileEntries) {
@@ -86,10 +83,10 @@ std::optional<IndexView> PaperFolder::ReadIndex() {
       for (const auto& paper : file->paperEntries) papers.push_back(paper->name);
     }
   }
-  if (index.makers)
-    for (const auto& pair : index.makers->pairs) view.makerIds.push_back(pair->id);
-  if (index.categories)
-    for (const auto& pair : index.categories->pairs) view.categoryIds.push_back(pair->id);
+  if (index.Makers())
+    for (const auto& pair : index.Makers()->pairs) view.makerIds.push_back(pair->id);
+  if (index.Categories())
+    for (const auto& pair : index.Categories()->pairs) view.categoryIds.push_back(pair->id);
   return view;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/process_archive_reader.h"
 #include "archive/lha_encoder.h"
 #include "support/test_folder.h"
 

@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/message_pump.h"
 #include "platform/win_constants.h"
+#include "support/scoped_pump_hook.h"
 
 namespace dialogtest {
 namespace {
@@ -75,11 +76,11 @@ TEST_F(DialogTest, TheHostStartedBeforeThePressSendsTheDialogBackToReady) {
   const std::string host = hostFolder_ + "\\Stikora.exe";
   testsupport::WriteFileText(host, "host");
   platform::File running;  // a running program cannot be opened exclusively
-  running.Open(host, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  ASSERT_TRUE(running.Open(host, platform::OpenMode::kRead, platform::ShareMode::kExclusive));
   boxes_.Answer(platform::kIdCancel);
 
   Click(IDOK);
-  running.Close();
+  ASSERT_TRUE(running.Close());
 
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_EQ(boxes_.Calls()[0].caption, "警告");
@@ -142,9 +143,10 @@ TEST_F(DialogTest, TheBarIsFullWhenTheClosingMessageShows) {
 TEST_F(DialogTest, PumpsItsMessagesWhileMembersExpand) {
   OpenDialog(MixedPackage());
   std::vector<int> barWhilePumping;
-  platform::SetMessagePumpHookForTesting([&] { barWhilePumping.push_back(ProgressPosition()); });
-  Click(IDOK);
-  platform::SetMessagePumpHookForTesting({});
+  {
+    testsupport::ScopedPumpHook hook([&] { barWhilePumping.push_back(ProgressPosition()); });
+    Click(IDOK);
+  }
   // Six members, each of at least one block.
   EXPECT_GE(barWhilePumping.size(), 6u);
   EXPECT_EQ(barWhilePumping, std::vector<int>(barWhilePumping.size(), 1));
@@ -179,11 +181,11 @@ TEST_F(DialogTest, CancelWhileTheInUseBoxIsUpEndsTheDialogAndNothingRuns) {
   const std::string library = root_ / "Zizidur.dll";
   testsupport::WriteFileText(library, "MZ");
   platform::File loaded;  // a loaded library cannot be opened exclusively
-  loaded.Open(library, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  ASSERT_TRUE(loaded.Open(library, platform::OpenMode::kRead, platform::ShareMode::kExclusive));
   BoxesWithAction boxes(
       [&] {
         Click(IDCANCEL);
-        loaded.Close();
+        ASSERT_TRUE(loaded.Close());
       },
       platform::kIdRetry);
 

@@ -163,8 +163,8 @@ TEST_F(DialogTest, CancelClosesThePackage) {
   EXPECT_EQ(dialog_->EndResult(), IDCANCEL);
   // The package file is no longer held: it can be opened exclusively.
   platform::File file;
-  EXPECT_NO_THROW(file.Open(packagePath_, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive));
-  file.Close();
+  EXPECT_TRUE(file.Open(packagePath_, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive));
+  ASSERT_TRUE(file.Close());
   EXPECT_TRUE(boxes_.Calls().empty());
 }
 

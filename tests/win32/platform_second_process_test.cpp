@@ -19,12 +19,7 @@ using testsupport::HolderProcess;
 
 uint32_t OpenError(const std::string& path, platform::OpenMode mode, platform::ShareMode share) {
   platform::File file;
-  try {
-    file.Open(path, mode, share);
-  } catch (const platform::FileError& error) {
-    return error.Code();
-  }
-  return 0;
+  return file.Open(path, mode, share).Code();
 }
 
 TEST(SecondProcess, ExclusiveHolderLocksOutEveryOpenUntilItCloses) {
@@ -51,7 +46,7 @@ TEST(SecondProcess, HolderCannotTakeAFileWeHold) {
   testsupport::TestFolder folder;
   const std::string path = folder / "ours.qpl";
   platform::File ours;
-  ours.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  ASSERT_TRUE(ours.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive));
   HolderProcess other("hold", path);
   ASSERT_TRUE(other.Started());
   EXPECT_EQ(other.Answer(), 'F');

@@ -24,24 +24,24 @@ TEST(Win32ReplaceFile, NewContentKeepsTheReplacedFilesAttributesAndCreationTime)
   testsupport::TestFolder folder;
   const std::string target = folder / "QMPLA1.QPL";
   testsupport::WriteFileText(target, "old");
-  platform::FileTimes set;
-  ASSERT_EQ(platform::GetFileTimes(target, set), 0u);
+  platform::FileTimes set = platform::GetFileTimes(target).ValueOr({});
+  ASSERT_NE(set.lastWrite, 0u);
   set.creation -= 10'000'000ull * 86'400 * 400;  // some 400 days earlier
-  ASSERT_EQ(platform::SetFileTimes(target, set), 0u);
-  ASSERT_EQ(platform::SetFileAttributes(target, platform::kAttrHidden | platform::kAttrSystem), 0u);
-  platform::FileTimes before;
-  ASSERT_EQ(platform::GetFileTimes(target, before), 0u);
+  ASSERT_TRUE(platform::SetFileTimes(target, set));
+  ASSERT_TRUE(platform::SetFileAttributes(target, platform::kAttrHidden | platform::kAttrSystem));
+  const platform::FileTimes before = platform::GetFileTimes(target).ValueOr({});
+  ASSERT_NE(before.lastWrite, 0u);
   const bool keepsCreationTimes = before.creation == set.creation;
   ::Sleep(20);
   testsupport::WriteFileText(folder / "QMPLA1.QPL.new", "new content");
 
-  ASSERT_EQ(platform::ReplaceFile(folder / "QMPLA1.QPL.new", target), 0u);
+  ASSERT_TRUE(platform::ReplaceFile(folder / "QMPLA1.QPL.new", target));
   const uint32_t hiddenSystem = platform::kAttrHidden | platform::kAttrSystem;
   EXPECT_EQ(*platform::GetFileAttributes(target) & hiddenSystem, hiddenSystem);
   if (keepsCreationTimes) {
-    platform::FileTimes after;
-    ASSERT_EQ(platform::GetFileTimes(target, after), 0u);
-    EXPECT_EQ(after.creation, before.creation);
+    const platform::Expected<platform::FileTimes> after = platform::GetFileTimes(target);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->creation, before.creation);
   }
   const testsupport::Bytes bytes = testsupport::ReadFileBytes(target);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new content");

@@ -59,7 +59,7 @@ class StartupPreflight : public testing::Test {
   // its own; without a source, it finds none.
   void OfferLibrary(const char* source) {
     if (source) {
-      ASSERT_EQ(platform::CopyFile(WindowsPath(source), libraryFolder / "ZIZIDUR.DLL"), 0u);
+      ASSERT_TRUE(platform::CopyFile(WindowsPath(source), libraryFolder / "ZIZIDUR.DLL"));
     }
     ASSERT_TRUE(::SetDllDirectoryA(libraryFolder.Path().c_str()));
   }
@@ -136,7 +136,7 @@ TEST_F(StartupPreflight, CancelWhileTheHostRunsEndsTheStartup) {
 
 TEST_F(StartupPreflight, LibraryLoadedByAnotherProcessIsInUse) {
   SetSetupValue("Vozod32", folder.Path());
-  ASSERT_EQ(platform::CopyFile(WindowsPath(STARTUP_ZIZIDUR_DLL), folder / "Zizidur.dll"), 0u);
+  ASSERT_TRUE(platform::CopyFile(WindowsPath(STARTUP_ZIZIDUR_DLL), folder / "Zizidur.dll"));
   {
     HolderProcess user("load", folder / "Zizidur.dll");
     ASSERT_TRUE(user.Holding());
@@ -163,7 +163,7 @@ TEST_F(StartupPreflight, FullStartupGivesThePaperFolder) {
 }
 
 TEST_F(StartupPreflight, ReadOnlyPaperFilesBecomeWritableKeepingHidden) {
-  ASSERT_EQ(platform::CreateDirectory(folder / "emf"), 0u);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "emf"));
   const std::string maker = folder / "MAKER.QPL";
   const std::string hidden = folder / "hidden.qpl";
   const std::string picture = folder / "emf\\P.emf";

@@ -13,6 +13,7 @@
 #include "platform/win32/windows_api.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
+#include "support/kill_at_every_change.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -67,24 +68,26 @@ TEST(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
 
   platform::ScopedFaultReset reset;
   ASSERT_TRUE(scenario.Prepare());
-  FaultInjector::KillAtChange(0, root.Path());  // count only
-  ASSERT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
-  const int changes = FaultInjector::ChangeCount();
+  update::UpdateResult answer = update::UpdateResult::kFailed;
+  const int changes = testsupport::CountChanges(root.Path(), [&] { answer = scenario.Run(); });
+  ASSERT_EQ(answer, update::UpdateResult::kSucceeded);
   const testsupport::Snapshot expected = scenario.PaperFolder();
   ASSERT_GT(changes, 20);
   ASSERT_TRUE(expected.count("QMPLNEW.QPL"));
 
-  for (int n = 1; n <= changes; ++n) {
-    SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
-    FaultInjector::Reset();
-    ASSERT_TRUE(scenario.Prepare());
-    ASSERT_EQ(RunKilledChild(n, root.Path()), static_cast<DWORD>(FaultInjector::kKilledExitCode));
-    EXPECT_EQ(scenario.CheckNothingLost(), "");
-    EXPECT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
-    EXPECT_TRUE(scenario.PaperFolder() == expected);
-    EXPECT_TRUE(scenario.TempFiles().empty());
-    if (HasFailure()) break;
-  }
+  testsupport::KillAtEveryChange(
+      changes,
+      [&] {
+        FaultInjector::Reset();
+        ASSERT_TRUE(scenario.Prepare());
+      },
+      [&](int n) { return static_cast<int>(RunKilledChild(n, root.Path())); },
+      [&] {
+        EXPECT_EQ(scenario.CheckNothingLost(), "");
+        EXPECT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
+        EXPECT_TRUE(scenario.PaperFolder() == expected);
+        EXPECT_TRUE(scenario.TempFiles().empty());
+      });
 }
 
 }  // namespace

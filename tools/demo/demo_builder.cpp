@@ -52,13 +52,12 @@ void SpoilFirstMember(std::vector<uint8_t>& bytes) {
 int Package(const std::string& path, bool spoilt) {
   std::vector<uint8_t> bytes = samples::BuildSamplePackage(demo::PackageItems());
   if (spoilt) SpoilFirstMember(bytes);
-  try {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-    file.Write(bytes.data(), bytes.size());
-    file.Close();
-  } catch (const platform::FileError& error) {
-    std::cerr << "demo_builder: the package could not be written (error " << error.Code() << ")\n";
+  platform::File file;
+  platform::Status status = file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+  if (status) status = file.Write(bytes.data(), bytes.size());
+  if (status) status = file.Close();
+  if (!status) {
+    std::cerr << "demo_builder: the package could not be written (error " << status.Code() << ")\n";
     return 1;
   }
   return 0;

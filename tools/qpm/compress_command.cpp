@@ -16,10 +16,10 @@ namespace {
 
 // The file's last-write time as an MS-DOS local date and time.
 uint32_t DosTimeOf(const std::string& path) {
-  platform::FileTimes times;
+  const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(path);
   platform::FileTime local = 0;
   platform::SystemTime t;
-  if (platform::GetFileTimes(path, times) != 0 || !platform::FileTimeToLocalFileTime(times.lastWrite, local) ||
+  if (!times || !platform::FileTimeToLocalFileTime(times->lastWrite, local) ||
       !platform::FileTimeToSystemTime(local, t) || t.year < 1980)
     return 0;
   const uint32_t date = static_cast<uint32_t>((t.year - 1980) << 9 | t.month << 5 | t.day);

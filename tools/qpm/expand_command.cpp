@@ -6,7 +6,7 @@
 // it was and makes no new one.
 #include <cstdio>
 
-#include "archive/archive_reader.h"
+#include "archive/process_archive_reader.h"
 #include "archive/extraction_driver.h"
 #include "archive/lha_format.h"
 #include "command_error.h"
@@ -36,22 +36,15 @@ void SplitOutput(const std::string& path, std::string& folder, std::string& name
 // a name, so that the reader's own making of it fails and says so as it would
 // for OUTPUT.
 std::string ScratchBeside(const std::string& folder) {
-  std::string scratch;
-  if (platform::GetTempFileName(folder, "qpx", 0, scratch) != 0) (void)platform::GetTempFileName(folder, "qpx", 1, scratch);
-  return scratch;
+  if (const platform::Expected<std::string> made = platform::GetTempFileName(folder, "qpx", 0)) return *made;
+  return platform::GetTempFileName(folder, "qpx", 1).ValueOr(std::string());
 }
 
 // The expanded file flushed and put in OUTPUT's place.
 bool PutInPlace(const std::string& scratch, const std::string& output) {
-  try {
-    platform::File file;
-    file.Open(scratch, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
-    file.Flush();
-    file.Close();
-  } catch (const platform::FileError&) {
-    return false;
-  }
-  return platform::ReplaceFile(scratch, output) == 0;
+  platform::File file;
+  return file.Open(scratch, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive) && file.Flush() &&
+         file.Close() && platform::ReplaceFile(scratch, output);
 }
 
 // What the headers of an archive say: how many entries it holds, and
@@ -64,27 +57,26 @@ struct ArchiveEntries {
 };
 
 ArchiveEntries WalkEntries(const std::string& archivePath) {
+  // Told as far as it could be read.
   ArchiveEntries entries;
-  try {
-    platform::File file;
-    file.Open(archivePath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    const uint64_t length = file.Length();
-    constexpr size_t kHead = archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset + 4;
-    uint8_t head[kHead];
-    for (uint64_t at = 0; at < length; ++entries.count) {
-      file.Seek(at);
-      const size_t got = file.Read(head, kHead);
-      if (got > 0 && head[archive::lha::kHeaderSizeOffset] == 0) break;  // the end mark
-      if (got < kHead) {
-        entries.cutShort = true;
-        break;
-      }
-      at += archive::lha::kLeadingBytes + head[archive::lha::kHeaderSizeOffset] +
-            platform::ReadU32LE(&head[archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset]);
-      entries.cutShort = at > length;
+  platform::File file;
+  if (!file.Open(archivePath, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite)) return entries;
+  const platform::Expected<uint64_t> length = file.Length();
+  if (!length) return entries;
+  constexpr size_t kHead = archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset + 4;
+  uint8_t head[kHead];
+  for (uint64_t at = 0; at < *length; ++entries.count) {
+    if (!file.Seek(at)) break;
+    const platform::Expected<size_t> got = file.Read(head, kHead);
+    if (!got) break;
+    if (*got > 0 && head[archive::lha::kHeaderSizeOffset] == 0) break;  // the end mark
+    if (*got < kHead) {
+      entries.cutShort = true;
+      break;
     }
-  } catch (const platform::FileError&) {
-    // Told as far as it could be read.
+    at += archive::lha::kLeadingBytes + head[archive::lha::kHeaderSizeOffset] +
+          platform::ReadU32LE(&head[archive::lha::kLeadingBytes + archive::lha::kCompressedSizeOffset]);
+    entries.cutShort = at > *length;
   }
   return entries;
 }
@@ -113,7 +105,7 @@ void DefineExpandCommand(CLI::App& command, int& exitCode) {
     std::string folder, name;
     SplitOutput(given, folder, name);
     if (!archive::AllocArchiveBuffers()) {
-      PrintError("メモリが不足しています。");
+      PrintError(archive::kOutOfMemoryMessage);
       exitCode = 1;
       return;
     }

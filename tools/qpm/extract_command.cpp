@@ -28,9 +28,9 @@ std::optional<CommandError> MakeFolders(const std::string& folder) {
     const std::optional<uint32_t> attributes = platform::GetFileAttributes(level);
     if (attributes && (*attributes & platform::kAttrDirectory)) continue;
     if (attributes) return CommandError{"not_a_folder", platform::DisplayPath(level) + " is a file, not a folder"};
-    if (const uint32_t error = platform::CreateDirectory(level))
-      return CommandError{"unwritable",
-                          "cannot make " + platform::DisplayPath(level) + ": " + platform::SystemErrorText(error)};
+    if (const platform::Status made = platform::CreateDirectory(level); !made)
+      return CommandError{
+          "unwritable", "cannot make " + platform::DisplayPath(level) + ": " + platform::SystemErrorText(made.Code())};
   }
   return std::nullopt;
 }

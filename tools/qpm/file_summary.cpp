@@ -24,9 +24,11 @@ namespace {
 using nlohmann::json;
 
 // The first bytes of the file (fewer when it is shorter).
-std::vector<uint8_t> ReadPrefix(platform::File& file, size_t count) {
+platform::Expected<std::vector<uint8_t>> ReadPrefix(platform::File& file, size_t count) {
   std::vector<uint8_t> bytes(count);
-  bytes.resize(file.Read(bytes.data(), bytes.size()));
+  const platform::Expected<size_t> read = file.Read(bytes.data(), bytes.size());
+  if (!read) return read.Error();
+  bytes.resize(*read);
   return bytes;
 }
 
@@ -145,17 +147,17 @@ json IdNameListJson(const paperfiles::CIdNameList* list) {
 std::optional<json> SummariseIndex(platform::File& indexFile, const std::vector<uint8_t>& prefix,
                                    std::optional<CommandError>& error) {
   json out = {{"kind", "index"}, {"header", HeaderJson(prefix)}, {"stamp", StampJson(&prefix[paperfiles::kIndexStampOffset])}};
-  paperfiles::IndexContents index;
+  paperfiles::IndexModel index;
   if (!paperfiles::ReadIndex(indexFile, index)) {
     error = CommandError{"damaged", "cannot read the index " + platform::DisplayPath(indexFile.Path())};
     return std::nullopt;
   }
-  out["aux_folder_1"] = JsonText(index.auxName1.value_or(""));
-  out["aux_folder_2"] = JsonText(index.auxName2.value_or(""));
-  out["makers"] = IdNameListJson(index.makers.get());
-  out["categories"] = IdNameListJson(index.categories.get());
+  out["aux_folder_1"] = JsonText(index.AuxName1().value_or(""));
+  out["aux_folder_2"] = JsonText(index.AuxName2().value_or(""));
+  out["makers"] = IdNameListJson(index.Makers());
+  out["categories"] = IdNameListJson(index.Categories());
   json makerEntries = json::array();
-  for (const auto& maker : index.makerEntries) {
+  for (const auto& maker : index.MakerEntries()) {
     json files = json::array();
     for (const auto& file : maker->fileEntries)
       files.push_back({{"file", JsonText(file->name)}, {"papers", PaperEntriesJson(file->paperEntries)}});
@@ -189,14 +191,14 @@ std::optional<json> SummariseFile(const std::string& path, std::optional<Command
   // Maker files and the index are summarised from this one read-only open:
   // a paper folder that may not be written can still be inspected.
   platform::File file;
-  std::vector<uint8_t> prefix;
-  try {
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    prefix = ReadPrefix(file, 4096);
-  } catch (const platform::FileError& e) {
-    error = ReadError(path, e.Code());
+  const platform::Status opened = file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+  const platform::Expected<std::vector<uint8_t>> read =
+      opened ? ReadPrefix(file, 4096) : platform::Expected<std::vector<uint8_t>>(opened.Error());
+  if (!read) {
+    error = ReadError(path, read.Code());
     return std::nullopt;
   }
+  const std::vector<uint8_t>& prefix = *read;
   using paperfiles::FileKind;
   switch (paperfiles::DetectFileKind(prefix)) {
     case FileKind::kTooShort:

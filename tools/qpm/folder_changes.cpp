@@ -23,31 +23,28 @@ std::set<std::string> FilesBelow(const std::string& folder) {
 
 // True when both files can be read and hold the same bytes.
 bool SameBytes(const std::string& a, const std::string& b) {
-  try {
-    platform::File first, second;
-    first.Open(a, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    second.Open(b, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    if (first.Length() != second.Length()) return false;
-    std::vector<char> left(1 << 16), right(1 << 16);
-    for (;;) {
-      const size_t n = first.Read(left.data(), left.size());
-      if (second.Read(right.data(), right.size()) != n || std::memcmp(left.data(), right.data(), n) != 0) return false;
-      if (n < left.size()) return true;
-    }
-  } catch (const platform::FileError&) {
+  platform::File first, second;
+  if (!first.Open(a, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite) ||
+      !second.Open(b, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite))
     return false;
+  const platform::Expected<uint64_t> firstLength = first.Length();
+  const platform::Expected<uint64_t> secondLength = second.Length();
+  if (!firstLength || !secondLength || *firstLength != *secondLength) return false;
+  std::vector<char> left(1 << 16), right(1 << 16);
+  for (;;) {
+    const platform::Expected<size_t> n = first.Read(left.data(), left.size());
+    const platform::Expected<size_t> m = second.Read(right.data(), right.size());
+    if (!n || !m || *m != *n || std::memcmp(left.data(), right.data(), *n) != 0) return false;
+    if (*n < left.size()) return true;
   }
 }
 
 // True when the file can be read and is empty.
 bool IsEmptyFile(const std::string& path) {
-  try {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
-    return file.Length() == 0;
-  } catch (const platform::FileError&) {
-    return false;
-  }
+  platform::File file;
+  if (!file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone)) return false;
+  const platform::Expected<uint64_t> length = file.Length();
+  return length && *length == 0;
 }
 
 }  // namespace

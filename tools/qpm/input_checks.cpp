@@ -18,15 +18,14 @@ std::optional<CommandError> CheckInputFile(const std::string& path) {
   if (!attributes) return CommandError{"missing", "no such file: " + platform::DisplayPath(path)};
   if (*attributes & platform::kAttrDirectory)
     return CommandError{"not_a_file", platform::DisplayPath(path) + " is a folder, not a file"};
-  try {
-    platform::File file;
-    file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-    const uint64_t length = file.Length();
-    file.Close();
-    if (length == 0) return CommandError{"empty", platform::DisplayPath(path) + " is empty"};
-  } catch (const platform::FileError& error) {
-    return ReadError(path, error.Code());
-  }
+  platform::File file;
+  if (const platform::Status opened = file.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
+      !opened)
+    return ReadError(path, opened.Code());
+  const platform::Expected<uint64_t> length = file.Length();
+  if (!length) return ReadError(path, length.Code());
+  if (const platform::Status closed = file.Close(); !closed) return ReadError(path, closed.Code());
+  if (*length == 0) return CommandError{"empty", platform::DisplayPath(path) + " is empty"};
   return std::nullopt;
 }
 

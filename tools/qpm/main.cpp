@@ -4,7 +4,9 @@
 
 #include "command_error.h"
 #include "commands.h"
+#include "archive/extraction_driver.h"
 #include "console.h"
+#include "execute/memory_boundary.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
 
@@ -27,6 +29,22 @@ constexpr Subcommand kSubcommands[] = {
     {"check", "Check that the index matches the maker files of a paper folder", qpm::DefineCheckCommand},
     {"repair", "Rebuild the index of a paper folder from its maker files", qpm::DefineRepairCommand},
 };
+
+bool AskedForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  return false;
+}
+
+// The last boundary has shown the memory message on stderr; a script that
+// asked for JSON gets its one document too. When even that cannot be made,
+// stderr has said it all.
+void TellOutOfMemoryInJson() {
+  try {
+    qpm::PrintFailure({"out_of_memory", archive::kOutOfMemoryMessage}, true);
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 }  // namespace
 
@@ -66,19 +84,20 @@ int main(int argc, char** argv) {
       "apply --dry-run and repair --dry-run exit with the status the real run would have.\n"
       "With --json, a command prints one JSON document on stdout in every case, an error included:\n"
       "\"ok\" is true exactly when the status is 0, and \"error\" is then null, else {\"code\", \"message\"}.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    if (code == 0) return 0;  // --help, --version
-    // A script that asked for JSON gets its one document in this case too.
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--json") == 0) {
-        qpm::PrintFailure({"usage", error.what()}, true);
-        break;
-      }
+  int status = 0;
+  const bool ran = execute::RunWithinMemoryBoundary([&] {
+    try {
+      app.parse(argc, argv);
+      status = exitCode;
+    } catch (const CLI::ParseError& error) {
+      const int code = app.exit(error);
+      if (code == 0) return;  // --help, --version
+      // A script that asked for JSON gets its one document in this case too.
+      if (AskedForJson(argc, argv)) qpm::PrintFailure({"usage", error.what()}, true);
+      status = 2;
     }
-    return 2;
-  }
-  return exitCode;
+  });
+  if (ran) return status;
+  if (AskedForJson(argc, argv)) TellOutOfMemoryInJson();
+  return execute::kOutOfMemoryExitCode;
 }

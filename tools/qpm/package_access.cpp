@@ -12,20 +12,18 @@ namespace {
 std::optional<PackageCut> FindCut(package::CPaperPackage& package) {
   platform::File* file = package.PackageFile();
   if (!file) return std::nullopt;
-  try {
-    const uint64_t dataStart = file->Position();
-    const uint64_t length = file->Length();
-    for (const auto& item : package.Items()) {
-      std::vector<const package::CPackageMember*> members = {&item->mainMember};
-      for (const package::CPackageMember& member : item->attachedMembers) members.push_back(&member);
-      if (item->extraFlag) members.push_back(&item->extraMember);
-      for (const package::CPackageMember* member : members) {
-        const uint64_t end = dataStart + member->dataOffset + member->storedSize;
-        if (end > length) return PackageCut{member->name, item->productNumber, length, end};
-      }
+  const platform::Expected<uint64_t> dataStart = file->Position();
+  const platform::Expected<uint64_t> length = file->Length();
+  // A package that cannot be read this far fails its members' reads too.
+  if (!dataStart || !length) return std::nullopt;
+  for (const auto& item : package.Items()) {
+    std::vector<const package::CPackageMember*> members = {&item->mainMember};
+    for (const package::CPackageMember& member : item->attachedMembers) members.push_back(&member);
+    if (item->extraFlag) members.push_back(&item->extraMember);
+    for (const package::CPackageMember* member : members) {
+      const uint64_t end = *dataStart + member->dataOffset + member->storedSize;
+      if (end > *length) return PackageCut{member->name, item->productNumber, *length, end};
     }
-  } catch (const platform::FileError&) {
-    // A package that cannot be read this far fails its members' reads too.
   }
   return std::nullopt;
 }

@@ -17,21 +17,13 @@ enum class Holder { kNone, kReaders, kWhole };
 // open, then one that refuses even a shared one. A file that this user may
 // not read counts as held whole: no run can open it either.
 Holder HolderOf(const std::string& path) {
-  try {
-    platform::File probe;
-    probe.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
-    return Holder::kNone;
-  } catch (const platform::FileError& error) {
-    if (error.Code() != platform::kErrorSharingViolation && error.Code() != platform::kErrorAccessDenied)
-      return Holder::kNone;  // the copy says what else is wrong
-  }
-  try {
-    platform::File probe;
-    probe.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone);
-    return Holder::kReaders;
-  } catch (const platform::FileError&) {
-    return Holder::kWhole;
-  }
+  platform::File probe;
+  const platform::Status alone = probe.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive);
+  if (alone || (alone.Code() != platform::kErrorSharingViolation && alone.Code() != platform::kErrorAccessDenied))
+    return Holder::kNone;  // the copy says what else is wrong
+  platform::File shared;
+  return shared.Open(path, platform::OpenMode::kRead, platform::ShareMode::kDenyNone) ? Holder::kReaders
+                                                                                      : Holder::kWhole;
 }
 
 CommandError CopyError(const std::string& path, uint32_t error) {
@@ -48,18 +40,17 @@ ScratchPaperFolder::~ScratchPaperFolder() {
 
 std::optional<CommandError> ScratchPaperFolder::CopyFrom(const std::string& paperFolder) {
   original_ = paperFolder;
-  if (const uint32_t error = platform::CreatePrivateTempFolder("qpm-dry-run-", root_)) {
-    root_.clear();
-    return CopyError(platform::GetTempPath(), error);
-  }
+  const platform::Expected<std::string> root = platform::CreatePrivateTempFolder("qpm-dry-run-");
+  if (!root) return CopyError(platform::GetTempPath(), root.Code());
+  root_ = *root;
   path_ = root_ + "\\Paper";
   const std::optional<uint32_t> attributes = platform::GetFileAttributes(paperFolder);
   if (!attributes || (*attributes & platform::kAttrDirectory) == 0) return std::nullopt;
-  if (const uint32_t error = platform::CreateDirectory(path_)) return CopyError(path_, error);
+  if (const platform::Status made = platform::CreateDirectory(path_); !made) return CopyError(path_, made.Code());
   for (const TreeEntry& entry : ListFolderTree(paperFolder)) {
     if (entry.attributes & platform::kAttrDirectory) {
-      if (const uint32_t error = platform::CreateDirectory(path_ + "\\" + entry.relativePath))
-        return CopyError(paperFolder + "\\" + entry.relativePath, error);
+      if (const platform::Status made = platform::CreateDirectory(path_ + "\\" + entry.relativePath); !made)
+        return CopyError(paperFolder + "\\" + entry.relativePath, made.Code());
     } else if (std::optional<CommandError> error = CopyFile(entry.relativePath)) {
       return error;
     }
@@ -73,29 +64,24 @@ std::optional<CommandError> ScratchPaperFolder::CopyFile(const std::string& rela
   const std::string target = path_ + "\\" + relativePath;
   const Holder holder = HolderOf(source);
   if (holder == Holder::kWhole) {
-    try {
-      platform::File standIn;
-      standIn.Open(target, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
-      standIn.Close();
-    } catch (const platform::FileError& error) {
-      return CopyError(source, error.Code());
-    }
+    platform::File standIn;
+    platform::Status made = standIn.Open(target, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
+    if (made) made = standIn.Close();
+    if (!made) return CopyError(source, made.Code());
     standIns_.insert(relativePath);
-  } else if (const uint32_t error = platform::CopyFile(source, target)) {
-    return CopyError(source, error);
+  } else if (const platform::Status copied = platform::CopyFile(source, target); !copied) {
+    return CopyError(source, copied.Code());
   }
   // The engine meets the copy as it would meet the original: time stamps
   // stay what they were.
-  platform::FileTimes times;
-  if (platform::GetFileTimes(source, times) == 0) (void)platform::SetFileTimes(target, times);
+  if (const platform::Expected<platform::FileTimes> times = platform::GetFileTimes(source))
+    (void)platform::SetFileTimes(target, *times);
   if (holder == Holder::kNone) return std::nullopt;
-  try {
-    platform::File& hold = holds_.emplace_back();
-    hold.Open(target, platform::OpenMode::kRead,
-              holder == Holder::kWhole ? platform::ShareMode::kExclusive : platform::ShareMode::kDenyNone);
-  } catch (const platform::FileError& error) {
-    return CopyError(target, error.Code());
-  }
+  platform::File& hold = holds_.emplace_back();
+  const platform::Status held =
+      hold.Open(target, platform::OpenMode::kRead,
+                holder == Holder::kWhole ? platform::ShareMode::kExclusive : platform::ShareMode::kDenyNone);
+  if (!held) return CopyError(target, held.Code());
   return std::nullopt;
 }
 

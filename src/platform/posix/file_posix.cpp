@@ -17,11 +17,7 @@
 namespace platform {
 namespace {
 
-[[noreturn]] void ThrowErrno(const std::string& path) { throw FileError(posix::ErrnoToWin32(errno), path); }
-
-void Inject(FileOp op, const std::string& path) {
-  if (const uint32_t error = InjectedFault(op, path)) throw FileError(error, path);
-}
+FileError ErrnoError(const std::string& path) { return FileError(posix::ErrnoToWin32(errno), path); }
 
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
@@ -34,11 +30,11 @@ bool FolderExists(const std::string& native) {
 
 }  // namespace
 
-void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
+Status File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   Abort();
   const bool writes = mode != OpenMode::kRead;
   if (writes && mode != OpenMode::kReadWrite) ChangePoint(path);
-  Inject(FileOp::kOpen, path);
+  if (const uint32_t error = InjectedFault(FileOp::kOpen, path)) return FileError(error, path);
   bool listed = true;
   const std::string native = posix::ToNativePath(path, listed);
   int flags = O_CLOEXEC;
@@ -58,11 +54,11 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
   bool created = fd >= 0 && creates && (expectNew || (flags & O_EXCL) != 0);
   if (fd < 0 && expectNew && errno == EEXIST) fd = ::open(native.c_str(), flags, 0644);
   if (fd < 0) {
-    if (mode == OpenMode::kWorkFile && errno == ELOOP) throw FileError(kErrorAccessDenied, path);
+    if (mode == OpenMode::kWorkFile && errno == ELOOP) return FileError(kErrorAccessDenied, path);
     // Windows tells a missing file (2) from a missing folder (3).
-    if (errno == ENOENT) throw FileError(FolderExists(native) ? kErrorFileNotFound : kErrorPathNotFound, path);
-    if (errno == EEXIST) throw FileError(kErrorFileExists, path);  // as CREATE_NEW answers
-    ThrowErrno(path);
+    if (errno == ENOENT) return FileError(FolderExists(native) ? kErrorFileNotFound : kErrorPathNotFound, path);
+    if (errno == EEXIST) return FileError(kErrorFileExists, path);  // as CREATE_NEW answers
+    return ErrnoError(path);
   }
   // Refused before the lock and the truncation: opening alone changes
   // nothing. A file that was there and is read-only is not written, even by
@@ -73,34 +69,37 @@ void File::Open(const std::string& path, OpenMode mode, ShareMode share) {
                        (mode == OpenMode::kWorkFile && (!S_ISREG(st.st_mode) || st.st_uid != geteuid()));
   if (refused) {
     ::close(fd);
-    throw FileError(kErrorAccessDenied, path);
+    return FileError(kErrorAccessDenied, path);
   }
   if (flock(fd, (share == ShareMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     ::close(fd);
-    throw FileError(kErrorSharingViolation, path);
+    return FileError(kErrorSharingViolation, path);
   }
+  // The descriptor is this object's from here on, so that it is closed (and
+  // its lock let go) even when memory runs out below.
+  handle_ = fd;
+  path_ = path;
   if (created) posix::NoteNameAdded(native);
   // Truncate only once the lock is ours: a refused open must not harm the
   // file. A file made by this open is empty already.
   if (mode == OpenMode::kCreate && !created && ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw FileError(posix::ErrnoToWin32(error), path);
+    const FileError error = ErrnoError(path);
+    Abort();
+    return error;
   }
-  handle_ = fd;
-  path_ = path;
+  return {};
 }
 
-size_t File::Read(void* buffer, size_t count) {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  Inject(FileOp::kRead, path_);
+Expected<size_t> File::Read(void* buffer, size_t count) {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
+  if (const uint32_t error = InjectedFault(FileOp::kRead, path_)) return FileError(error, path_);
   size_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
     const ssize_t n = ::read(Fd(handle_), out + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw FileError(kErrorReadFault, path_);
+      return FileError(kErrorReadFault, path_);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -108,10 +107,10 @@ size_t File::Read(void* buffer, size_t count) {
   return done;
 }
 
-void File::Write(const void* buffer, size_t count) {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Status File::Write(const void* buffer, size_t count) {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   ChangePoint(path_);
-  Inject(FileOp::kWrite, path_);
+  if (const uint32_t error = InjectedFault(FileOp::kWrite, path_)) return FileError(error, path_);
   size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
   while (done < count) {
@@ -119,66 +118,70 @@ void File::Write(const void* buffer, size_t count) {
     if (n < 0) {
       if (errno == EINTR) continue;
       // A file opened for reading only: Windows answers access denied.
-      if (errno == EBADF) throw FileError(kErrorAccessDenied, path_);
-      ThrowErrno(path_);
+      if (errno == EBADF) return FileError(kErrorAccessDenied, path_);
+      return ErrnoError(path_);
     }
     done += static_cast<size_t>(n);
   }
+  return {};
 }
 
-uint64_t File::Seek(uint64_t position) {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  Inject(FileOp::kSeek, path_);
+Expected<uint64_t> File::Seek(uint64_t position) {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
+  if (const uint32_t error = InjectedFault(FileOp::kSeek, path_)) return FileError(error, path_);
   const off_t at = lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET);
-  if (at < 0) throw FileError(kErrorNegativeSeek, path_);
+  if (at < 0) return FileError(kErrorNegativeSeek, path_);
   return static_cast<uint64_t>(at);
 }
 
-uint64_t File::SeekToEnd() {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
-  Inject(FileOp::kSeek, path_);
+Expected<uint64_t> File::SeekToEnd() {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
+  if (const uint32_t error = InjectedFault(FileOp::kSeek, path_)) return FileError(error, path_);
   const off_t at = lseek(Fd(handle_), 0, SEEK_END);
-  if (at < 0) ThrowErrno(path_);
+  if (at < 0) return ErrnoError(path_);
   return static_cast<uint64_t>(at);
 }
 
-uint64_t File::Position() {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Expected<uint64_t> File::Position() {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   const off_t at = lseek(Fd(handle_), 0, SEEK_CUR);
-  if (at < 0) ThrowErrno(path_);
+  if (at < 0) return ErrnoError(path_);
   return static_cast<uint64_t>(at);
 }
 
-uint64_t File::Length() {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Expected<uint64_t> File::Length() {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   struct stat st;
-  if (fstat(Fd(handle_), &st) != 0) ThrowErrno(path_);
+  if (fstat(Fd(handle_), &st) != 0) return ErrnoError(path_);
   return static_cast<uint64_t>(st.st_size);
 }
 
-void File::SetLength(uint64_t length) {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Status File::SetLength(uint64_t length) {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   ChangePoint(path_);
-  Inject(FileOp::kSetLength, path_);
-  if (ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) ThrowErrno(path_);
+  if (const uint32_t error = InjectedFault(FileOp::kSetLength, path_)) return FileError(error, path_);
+  if (ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) return ErrnoError(path_);
+  return {};
 }
 
-void File::Flush() {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Status File::Flush() {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   ChangePoint(path_);
-  Inject(FileOp::kFlush, path_);
-  if (fsync(Fd(handle_)) != 0) ThrowErrno(path_);
+  if (const uint32_t error = InjectedFault(FileOp::kFlush, path_)) return FileError(error, path_);
+  if (fsync(Fd(handle_)) != 0) return ErrnoError(path_);
   FileFlushed(handle_);
+  return {};
 }
 
-void File::Close() {
-  if (!IsOpen()) return;
+Status File::Close() {
+  if (!IsOpen()) return {};
   const int fd = Fd(handle_);
   handle_ = kNoHandle;
   const uint32_t injected = InjectedFault(FileOp::kClose, path_);
   const int rc = ::close(fd);  // closing also releases the lock
-  if (injected) throw FileError(injected, path_);
-  if (rc != 0) ThrowErrno(path_);
+  if (injected) return FileError(injected, path_);
+  if (rc != 0) return ErrnoError(path_);
+  return {};
 }
 
 void File::Abort() {

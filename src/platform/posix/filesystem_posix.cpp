@@ -35,6 +35,9 @@ std::string& TempProblem() {
 
 uint32_t LastError() { return posix::ErrnoToWin32(errno); }
 
+// The failure of an operation on path, from errno.
+FileError LastErrorOn(const std::string& path) { return FileError(LastError(), path); }
+
 uint32_t StoredBits(const std::string& native) {
   unsigned char value = 0;
   if (getxattr(native.c_str(), kDosAttributeName, &value, 1) == 1) return value & kStoredBits;
@@ -134,9 +137,9 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
   return found;
 }
 
-uint32_t DeleteFile(const std::string& path) {
+Status DeleteFile(const std::string& path) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return error;
+  if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return FileError(error, path);
   const std::string native = posix::ToNativePath(path);
   // Every open of the file class holds a lock, and Windows refuses to delete
   // a file that is open: a lock we cannot take means someone has it open.
@@ -144,7 +147,7 @@ uint32_t DeleteFile(const std::string& path) {
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   struct stat st;
   if (fd < 0 ? lstat(native.c_str(), &st) != 0 : fstat(fd, &st) != 0) {
-    const uint32_t error = LastError();
+    const FileError error = LastErrorOn(path);
     if (fd >= 0) ::close(fd);
     return error;
   }
@@ -157,60 +160,60 @@ uint32_t DeleteFile(const std::string& path) {
   // Closed before the unlink: the last close of an unlinked file waits for
   // the file system to free it.
   if (fd >= 0) ::close(fd);
-  if (refusal != kErrorSuccess) return refusal;
-  if (unlink(native.c_str()) != 0) return LastError();
+  if (refusal != kErrorSuccess) return FileError(refusal, path);
+  if (unlink(native.c_str()) != 0) return LastErrorOn(path);
   posix::NoteNameRemoved(native);
-  return kErrorSuccess;
+  return {};
 }
 
-uint32_t CreateDirectory(const std::string& path) {
+Status CreateDirectory(const std::string& path) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kCreateDirectory, path)) return error;
+  if (const uint32_t error = InjectedFault(FileOp::kCreateDirectory, path)) return FileError(error, path);
   const std::string native = posix::ToNativePath(path);
   if (mkdir(native.c_str(), 0755) == 0) {
     posix::NoteNameAdded(native);
-    return kErrorSuccess;
+    return {};
   }
-  if (errno == ENOENT) return kErrorPathNotFound;
-  return LastError();
+  if (errno == ENOENT) return FileError(kErrorPathNotFound, path);
+  return LastErrorOn(path);
 }
 
-uint32_t RemoveDirectory(const std::string& path) {
+Status RemoveDirectory(const std::string& path) {
   const std::string native = posix::ToNativePath(path);
-  if (rmdir(native.c_str()) != 0) return LastError();
+  if (rmdir(native.c_str()) != 0) return LastErrorOn(path);
   posix::NoteNameRemoved(native);
-  return kErrorSuccess;
+  return {};
 }
 
-uint32_t ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush flush) {
+Status ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush flush) {
   ChangePoint(target);
-  if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return error;
+  if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return FileError(error, target);
   const std::string from = posix::ToNativePath(replacement);
   const std::string to = posix::ToNativePath(target);
   struct stat old;
   if (stat(to.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) return kErrorAccessDenied;
+    if (S_ISDIR(old.st_mode)) return FileError(kErrorAccessDenied, target);
     // The replacement takes the old file's owner and group where this
     // process may give them (an unprivileged one keeps its own), then its
     // permissions and DOS attributes. What a new file cannot take over: the
     // old inode (hard links to it keep the old content), access control lists
     // and other extended attributes, and the birth time.
-    if (chown(from.c_str(), old.st_uid, old.st_gid) != 0 && errno != EPERM) return LastError();
-    if (chmod(from.c_str(), old.st_mode & 07777) != 0) return LastError();
+    if (chown(from.c_str(), old.st_uid, old.st_gid) != 0 && errno != EPERM) return LastErrorOn(target);
+    if (chmod(from.c_str(), old.st_mode & 07777) != 0) return LastErrorOn(target);
     unsigned char stored = 0;
     if (getxattr(to.c_str(), kDosAttributeName, &stored, 1) == 1)
       setxattr(from.c_str(), kDosAttributeName, &stored, 1, 0);  // kept where the file system can
   }
-  if (rename(from.c_str(), to.c_str()) != 0) return LastError();
-  return flush == FolderFlush::kNow ? SyncFolderOf(to) : kErrorSuccess;
+  if (rename(from.c_str(), to.c_str()) != 0) return LastErrorOn(target);
+  return AnswerOn(flush == FolderFlush::kNow ? SyncFolderOf(to) : kErrorSuccess, target);
 }
 
-uint32_t FlushFolder(const std::string& folder) {
+Status FlushFolder(const std::string& folder) {
   ChangePoint(folder);
-  if (const uint32_t error = InjectedFault(FileOp::kFlush, folder)) return error;
+  if (const uint32_t error = InjectedFault(FileOp::kFlush, folder)) return FileError(error, folder);
   std::string native = posix::ToNativePath(folder);
   if (native.size() > 1 && native.back() == '/') native.pop_back();
-  return SyncFolder(native);
+  return AnswerOn(SyncFolder(native), folder);
 }
 
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {
@@ -220,37 +223,37 @@ std::optional<uint32_t> GetFileAttributes(const std::string& path) {
   return AttributesOf(native, st);
 }
 
-uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
+Status SetFileAttributes(const std::string& path, uint32_t attributes) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kSetAttributes, path)) return error;
+  if (const uint32_t error = InjectedFault(FileOp::kSetAttributes, path)) return FileError(error, path);
   const std::string native = posix::ToNativePath(path);
   struct stat st;
-  if (stat(native.c_str(), &st) != 0) return LastError();
+  if (stat(native.c_str(), &st) != 0) return LastErrorOn(path);
   mode_t mode = st.st_mode & 07777;
   if (attributes & kAttrReadOnly)
     mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
   else
     mode |= S_IWUSR;
-  if (chmod(native.c_str(), mode) != 0) return LastError();
+  if (chmod(native.c_str(), mode) != 0) return LastErrorOn(path);
   const unsigned char stored = static_cast<unsigned char>(attributes & kStoredBits);
   setxattr(native.c_str(), kDosAttributeName, &stored, 1, 0);  // kept where the file system can
-  return kErrorSuccess;
+  return {};
 }
 
-uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
+Expected<FileTimes> GetFileTimes(const std::string& path) {
   const std::string native = posix::ToNativePath(path);
   struct statx sx;
-  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return LastError();
-  times = posix::ToFileTimes(sx);
-  return kErrorSuccess;
+  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return LastErrorOn(path);
+  return posix::ToFileTimes(sx);
 }
 
-uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
+Status SetFileTimes(const std::string& path, const FileTimes& times) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return error;
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return FileError(error, path);
   const std::string native = posix::ToNativePath(path);
   const timespec both[2] = {posix::ToTimespec(times.lastAccess), posix::ToTimespec(times.lastWrite)};
-  return utimensat(AT_FDCWD, native.c_str(), both, 0) == 0 ? kErrorSuccess : LastError();
+  if (utimensat(AT_FDCWD, native.c_str(), both, 0) != 0) return LastErrorOn(path);
+  return {};
 }
 
 namespace {
@@ -313,12 +316,10 @@ std::string DisplayPath(const std::string& path) {
   return shown;
 }
 
-uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique, std::string& out) {
-  if (unique != 0) {
-    out = TempFileNameFor(TempNameBase(folder), prefix, unique);
-    return kErrorSuccess;
-  }
-  return CreateFreeTempName(
+Expected<std::string> GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique) {
+  if (unique != 0) return TempFileNameFor(TempNameBase(folder), prefix, unique);
+  std::string made;
+  const SystemError error = CreateFreeTempName(
       folder, prefix,
       [](const std::string& candidate) -> SystemError {
         const std::string native = posix::ToNativePath(candidate);
@@ -331,7 +332,9 @@ uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, u
         posix::NoteNameAdded(native);
         return kErrorSuccess;
       },
-      out);
+      made);
+  if (error != kErrorSuccess) return FileError(error, TempNameBase(folder));
+  return made;
 }
 
 namespace backend {

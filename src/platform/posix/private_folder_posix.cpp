@@ -10,16 +10,15 @@
 
 namespace platform {
 
-uint32_t CreatePrivateTempFolder(const std::string& prefix, std::string& out) {
+Expected<std::string> CreatePrivateTempFolder(const std::string& prefix) {
   const std::string temp = GetTempPath();
   // mkdtemp makes the folder with mode 0700 and never reuses an existing name.
   std::string pattern = posix::ToNativePath(temp) + "/" + prefix + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) return posix::ErrnoToWin32(errno);
+  if (mkdtemp(buffer.data()) == nullptr) return FileError(posix::ErrnoToWin32(errno), temp + prefix);
   const std::string made(buffer.data());
-  out = temp + made.substr(made.size() - prefix.size() - 6);
-  return kErrorSuccess;
+  return temp + made.substr(made.size() - prefix.size() - 6);
 }
 
 }  // namespace platform

@@ -24,7 +24,7 @@ unsigned TempNameStart() {
   return static_cast<unsigned>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000) & 0xFFFFu;
 }
 
-std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
+Expected<std::string> File::CreateTemp(const std::string& folder, const std::string& prefix) {
   Abort();
   std::string made;
   const SystemError error = CreateFreeTempName(
@@ -36,32 +36,34 @@ std::string File::CreateTemp(const std::string& folder, const std::string& prefi
           if (errno == EEXIST) return kErrorFileExists;
           return errno == ENOENT || errno == ENOTDIR ? kErrorDirectory : posix::ErrnoToWin32(errno);
         }
-        // A new name of our own: no other opener can hold it yet.
+        // A new name of our own: no other opener can hold it yet. The
+        // descriptor is this object's before anything more can fail.
         (void)flock(fd, LOCK_EX | LOCK_NB);
-        posix::NoteNameAdded(native);
         handle_ = fd;
+        posix::NoteNameAdded(native);
         return kErrorSuccess;
       },
       made);
-  if (error != kErrorSuccess) throw FileError(error, TempNameBase(folder));
+  if (error != kErrorSuccess) return FileError(error, TempNameBase(folder));
   path_ = made;
   return made;
 }
 
-FileTimes File::Times() {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Expected<FileTimes> File::Times() {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   struct statx sx;
   if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-    throw FileError(posix::ErrnoToWin32(errno), path_);
+    return FileError(posix::ErrnoToWin32(errno), path_);
   return posix::ToFileTimes(sx);
 }
 
-void File::SetTimes(const FileTimes& times) {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Status File::SetTimes(const FileTimes& times) {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   ChangePoint(path_);
-  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path_)) throw FileError(error, path_);
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path_)) return FileError(error, path_);
   const timespec both[2] = {posix::ToTimespec(times.lastAccess), posix::ToTimespec(times.lastWrite)};
-  if (futimens(static_cast<int>(handle_), both) != 0) throw FileError(posix::ErrnoToWin32(errno), path_);
+  if (futimens(static_cast<int>(handle_), both) != 0) return FileError(posix::ErrnoToWin32(errno), path_);
+  return {};
 }
 
 bool File::CloseAndDelete() {

@@ -11,13 +11,13 @@ namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-SystemError ChangeWriteBits(const std::string& path, bool allow) {
+Status ChangeWriteBits(const std::string& path, bool allow) {
   const std::string native = posix::ToNativePath(path);
   struct stat st;
-  if (lstat(native.c_str(), &st) != 0) return posix::ErrnoToWin32(errno);
+  if (lstat(native.c_str(), &st) != 0) return FileError(posix::ErrnoToWin32(errno), path);
   const mode_t mode = allow ? (st.st_mode | S_IWUSR) : (st.st_mode & ~kWriteBits);
-  if (chmod(native.c_str(), mode & 07777) != 0) return posix::ErrnoToWin32(errno);
-  return kErrorSuccess;
+  if (chmod(native.c_str(), mode & 07777) != 0) return FileError(posix::ErrnoToWin32(errno), path);
+  return {};
 }
 
 }  // namespace
@@ -32,8 +32,8 @@ bool MayWrite(const std::string& path) {
   return (st.st_mode & kWriteBits) != 0 && access(native.c_str(), W_OK) == 0;
 }
 
-SystemError RefuseWrites(const std::string& path) { return ChangeWriteBits(path, false); }
+Status RefuseWrites(const std::string& path) { return ChangeWriteBits(path, false); }
 
-SystemError AllowWrites(const std::string& path) { return ChangeWriteBits(path, true); }
+Status AllowWrites(const std::string& path) { return ChangeWriteBits(path, true); }
 
 }  // namespace platform

@@ -47,6 +47,9 @@ class ScopedHandle {
 
 // Opens a file only to read or write its time stamps. Attribute access takes
 // part in no sharing check, so a file held open exclusively still answers.
+// The last error's answer on path.
+FileError LastErrorOn(const std::string& path) { return FileError(::GetLastError(), path); }
+
 HANDLE OpenForTimes(const std::string& path, DWORD access) {
   return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,20 +75,23 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
   return found;
 }
 
-uint32_t DeleteFile(const std::string& path) {
+Status DeleteFile(const std::string& path) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return error;
-  return ::DeleteFileA(path.c_str()) ? kErrorSuccess : ::GetLastError();
+  if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return FileError(error, path);
+  if (!::DeleteFileA(path.c_str())) return LastErrorOn(path);
+  return {};
 }
 
-uint32_t CreateDirectory(const std::string& path) {
+Status CreateDirectory(const std::string& path) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kCreateDirectory, path)) return error;
-  return ::CreateDirectoryA(path.c_str(), nullptr) ? kErrorSuccess : ::GetLastError();
+  if (const uint32_t error = InjectedFault(FileOp::kCreateDirectory, path)) return FileError(error, path);
+  if (!::CreateDirectoryA(path.c_str(), nullptr)) return LastErrorOn(path);
+  return {};
 }
 
-uint32_t RemoveDirectory(const std::string& path) {
-  return ::RemoveDirectoryA(path.c_str()) ? kErrorSuccess : ::GetLastError();
+Status RemoveDirectory(const std::string& path) {
+  if (!::RemoveDirectoryA(path.c_str())) return LastErrorOn(path);
+  return {};
 }
 
 namespace {
@@ -101,21 +107,8 @@ uint32_t FlushPlacedFile(const std::string& target) {
   return error;
 }
 
-}  // namespace
-
-// NTFS keeps names in its journal, which the flush of a file in the folder
-// or a write-through move writes: a folder has nothing of its own to flush.
-uint32_t FlushFolder(const std::string& folder) {
-  ChangePoint(folder);
-  if (const uint32_t error = InjectedFault(FileOp::kFlush, folder)) return error;
-  const DWORD attributes = ::GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kErrorSuccess : kErrorDirectory;
-}
-
-uint32_t ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush /*flush*/) {
-  ChangePoint(target);
-  if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return error;
+// ReplaceFile without its fault point: 0 or the error.
+uint32_t PutInPlace(const std::string& replacement, const std::string& target) {
   const DWORD old = ::GetFileAttributesA(target.c_str());
   if (old == INVALID_FILE_ATTRIBUTES) {
     // Nothing to replace: a move, on the disk when the call returns.
@@ -145,38 +138,59 @@ uint32_t ReplaceFile(const std::string& replacement, const std::string& target, 
   return error;
 }
 
+}  // namespace
+
+// NTFS keeps names in its journal, which the flush of a file in the folder
+// or a write-through move writes: a folder has nothing of its own to flush.
+Status FlushFolder(const std::string& folder) {
+  ChangePoint(folder);
+  if (const uint32_t error = InjectedFault(FileOp::kFlush, folder)) return FileError(error, folder);
+  const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorOn(folder);
+  return AnswerOn((attributes & FILE_ATTRIBUTE_DIRECTORY) ? kErrorSuccess : kErrorDirectory, folder);
+}
+
+Status ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush /*flush*/) {
+  ChangePoint(target);
+  if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return FileError(error, target);
+  return AnswerOn(PutInPlace(replacement, target), target);
+}
+
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return attributes;
 }
 
-uint32_t SetFileAttributes(const std::string& path, uint32_t attributes) {
+Status SetFileAttributes(const std::string& path, uint32_t attributes) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kSetAttributes, path)) return error;
-  return ::SetFileAttributesA(path.c_str(), attributes) ? kErrorSuccess : ::GetLastError();
+  if (const uint32_t error = InjectedFault(FileOp::kSetAttributes, path)) return FileError(error, path);
+  if (!::SetFileAttributesA(path.c_str(), attributes)) return LastErrorOn(path);
+  return {};
 }
 
-uint32_t GetFileTimes(const std::string& path, FileTimes& times) {
+Expected<FileTimes> GetFileTimes(const std::string& path) {
   ScopedHandle file(OpenForTimes(path, FILE_READ_ATTRIBUTES));
-  if (!file.Valid()) return ::GetLastError();
+  if (!file.Valid()) return LastErrorOn(path);
   FILETIME creation, lastAccess, lastWrite;
-  if (!::GetFileTime(file.Get(), &creation, &lastAccess, &lastWrite)) return ::GetLastError();
+  if (!::GetFileTime(file.Get(), &creation, &lastAccess, &lastWrite)) return LastErrorOn(path);
+  FileTimes times;
   times.creation = win32::FromFiletime(creation);
   times.lastAccess = win32::FromFiletime(lastAccess);
   times.lastWrite = win32::FromFiletime(lastWrite);
-  return kErrorSuccess;
+  return times;
 }
 
-uint32_t SetFileTimes(const std::string& path, const FileTimes& times) {
+Status SetFileTimes(const std::string& path, const FileTimes& times) {
   ChangePoint(path);
-  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return error;
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path)) return FileError(error, path);
   ScopedHandle file(OpenForTimes(path, FILE_WRITE_ATTRIBUTES));
-  if (!file.Valid()) return ::GetLastError();
+  if (!file.Valid()) return LastErrorOn(path);
   const FILETIME creation = win32::ToFiletime(times.creation);
   const FILETIME lastAccess = win32::ToFiletime(times.lastAccess);
   const FILETIME lastWrite = win32::ToFiletime(times.lastWrite);
-  return ::SetFileTime(file.Get(), &creation, &lastAccess, &lastWrite) ? kErrorSuccess : ::GetLastError();
+  if (!::SetFileTime(file.Get(), &creation, &lastAccess, &lastWrite)) return LastErrorOn(path);
+  return {};
 }
 
 std::string GetTempPath() {
@@ -212,17 +226,15 @@ FolderProblem PreparePrivateFolder(const std::string& folder, bool create) {
 
 std::string DisplayPath(const std::string& path) { return path; }
 
-uint32_t GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique,
-                         std::string& out) {
+Expected<std::string> GetTempFileName(const std::string& folder, const std::string& prefix, unsigned unique) {
+  const std::string base = text::EndsWithBackslash(folder) ? folder : folder + "\\";
   if (unique == 0) {
-    const std::string base = text::EndsWithBackslash(folder) ? folder : folder + "\\";
     ChangePoint(base);
-    if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) return error;
+    if (const uint32_t error = InjectedFault(FileOp::kTempName, base)) return FileError(error, base);
   }
   char buffer[MAX_PATH];
-  if (::GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer) == 0) return ::GetLastError();
-  out = buffer;
-  return kErrorSuccess;
+  if (::GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer) == 0) return LastErrorOn(base);
+  return std::string(buffer);
 }
 
 }  // namespace platform

@@ -10,18 +10,18 @@ namespace platform {
 
 // The user's temporary folder is private to the user; a new folder in it
 // inherits that. CreateDirectory fails on any existing name, link or not.
-uint32_t CreatePrivateTempFolder(const std::string& prefix, std::string& out) {
+Expected<std::string> CreatePrivateTempFolder(const std::string& prefix) {
   std::random_device random;
   const std::string temp = GetTempPath();
-  uint32_t error = kErrorAlreadyExists;
-  for (int tries = 0; tries < 100 && error == kErrorAlreadyExists; ++tries) {
+  Status made = FileError(kErrorAlreadyExists, temp + prefix);
+  for (int tries = 0; tries < 100 && made.Code() == kErrorAlreadyExists; ++tries) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08X", static_cast<unsigned>(random()));
     const std::string candidate = temp + prefix + suffix;
-    error = CreateDirectory(candidate);
-    if (error == kErrorSuccess) out = candidate;
+    made = CreateDirectory(candidate);
+    if (made) return candidate;
   }
-  return error;
+  return made.Error();
 }
 
 }  // namespace platform

@@ -14,7 +14,7 @@ namespace platform {
 unsigned TempNameStart() { return ::GetTickCount() & 0xFFFFu; }
 
 // The names and the search of GetTempFileName, with the file kept open.
-std::string File::CreateTemp(const std::string& folder, const std::string& prefix) {
+Expected<std::string> File::CreateTemp(const std::string& folder, const std::string& prefix) {
   Abort();
   std::string made;
   const SystemError error = CreateFreeTempName(
@@ -35,28 +35,29 @@ std::string File::CreateTemp(const std::string& folder, const std::string& prefi
         return failure == ERROR_PATH_NOT_FOUND ? kErrorDirectory : failure;
       },
       made);
-  if (error != kErrorSuccess) throw FileError(error, TempNameBase(folder));
+  if (error != kErrorSuccess) return FileError(error, TempNameBase(folder));
   path_ = made;
   return made;
 }
 
-FileTimes File::Times() {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Expected<FileTimes> File::Times() {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   FILETIME creation, lastAccess, lastWrite;
   if (!::GetFileTime(reinterpret_cast<HANDLE>(handle_), &creation, &lastAccess, &lastWrite))
-    throw FileError(::GetLastError(), path_);
-  return {win32::FromFiletime(creation), win32::FromFiletime(lastAccess), win32::FromFiletime(lastWrite)};
+    return FileError(::GetLastError(), path_);
+  return FileTimes{win32::FromFiletime(creation), win32::FromFiletime(lastAccess), win32::FromFiletime(lastWrite)};
 }
 
-void File::SetTimes(const FileTimes& times) {
-  if (!IsOpen()) throw FileError(kErrorInvalidHandle, path_);
+Status File::SetTimes(const FileTimes& times) {
+  if (!IsOpen()) return FileError(kErrorInvalidHandle, path_);
   ChangePoint(path_);
-  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path_)) throw FileError(error, path_);
+  if (const uint32_t error = InjectedFault(FileOp::kSetTimes, path_)) return FileError(error, path_);
   const FILETIME creation = win32::ToFiletime(times.creation);
   const FILETIME lastAccess = win32::ToFiletime(times.lastAccess);
   const FILETIME lastWrite = win32::ToFiletime(times.lastWrite);
   if (!::SetFileTime(reinterpret_cast<HANDLE>(handle_), &creation, &lastAccess, &lastWrite))
-    throw FileError(::GetLastError(), path_);
+    return FileError(::GetLastError(), path_);
+  return {};
 }
 
 bool File::CloseAndDelete() {

@@ -88,20 +88,22 @@ bool MayWrite(const std::string& path) {
   return true;
 }
 
-SystemError RefuseWrites(const std::string& path) {
-  if (IsFolder(path)) return DenyFolderChanges(path);
+Status RefuseWrites(const std::string& path) {
+  if (IsFolder(path)) return AnswerOn(DenyFolderChanges(path), path);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
-  return ::SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY) ? ERROR_SUCCESS : ::GetLastError();
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileError(::GetLastError(), path);
+  if (!::SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+    return FileError(::GetLastError(), path);
+  return {};
 }
 
-SystemError AllowWrites(const std::string& path) {
-  if (IsFolder(path)) return InheritOnly(path);
+Status AllowWrites(const std::string& path) {
+  if (IsFolder(path)) return AnswerOn(InheritOnly(path), path);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
-  return ::SetFileAttributesA(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
-             ? ERROR_SUCCESS
-             : ::GetLastError();
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileError(::GetLastError(), path);
+  if (!::SetFileAttributesA(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+    return FileError(::GetLastError(), path);
+  return {};
 }
 
 }  // namespace platform

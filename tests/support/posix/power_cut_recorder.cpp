@@ -242,7 +242,7 @@ void PowerCutRecorder::Restore(const std::string& root, const CutTree& tree) {
   for (const auto& [relative, bytes] : tree) {
     const std::string path = platform::posix::FromNativePath(nativeRoot + "/" + relative);
     if (!bytes) {
-      if (platform::CreateDirectory(path) != 0) throw std::runtime_error("power-cut recorder: cannot make " + relative);
+      if (!platform::CreateDirectory(path)) throw std::runtime_error("power-cut recorder: cannot make " + relative);
     } else {
       WriteFileBytes(path, Bytes(bytes->begin(), bytes->end()));
     }

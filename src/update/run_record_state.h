@@ -1,21 +1,18 @@
 #pragma once
-// What an update run has done so far that its later steps depend on: which
-// maker files the run record on disk names, whether this run wrote that
-// record, whether a replaced maker file still waits to be listed in the index
-// as it is, and whether a refused auxiliary folder name was reported. This is
-// the run's memory, held while it runs and gone when it ends; the record on
-// disk (QPLRUN.DAT) is read and written by run_record.h.
+// What an update run knows of its run record on disk (QPLRUN.DAT, read and
+// written by run_record.h): which maker files the record names, whether this
+// run wrote it, and whether a replaced maker file still waits to be listed in
+// the index as it is, so that the record must outlive the run. Held while
+// the run runs and gone when it ends.
 #include <string>
 #include <vector>
 
 namespace update {
 
-class RunProgress {
+class RunRecordState {
  public:
-  // Forgets everything: the run has ended.
-  void Reset();
   // Forgets the record: a run starts, and has yet to read what an
-  // interrupted one left.
+  // interrupted one left, or it has ended.
   void ForgetRecord();
 
   // Whether the record on disk names the file (names compare in any case).
@@ -34,15 +31,10 @@ class RunProgress {
   // and each of them reached the index.
   bool RecordDone() const { return !recordedFiles_.empty() && !keepRecord_; }
 
-  // True only the first time: a refused auxiliary folder name is reported
-  // once a run.
-  bool FirstAuxNameRefusal();
-
  private:
   std::vector<std::string> recordedFiles_;  // the names of the run record on disk
   bool wroteRecord_ = false;
   bool keepRecord_ = false;
-  bool auxNameRefused_ = false;
 };
 
 }  // namespace update
