@@ -39,6 +39,10 @@ platform::Status ReplacementFile::Finish() {
 }
 
 platform::Status ReplacementFile::Replace(platform::FolderFlush flush) {
+  if (keeper_) {
+    const FileKeeper::Replace how = inPlace_ ? FileKeeper::Replace::kInPlace : FileKeeper::Replace::kWhole;
+    if (platform::Status kept = keeper_->BeforeReplace(target_, how); !kept) return kept;
+  }
   const platform::Status placed =
       inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_, flush);
   if (placed && inPlace_) {
@@ -46,6 +50,7 @@ platform::Status ReplacementFile::Replace(platform::FolderFlush flush) {
     RemoveEmptyJournalFolder();
   }
   if (placed) pending_ = false;
+  if (placed && keeper_) keeper_->AfterReplace(target_);
   return placed;
 }
 
