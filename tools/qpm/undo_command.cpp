@@ -7,6 +7,7 @@
 #include "command_error.h"
 #include "commands.h"
 #include "console.h"
+#include "env/startup_checks.h"
 #include "folder_changes.h"
 #include "folder_tree.h"
 #include "input_checks.h"
@@ -86,6 +87,17 @@ void RunUndo(const UndoOptions& options, int& exitCode) {
     PrintFailure(*error, options.json);
     return;
   }
+#ifdef _WIN32
+  // As before a run or a repair: the label designer must not be running (it
+  // reads the index), nor its paper library in use. A check that would ask
+  // stops. A dry run changes nothing, so it does not need them.
+  if (!options.dryRun) {
+    if (const env::CheckOutcome checks = env::RunInUseChecks(); !checks.GoOn()) {
+      PrintFailure({"stopped_by_check", checks.message}, options.json, {{"stopped_by", checks.stoppedBy}});
+      return;
+    }
+  }
+#endif
   const update::UndoOutcome outcome = update::UndoRuns(folder, options.to, options.dryRun);
   const std::optional<CommandError> error = UndoError(outcome, options);
   const std::vector<FolderChange> changes = ChangesOf(outcome);
