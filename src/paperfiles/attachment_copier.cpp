@@ -28,21 +28,9 @@ platform::Status CopyIntoPlace(const std::string& source, const std::string& des
   if (const auto attributes = platform::GetFileAttributes(destination);
       attributes && (*attributes & platform::kAttrReadOnly))
     return platform::FileError(platform::kErrorAccessDenied, destination);
-  platform::File in;
-  if (platform::Status opened = in.Open(source, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite); !opened)
-    return opened;
   ReplacementFile copy(destination);
   copy.SetKeeper(keeper);
-  platform::Status status = copy.Create();
-  std::vector<char> buffer(64 * 1024);
-  while (status) {
-    const platform::Expected<size_t> got = in.Read(buffer.data(), buffer.size());
-    if (!got) return got;
-    if (*got == 0) break;
-    status = copy.File().Write(buffer.data(), *got);
-  }
-  in.Abort();  // only read
-  if (status) status = copy.Finish();
+  platform::Status status = copy.CopyFrom(source);
   if (status) status = copy.Replace(platform::FolderFlush::kLater);
   return status;  // a copy that was not put in place goes with its object
 }

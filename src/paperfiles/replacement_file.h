@@ -55,6 +55,9 @@ class ReplacementFile {
   platform::Status Replace(platform::FolderFlush flush = platform::FolderFlush::kNow);
   // Closes and deletes the replacement, if any.
   void Discard();
+  // Creates the replacement, copies the whole of source into it (read with
+  // others allowed to read it too) and finishes it: ready for Replace.
+  platform::Status CopyFrom(const std::string& source);
 
  private:
   std::string target_;

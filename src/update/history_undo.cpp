@@ -115,23 +115,6 @@ std::vector<UndoStep> StepsOf(const Targets& targets) {
   return steps;
 }
 
-// The kept bytes of target, written beside it and flushed, ready to go in place.
-platform::Status PrepareRestore(const Target& target, paperfiles::ReplacementFile& out) {
-  platform::File in;
-  platform::Status status = in.Open(target.source, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite);
-  if (status) status = out.Create();
-  std::vector<char> buffer(256 * 1024);
-  while (status) {
-    const platform::Expected<size_t> got = in.Read(buffer.data(), buffer.size());
-    if (!got) return got;
-    if (*got == 0) break;
-    status = out.File().Write(buffer.data(), *got);
-  }
-  in.Abort();  // only read
-  if (status) status = out.Finish();
-  return status;
-}
-
 std::vector<uint8_t> UndoRecord(const std::vector<uint32_t>& entries) {
   std::string text = std::string(kUndoFirstLine) + "\r\n";
   for (const uint32_t number : entries) text += std::to_string(number) + "\r\n";
@@ -296,7 +279,7 @@ UndoOutcome UndoRuns(const std::string& paperFolderGiven, std::optional<uint32_t
   std::vector<std::unique_ptr<paperfiles::ReplacementFile>> restores;
   for (const Target* target : restored) {
     restores.push_back(std::make_unique<paperfiles::ReplacementFile>(target->path));
-    if (platform::Status prepared = PrepareRestore(*target, *restores.back()); !prepared)
+    if (platform::Status prepared = restores.back()->CopyFrom(target->source); !prepared)
       return refuse(Result::kWriteFailed, target->path, prepared.Error().Describe());
   }
   if (platform::Status recorded = WriteHistoryFile(Join(*history, kUndoRecordName), UndoRecord(outcome.entries));
@@ -360,7 +343,7 @@ void FinishInterruptedUndo(const std::string& paperFolderGiven) {
       continue;
     }
     paperfiles::ReplacementFile out(target.path);
-    if (!PrepareRestore(target, out) || !out.Replace(platform::FolderFlush::kLater)) leftAny = true;
+    if (!out.CopyFrom(target.source) || !out.Replace(platform::FolderFlush::kLater)) leftAny = true;
   }
   // Entries whose files could not all be put back stay, with their old bytes.
   Settle(*history, targets, leftAny ? std::vector<uint32_t>() : *numbers);

@@ -25,20 +25,8 @@ std::string WithoutTrailingBackslash(std::string folder) {
 // Copies the file's bytes into a new file at copy, flushed and put in place:
 // a cut leaves no torn copy under that name.
 platform::Status CopyWhole(const std::string& from, const std::string& copy) {
-  platform::File in;
-  if (platform::Status opened = in.Open(from, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite); !opened)
-    return opened;
   paperfiles::ReplacementFile out(copy);
-  platform::Status status = out.Create();
-  std::vector<char> buffer(256 * 1024);
-  while (status) {
-    const platform::Expected<size_t> got = in.Read(buffer.data(), buffer.size());
-    if (!got) return got;
-    if (*got == 0) break;
-    status = out.File().Write(buffer.data(), *got);
-  }
-  in.Abort();  // only read
-  if (status) status = out.Finish();
+  platform::Status status = out.CopyFrom(from);
   if (status) status = out.Replace(platform::FolderFlush::kLater);
   return status;
 }

@@ -13,6 +13,7 @@
 #include "paperfiles/rewrite_journal.h"
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
+#include "support/folder_rules.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
 #include "support/history_checks.h"
@@ -35,9 +36,7 @@ class UndoCrash : public testing::TestWithParam<UndoCrashCase> {
  protected:
   void ArmFolderRules() {
     if (!GetParam().refusesNewFiles) return;
-    FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
-                            std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
-    FaultInjector::FailFrom(platform::FileOp::kCreateDirectory, 1, platform::kErrorAccessDenied, "\\Paper\\");
+    testsupport::RefuseNewFilesInPaperFolder();
   }
   // The folder before the run, then after it (the run's entry in the history).
   void PrepareRun() {

@@ -21,6 +21,7 @@
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "samples/sample_installation.h"
+#include "support/folder_rules.h"
 #include "support/fixed_clock.h"
 #include "support/update_run_fixture.h"
 #include "update/folder_check.h"
@@ -426,12 +427,7 @@ TEST_F(History, AFolderThatRefusesNewFilesKeepsItsHistoryPrivately) {
   Install();
   const Tree before = PaperFiles();
   // The paper folder lets its files be written, not new ones be made.
-  const auto refuse = [] {
-    platform::FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
-                                      std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
-    platform::FaultInjector::FailFrom(platform::FileOp::kCreateDirectory, 1, platform::kErrorAccessDenied, "\\Paper\\");
-  };
-  refuse();
+  testsupport::RefuseNewFilesInPaperFolder();
   Paper a3 = Named("A-3", "エーワン", 3);
   ASSERT_EQ(Apply({{a3, "", {}}}), update::UpdateResult::kSucceeded);
   EXPECT_FALSE(platform::GetFileAttributes(HistoryFolder()));

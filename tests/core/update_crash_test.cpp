@@ -22,6 +22,7 @@
 #include "paperfiles/rewrite_journal.h"
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
+#include "support/folder_rules.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
 #include "support/history_checks.h"
@@ -50,9 +51,7 @@ class UpdateCrash : public testing::TestWithParam<CrashCase> {
  protected:
   void ArmFolderRules() {
     if (!GetParam().refusesNewFiles) return;
-    FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
-                            std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
-    FaultInjector::FailFrom(platform::FileOp::kCreateDirectory, 1, platform::kErrorAccessDenied, "\\Paper\\");
+    testsupport::RefuseNewFilesInPaperFolder();
   }
 };
 

@@ -16,6 +16,7 @@
 #include "paperfiles/rewrite_journal.h"
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
+#include "support/folder_rules.h"
 #include "support/fixed_clock.h"
 #include "support/history_checks.h"
 #include "support/kill_at_every_change.h"
@@ -39,9 +40,7 @@ class IndexRepairCrash : public testing::TestWithParam<bool>, public updatetest:
   // cannot be made, as an access rule refuses it.
   void ArmFolderRules() {
     if (!RefusesNewFiles()) return;
-    FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
-                            std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
-    FaultInjector::FailFrom(platform::FileOp::kCreateDirectory, 1, platform::kErrorAccessDenied, "\\Paper\\");
+    testsupport::RefuseNewFilesInPaperFolder();
   }
   // A stale index (a file it does not list, another listed without its
   // papers), a killed run's record and one of its leftovers.
