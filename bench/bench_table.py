@@ -98,10 +98,19 @@ if len(stay_ms) == 2:
 # flushes each replaced file and the folder once.
 update = google_times("update_bench.json")
 run, floor = find(update, "BM_UpdateRun"), find(update, "BM_IoFloor")
+kept = find(update, "BM_UpdateRunWithHistory")
 if run and floor:
     r = ms(run) / ms(floor)
     row("update run, 1,000 papers into 21 maker files", "%.1f ms" % ms(run), "floor %.1f ms" % ms(floor),
         "%.2fx floor" % r, "<= 1.5x", r <= 1.5)
+if kept and floor:
+    r = ms(kept) / ms(floor)
+    row("update run with its history", "%.1f ms" % ms(kept), "floor %.1f ms" % ms(floor),
+        "%.2fx floor" % r, "<= 1.5x", r <= 1.5)
+if kept and run:
+    r = ms(kept) / ms(run)
+    row("update run with its history against without", "%.1f ms" % ms(kept), "%.1f ms" % ms(run),
+        "%.2fx" % r, "<= 1.15x", r <= 1.15)
 
 print()
 print("Measured on %s, %d cores (median wall time of each side, one run)." % (file_system, os.cpu_count() or 0))

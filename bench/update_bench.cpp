@@ -15,11 +15,19 @@
 // the bytes the run writes, flushes each replaced file once and the folder
 // once.
 //
-// Goal (release build, on a real disk, not tmpfs): the run at most 1.5 times
-// the floor. Both are measured in the same process; the ratio and the file
-// system of the scratch folder are printed to stderr at the end. Benchmarks:
-// BM_IoFloor/iterations:5 (the floor) and BM_UpdateRun/iterations:5 (the
-// run).
+// The same run again with the paper folder's history kept (each replaced
+// maker file and the index kept under a second name in the run's entry, and
+// the SHA-256 of every file before and after in its manifest), as every run
+// keeps it: the history goes with each iteration's fresh files, as a user's
+// does, within its default limits.
+//
+// Goals (release build, on a real disk, not tmpfs): the run at most 1.5 times
+// the floor, with its history too; and the run with its history at most 1.15
+// times the run without. All are measured in the same process; the ratios
+// and the file system of the scratch folder are printed to stderr at the
+// end. Benchmarks: BM_IoFloor/iterations:5 (the floor), BM_UpdateRun/
+// iterations:5 (the run without a history) and BM_UpdateRunWithHistory/
+// iterations:5.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -35,6 +43,8 @@
 #include "platform/process_slots.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/win_constants.h"
+#include "update/history_store.h"
 #include "update/paper_updater.h"
 #include "bench_report.h"
 
@@ -133,12 +143,19 @@ struct Workload {
 
   ~Workload() {
     platform::CurrentProcessSlots().tempFolder.clear();
-    for (const std::string& folder : {paper, work, root + "\\temp"}) {
-      for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*"))
-        (void)platform::DeleteFile(folder + "\\" + entry.name);
-      (void)platform::RemoveDirectory(folder);
-    }
+    for (const std::string& folder : {paper, work, root + "\\temp"}) RemoveFolder(folder);
     (void)platform::RemoveDirectory(root);
+  }
+
+  // A folder with everything in it (the paper folder holds its history's).
+  static void RemoveFolder(const std::string& folder) {
+    for (const platform::FindEntry& entry : platform::FindFiles(folder + "\\*.*")) {
+      if (entry.attributes & platform::kAttrDirectory)
+        RemoveFolder(folder + "\\" + entry.name);
+      else
+        (void)platform::DeleteFile(folder + "\\" + entry.name);
+    }
+    (void)platform::RemoveDirectory(folder);
   }
 
   void Reset() const {
@@ -151,14 +168,24 @@ const Workload& TheWorkload() {
   return workload;
 }
 
-void BM_UpdateRun(benchmark::State& state) {
+// Whether the newest entry of the history is sealed and covers every maker
+// file and the index (untimed).
+bool KeptTheRun(const Workload& workload) {
+  const std::optional<std::string> history = update::FindHistoryFolder(workload.paper);
+  if (!history) return false;
+  const std::vector<update::HistoryEntry> entries = update::ReadHistoryEntries(*history);
+  return !entries.empty() && entries.front().state == update::HistoryEntry::State::kSealed &&
+         entries.front().manifest->files.size() == workload.startFiles.size();
+}
+
+void UpdateRuns(benchmark::State& state, update::HistoryLimits limits) {
   const Workload& workload = TheWorkload();
   for (auto _ : state) {
     state.PauseTiming();
     workload.Reset();
     benchreport::SettleDisk();
     state.ResumeTiming();
-    update::CPaperUpdater updater;
+    update::CPaperUpdater updater(nullptr, limits);
     if (updater.Begin(workload.paper) != update::BeginResult::kReady) {
       state.SkipWithError("Begin failed");
       break;
@@ -171,8 +198,15 @@ void BM_UpdateRun(benchmark::State& state) {
       state.SkipWithError("the run did not add every paper");
       break;
     }
+    if (!limits.KeepsNothing() && !KeptTheRun(workload)) {
+      state.SkipWithError("the run's history entry is not sealed with every file it replaced");
+      break;
+    }
   }
 }
+
+void BM_UpdateRun(benchmark::State& state) { UpdateRuns(state, update::HistoryLimits{.runs = 0}); }
+void BM_UpdateRunWithHistory(benchmark::State& state) { UpdateRuns(state, update::HistoryLimits{}); }
 
 // Block copy through the platform layer; the destination is written in place.
 uint64_t CopyFile(const std::string& from, const std::string& to, platform::OpenMode toMode, std::vector<char>& block) {
@@ -242,6 +276,7 @@ void BM_IoFloor(benchmark::State& state) {
 
 BENCHMARK(BM_IoFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UpdateRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdateRunWithHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -251,8 +286,12 @@ int main(int argc, char** argv) {
   benchreport::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::fprintf(stderr, "scratch folder file system: %s\n", benchreport::ScratchFileSystem().c_str());
-  benchreport::PrintRatio("update run / I/O floor", reporter.Time("BM_UpdateRun/iterations:5"),
-                          reporter.Time("BM_IoFloor/iterations:5"), 1.5);
+  const double run = reporter.Time("BM_UpdateRun/iterations:5");
+  const double withHistory = reporter.Time("BM_UpdateRunWithHistory/iterations:5");
+  const double floor = reporter.Time("BM_IoFloor/iterations:5");
+  benchreport::PrintRatio("update run / I/O floor", run, floor, 1.5);
+  benchreport::PrintRatio("update run with its history / I/O floor", withHistory, floor, 1.5);
+  benchreport::PrintRatio("update run with its history / without", withHistory, run, 1.15);
   benchmark::Shutdown();
   return 0;
 }

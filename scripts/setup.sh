@@ -19,7 +19,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth x11-utils openbox xdotool imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
   locales
-  libcli11-dev nlohmann-json3-dev help2man man-db
+  libcli11-dev nlohmann-json3-dev help2man man-db nettle-dev
   jlha-utils lhasa p7zip-full libarchive-tools hyperfine libdeflate-tools
   libimage-exiftool-perl zip osslsigncode openssl
   wixl msitools faketime ccache

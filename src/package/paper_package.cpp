@@ -77,4 +77,13 @@ PackageResult CPaperPackage::Close() {
   return result;
 }
 
+platform::Expected<platform::FileDigest> CPaperPackage::ContentDigest() {
+  if (!file_ || !file_->IsOpen()) return platform::FileError(platform::kErrorInvalidHandle, packagePath_);
+  const platform::Expected<uint64_t> at = file_->Position();
+  if (!at) return at.Error();
+  const platform::Expected<platform::FileDigest> digest = platform::HashOpenFile(*file_);
+  if (platform::Expected<uint64_t> back = file_->Seek(*at); !back) return back.Error();
+  return digest;
+}
+
 }  // namespace package

@@ -15,6 +15,7 @@
 #include "package/package_result.h"
 #include "package/paper_list_entry.h"
 #include "platform/file.h"
+#include "platform/file_hasher.h"
 
 namespace package {
 
@@ -60,6 +61,9 @@ class CPaperPackage {
   const std::optional<std::string>& WorkFolder() const { return workFolder_; }
   // The open package file, or null.
   platform::File* PackageFile() { return file_.get(); }
+  // The open package's size and SHA-256; its read position stays where it
+  // was. A failure when it is not open or cannot be read.
+  platform::Expected<platform::FileDigest> ContentDigest();
 
  private:
   std::unique_ptr<platform::File> file_;

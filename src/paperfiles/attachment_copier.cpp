@@ -1,6 +1,10 @@
 #include "paperfiles/attachment_copier.h"
 
+#include <vector>
+
 #include "paperfiles/paper_body.h"
+#include "paperfiles/replacement_file.h"
+#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
@@ -17,15 +21,30 @@ bool FolderExists(const std::string& path) {
 // Folder paths live in MAX_PATH buffers: a longer one is never created.
 bool FitsPathBuffer(const std::string& path) { return path.size() < platform::kMaxPath; }
 
+// Copies source into a replacement of destination, flushed, and puts it in
+// place; the folder's flush is left to FlushCopies.
+platform::Status CopyIntoPlace(const std::string& source, const std::string& destination, FileKeeper* keeper) {
+  // A read-only file is not replaced, as it would not be written over.
+  if (const auto attributes = platform::GetFileAttributes(destination);
+      attributes && (*attributes & platform::kAttrReadOnly))
+    return platform::FileError(platform::kErrorAccessDenied, destination);
+  ReplacementFile copy(destination);
+  copy.SetKeeper(keeper);
+  platform::Status status = copy.CopyFrom(source);
+  if (status) status = copy.Replace(platform::FolderFlush::kLater);
+  return status;  // a copy that was not put in place goes with its object
+}
+
 }  // namespace
 
 CAttachmentCopier::CAttachmentCopier(std::string auxFolder1, std::string auxFolder2, std::string sourceSubfolder1,
-                                     std::string sourceSubfolder2, UncopiedFileSink* uncopied)
+                                     std::string sourceSubfolder2, UncopiedFileSink* uncopied, FileKeeper* keeper)
     : auxFolder1_(std::move(auxFolder1)),
       auxFolder2_(std::move(auxFolder2)),
       sourceSubfolder1_(std::move(sourceSubfolder1)),
       sourceSubfolder2_(std::move(sourceSubfolder2)),
-      uncopied_(uncopied) {
+      uncopied_(uncopied),
+      keeper_(keeper) {
   // A folder that cannot be made shows when its files are copied.
   (void)EnsureFolders(1);
 }
@@ -49,7 +68,7 @@ void CAttachmentCopier::CopyOne(std::string_view name, std::string_view sourceFo
   const std::string destination = text::JoinFolderAndName(destinationFolder, name, {});
   // A failed copy (missing source, full disk, read-only target) fails
   // nothing; the sink is told.
-  const platform::Status copied = platform::CopyFile(source, destination, platform::CopyFlush::kFlush);
+  const platform::Status copied = CopyIntoPlace(source, destination, keeper_);
   if (copied) {
     copiedInto_.insert(destinationFolder);
   } else if (uncopied_) {

@@ -6,7 +6,10 @@
 // plain file names are skipped, so nothing outside the named folders is read
 // or written. A sink, when given, is told of each copy that failed.
 //
-// A copy is flushed as it is made; the names made in a folder are flushed
+// A copy is never written over the file it replaces: it is written beside
+// it, flushed, and put in its place in one step (replacement_file.h), so that
+// a cut leaves the old file or the new one, never a torn one; a keeper, when
+// given, is told of each replace. The names made in a folder are flushed
 // once, by FlushCopies, which the maker file's save calls before the file
 // that lists the papers takes its place: a power cut then never leaves a
 // listed paper whose files are empty or missing.
@@ -14,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "paperfiles/file_keeper.h"
 #include "platform/win_constants.h"
 
 namespace paperfiles {
@@ -37,7 +41,7 @@ class CAttachmentCopier {
  public:
   // Creates the two auxiliary folders when they are missing.
   CAttachmentCopier(std::string auxFolder1, std::string auxFolder2, std::string sourceSubfolder1,
-                    std::string sourceSubfolder2, UncopiedFileSink* uncopied = nullptr);
+                    std::string sourceSubfolder2, UncopiedFileSink* uncopied = nullptr, FileKeeper* keeper = nullptr);
 
   enum class [[nodiscard]] FoldersResult { kMissing = 0, kPresent = 1 };
   // kPresent when both folders exist (after creating missing ones when create
@@ -65,6 +69,7 @@ class CAttachmentCopier {
   std::string sourceSubfolder1_;
   std::string sourceSubfolder2_;
   UncopiedFileSink* uncopied_;
+  FileKeeper* keeper_;
   std::set<std::string> copiedInto_;    // folders whose names are not flushed yet
   std::set<std::string> madeFolders_;   // auxiliary folders made, whose own names are not flushed yet
 };

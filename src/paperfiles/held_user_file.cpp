@@ -6,17 +6,22 @@ namespace paperfiles {
 
 HeldUserFile::HoldResult HeldUserFile::Hold() {
   replacement_.reset();
+  if (keeper_) keeper_->BeforeHold(path_);
   if (file_.Open(path_, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive)) return HoldResult::kHeld;
   // A file that is there but cannot be opened is not a missing one.
   if (platform::GetFileAttributes(path_)) return HoldResult::kFailed;
   auto replacement = std::make_unique<ReplacementFile>(path_);
+  replacement->SetKeeper(keeper_);
   if (!replacement->Create()) return HoldResult::kFailed;  // the replacement goes with its object
   replacement_ = std::move(replacement);
   return HoldResult::kMissing;
 }
 
 platform::Expected<platform::File*> HeldUserFile::Replacement() {
-  if (!replacement_) replacement_ = std::make_unique<ReplacementFile>(path_);
+  if (!replacement_) {
+    replacement_ = std::make_unique<ReplacementFile>(path_);
+    replacement_->SetKeeper(keeper_);
+  }
   if (!replacement_->IsOpen()) {
     if (platform::Status created = replacement_->Create(); !created) return created.Error();
   }
@@ -41,6 +46,7 @@ platform::Status HeldUserFile::PutReplacementInPlace(platform::FolderFlush flush
   }
   if (then == AfterReplace::kHoldAgain && (placed || held)) {
     // One that someone took meanwhile stays let go: what would write it next fails.
+    if (keeper_) keeper_->BeforeHold(path_);
     (void)file_.Open(path_, platform::OpenMode::kReadWrite, platform::ShareMode::kExclusive);
   }
   if (!placed) replacement_.reset();  // never put in place: it goes

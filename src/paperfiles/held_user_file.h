@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "paperfiles/file_keeper.h"
 #include "paperfiles/file_stamp.h"
 #include "paperfiles/replacement_file.h"
 #include "platform/expected.h"
@@ -31,6 +32,9 @@ class HeldUserFile {
   HeldUserFile& operator=(const HeldUserFile&) = delete;
 
   const std::string& Path() const { return path_; }
+  // Told of each replace of the file, and before it is held (nullptr:
+  // nobody). Set before Hold.
+  void SetKeeper(FileKeeper* keeper) { keeper_ = keeper; }
 
   enum class HoldResult {
     kHeld,     // the file is open, for exclusive reading and writing
@@ -78,6 +82,7 @@ class HeldUserFile {
   platform::File file_;
   std::unique_ptr<ReplacementFile> replacement_;
   std::optional<FileStamp> stamp_;
+  FileKeeper* keeper_ = nullptr;
 };
 
 }  // namespace paperfiles

@@ -46,17 +46,17 @@ MakerFileCode CMakerFile::Open() {
 
 bool CMakerFile::HoldsFile() const { return file_.Holds() && store_.TempCopyIsOpen(); }
 
-CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition) {
+CMakerFile::AddResult CMakerFile::AddPaper(const CPaperDefinition& definition, bool* replacedInstalled) {
   if (!HoldsFile()) return AddResult::kAddFailed;
-  return store_.Add(definition, file_.File());
+  return store_.Add(definition, file_.File(), replacedInstalled);
 }
 
 void CMakerFile::SetAttachmentPaths(const std::string& auxFolder1, const std::string& auxFolder2,
                                     const std::string& sourceSubfolder1, const std::string& sourceSubfolder2,
                                     UncopiedFileSink* uncopied) {
   writer_.SetAttachmentCopier(nullptr);
-  writer_.SetAttachmentCopier(
-      std::make_unique<CAttachmentCopier>(auxFolder1, auxFolder2, sourceSubfolder1, sourceSubfolder2, uncopied));
+  writer_.SetAttachmentCopier(std::make_unique<CAttachmentCopier>(auxFolder1, auxFolder2, sourceSubfolder1,
+                                                                  sourceSubfolder2, uncopied, keeper_));
 }
 
 void CMakerFile::ReleaseAttachmentPaths() { writer_.SetAttachmentCopier(nullptr); }

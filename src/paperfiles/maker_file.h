@@ -33,9 +33,18 @@ class CMakerFile {
   MakerFileCode Open();
   std::string GetPath() const { return file_.Path(); }
 
+  // Told of each replace of the maker file and of its papers' attachment
+  // and preview files (nullptr: nobody). Set before Open.
+  void SetKeeper(FileKeeper* keeper) {
+    keeper_ = keeper;
+    file_.SetKeeper(keeper);
+  }
+
   // The answers of AddPaper (the updater passes them on for each paper).
+  // replacedInstalled, when given, tells whether an added paper took the
+  // place of one the file held when it was opened.
   using AddResult = MakerRecordStore::AddResult;
-  AddResult AddPaper(const CPaperDefinition& definition);
+  AddResult AddPaper(const CPaperDefinition& definition, bool* replacedInstalled = nullptr);
 
   // A save leaves the flush of the maker file's folder to the caller, who
   // flushes it (or replaces another file there with a flush) before relying
@@ -69,6 +78,7 @@ class CMakerFile {
   MakerRecordStore store_;
   MakerFileWriter writer_;
   MakerSavedState saved_;
+  FileKeeper* keeper_ = nullptr;
 };
 
 }  // namespace paperfiles

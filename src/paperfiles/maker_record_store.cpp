@@ -119,7 +119,8 @@ platform::Status MakerRecordStore::FillTempCopy(platform::File* makerFile) {
   return status;
 }
 
-MakerRecordStore::AddResult MakerRecordStore::Add(const CPaperDefinition& definition, platform::File* makerFile) {
+MakerRecordStore::AddResult MakerRecordStore::Add(const CPaperDefinition& definition, platform::File* makerFile,
+                                                  bool* replacedLoaded) {
   const std::optional<std::string>& body = definition.GetBody();
   if (!body || body->size() > kMaxU32) return AddResult::kAddFailed;
   try {
@@ -147,6 +148,8 @@ MakerRecordStore::AddResult MakerRecordStore::Add(const CPaperDefinition& defini
     const uint64_t length = record->recordLength;
     list_.Add(std::move(record), taking);
     tempEnd_ += length;
+    if (replacedLoaded)
+      *replacedLoaded = taking.replaced != MakerRecordList::kNoRecord && taking.replaced < list_.LoadedCount();
     return AddResult::kAdded;
   } catch (const std::bad_alloc&) {
     // AddPaper's failure answer; the list takes a record whole or not at all.

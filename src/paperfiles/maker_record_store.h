@@ -57,8 +57,9 @@ class MakerRecordStore {
     kAdded = 2,
   };
   // makerFile: the maker file open, for records still to be copied (see
-  // TakeLoaded).
-  AddResult Add(const CPaperDefinition& definition, platform::File* makerFile);
+  // TakeLoaded). replacedLoaded, when given, tells whether an added paper
+  // replaced a loaded one.
+  AddResult Add(const CPaperDefinition& definition, platform::File* makerFile, bool* replacedLoaded = nullptr);
 
   // Copies the records of TakeLoaded from makerFile into the temporary copy,
   // if that is still to be done.

@@ -86,6 +86,8 @@ class CPaperIndex : public IndexModel {
   CPaperIndex& operator=(const CPaperIndex&) = delete;
 
   const std::string& Path() const { return file_.Path(); }
+  // Told of the index's replace (nullptr: nobody). Set before Open.
+  void SetKeeper(FileKeeper* keeper) { file_.SetKeeper(keeper); }
 
   OpenResult Open();
   // Holds the index for a rebuild from the maker files: like Open, but a
@@ -95,6 +97,8 @@ class CPaperIndex : public IndexModel {
   RebuildOpenResult OpenForRebuild(IndexModel& old);
   // Writes the index back (when one is held), lets it go and frees the model.
   CommitResult Commit();
+  // Lets the file go unwritten; the model stays.
+  void Release() { file_.Release(); }
 
   // The index file read from disk while it is held; nullptr otherwise.
   platform::File* File() { return file_.File(); }

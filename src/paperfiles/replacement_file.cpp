@@ -1,6 +1,7 @@
 #include "paperfiles/replacement_file.h"
 
 #include <utility>
+#include <vector>
 
 #include "paperfiles/rewrite_journal.h"
 #include "platform/filesystem.h"
@@ -39,6 +40,10 @@ platform::Status ReplacementFile::Finish() {
 }
 
 platform::Status ReplacementFile::Replace(platform::FolderFlush flush) {
+  if (keeper_) {
+    const FileKeeper::Replace how = inPlace_ ? FileKeeper::Replace::kInPlace : FileKeeper::Replace::kWhole;
+    if (platform::Status kept = keeper_->BeforeReplace(target_, how); !kept) return kept;
+  }
   const platform::Status placed =
       inPlace_ ? RewriteInPlace(path_, target_) : platform::ReplaceFile(path_, target_, flush);
   if (placed && inPlace_) {
@@ -46,6 +51,7 @@ platform::Status ReplacementFile::Replace(platform::FolderFlush flush) {
     RemoveEmptyJournalFolder();
   }
   if (placed) pending_ = false;
+  if (placed && keeper_) keeper_->AfterReplace(target_);
   return placed;
 }
 
@@ -56,6 +62,26 @@ void ReplacementFile::Discard() {
   // An unused replacement is never put in place; one that will not go is a leftover.
   if (platform::GetFileAttributes(path_)) (void)platform::DeleteFile(path_);
   if (inPlace_) RemoveEmptyJournalFolder();
+}
+
+// Big enough that a maker file copies in a few reads.
+constexpr size_t kCopyBlock = 256 * 1024;
+
+platform::Status ReplacementFile::CopyFrom(const std::string& source) {
+  platform::File in;
+  if (platform::Status opened = in.Open(source, platform::OpenMode::kRead, platform::ShareMode::kDenyWrite); !opened)
+    return opened;
+  platform::Status status = Create();
+  std::vector<char> buffer(kCopyBlock);
+  while (status) {
+    const platform::Expected<size_t> got = in.Read(buffer.data(), buffer.size());
+    if (!got) return got;
+    if (*got == 0) break;
+    status = file_.Write(buffer.data(), *got);
+  }
+  in.Abort();  // only read
+  if (status) status = Finish();
+  return status;
 }
 
 }  // namespace paperfiles

@@ -17,6 +17,7 @@
 // directly.
 #include <string>
 
+#include "paperfiles/file_keeper.h"
 #include "platform/expected.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -41,16 +42,22 @@ class ReplacementFile {
   bool IsOpen() const { return file_.IsOpen(); }
   platform::File& File() { return file_; }
   const std::string& Target() const { return target_; }
+  // Told of the replace, before and after (nullptr: nobody).
+  void SetKeeper(FileKeeper* keeper) { keeper_ = keeper; }
 
   // Flushes and closes the replacement.
   platform::Status Finish();
   // Puts the finished replacement in the target's place. The caller closes
   // its own handle on the target first. With kLater the folder's flush is
   // left to the caller (see platform::ReplaceFile); a rewrite in place
-  // flushes the target itself and changes no folder.
+  // flushes the target itself and changes no folder. A keeper that cannot
+  // keep the target fails the replace: the target stays as it is.
   platform::Status Replace(platform::FolderFlush flush = platform::FolderFlush::kNow);
   // Closes and deletes the replacement, if any.
   void Discard();
+  // Creates the replacement, copies the whole of source into it (read with
+  // others allowed to read it too) and finishes it: ready for Replace.
+  platform::Status CopyFrom(const std::string& source);
 
  private:
   std::string target_;
@@ -58,6 +65,7 @@ class ReplacementFile {
   platform::File file_;
   bool pending_ = false;  // a replacement file exists that is not in place
   bool inPlace_ = false;  // the content goes over the target in place
+  FileKeeper* keeper_ = nullptr;
 };
 
 }  // namespace paperfiles

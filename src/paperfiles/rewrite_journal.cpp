@@ -98,16 +98,19 @@ Status PutOldBytesBack(File& journal, const JournalHead& head, File& target) {
 }
 
 // Empties, closes and deletes a journal whose work is done. Emptied first,
-// while still held: a journal found empty is never put back.
+// while still held, and flushed so: a journal found empty is never put back,
+// and a deletion that a power cut takes back must not bring the old bytes
+// back over a file whose rewrite went through.
 void Settle(File& journal, const std::string& path) {
-  if (!journal.SetLength(0) || !journal.Close()) journal.Abort();
+  if (!journal.SetLength(0) || !journal.Flush() || !journal.Close()) journal.Abort();
   (void)platform::DeleteFile(path);  // an empty journal left behind is never put back
 }
 
-// Writes the journal of target's old bytes, flushed, with its name (and its
-// folder's, where this rewrite made the folder) on the disk: a power cut
-// must not leave a torn file with no journal to find.
-Status WriteJournal(File& journal, File& target, const std::string& folder, bool folderWasThere, JournalHead& head) {
+// Writes the journal of target's old bytes, flushed, with its name and its
+// folder's on the disk: a power cut must not leave a torn file with no
+// journal to find. The folder's own name is flushed every time: whoever
+// made it (this rewrite, or the scratch copy of the new content) did not.
+Status WriteJournal(File& journal, File& target, const std::string& folder, JournalHead& head) {
   const Expected<uint64_t> oldLength = target.Length();
   if (!oldLength) return oldLength;
   head.target = target.Path();
@@ -121,7 +124,7 @@ Status WriteJournal(File& journal, File& target, const std::string& folder, bool
   if (status) status = journal.Write(kClosingLine, sizeof kClosingLine - 1);
   if (status) status = journal.Flush();
   if (status) status = platform::FlushFolder(folder);
-  if (status && !folderWasThere) {
+  if (status) {
     const std::string made = WithoutTrailingBackslash(folder);
     status = platform::FlushFolder(text::SplitPath(made).folder);
     if (!status) return FileError(status.Code(), made);
@@ -153,8 +156,7 @@ std::optional<std::string> JournalFolder(bool create) {
 }
 
 Status RewriteInPlace(const std::string& content, const std::string& target) {
-  const std::optional<std::string> present = JournalFolder(false);
-  const std::optional<std::string> folder = present ? present : JournalFolder(true);
+  const std::optional<std::string> folder = JournalFolder(true);
   if (!folder) return FileError(platform::kErrorPathNotFound, target);
   const Expected<std::string> journalPath = platform::GetTempFileName(*folder, kJournalPrefix, 0);
   if (!journalPath) return journalPath;
@@ -166,7 +168,7 @@ Status RewriteInPlace(const std::string& content, const std::string& target) {
   Status status = in.Open(content, OpenMode::kRead, ShareMode::kDenyWrite);
   if (status) status = out.Open(target, OpenMode::kReadWrite, ShareMode::kExclusive);
   if (status) status = journal.Open(*journalPath, OpenMode::kWorkFile, ShareMode::kExclusive);
-  if (status) status = WriteJournal(journal, out, *folder, present.has_value(), head);
+  if (status) status = WriteJournal(journal, out, *folder, head);
   if (!status) {
     // The file was never touched.
     in.Abort();

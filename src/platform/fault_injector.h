@@ -48,6 +48,7 @@ enum class FileOp {
   kTempName,
   kFlush,
   kReplace,
+  kLink,
   kCount_,
 };
 

@@ -25,6 +25,10 @@ struct FindEntry {
 // "." and ".." are not listed. A missing folder gives an empty list.
 std::vector<FindEntry> FindFiles(const std::string& pattern);
 
+// Whether the folder's names can be read (FindFiles answers an empty list
+// for a folder it cannot read): success, or why not.
+Status CanListFolder(const std::string& folder);
+
 Status DeleteFile(const std::string& path);
 // Deletes every plain file of the folder (which must end in a backslash);
 // sub-folders and links are left. Stops at the first failed deletion.
@@ -59,6 +63,14 @@ Status FlushFolder(const std::string& folder);
 // whole. (Windows keeps the name on disk at once either way.)
 enum class FolderFlush { kNow, kLater };
 Status ReplaceFile(const std::string& replacement, const std::string& target, FolderFlush flush = FolderFlush::kNow);
+
+// Gives the existing file a second name, link, in the same volume (a hard
+// link: both names show one file, and replacing one name by another file
+// leaves the other showing the old one). Fails when link exists, and where
+// the file system has no hard links (kErrorInvalidFunction and the like): a
+// caller copies then. Like any new name, link reaches stable storage with
+// its folder's flush.
+Status CreateHardLink(const std::string& existing, const std::string& link);
 
 // Attributes (kAttr*); nullopt when the path does not exist.
 std::optional<uint32_t> GetFileAttributes(const std::string& path);

@@ -13,7 +13,9 @@
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
 #include "text/sjis.h"
+#include "update/history_undo.h"
 #include "update/paper_updater.h"
+#include "update/run_history.h"
 #include "update/run_record.h"
 
 namespace update {
@@ -215,12 +217,19 @@ bool NamesUnreadableFile(const std::vector<std::string>& recorded, const std::ve
 
 }  // namespace
 
-IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolderNames>& auxNames) {
+IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolderNames>& auxNames,
+                        HistoryLimits limits) {
   IndexRepair repair;
   // A file that an interrupted in-place rewrite left torn gets its old bytes
-  // back before anything is read.
+  // back before anything is read, and an undo that a cut stopped is finished.
   paperfiles::RestoreInterruptedRewrites(folder);
+  FinishInterruptedUndo(folder);
+  RunHistory history(limits);
+  HistoryRun run;
+  run.kind = HistoryRun::Kind::kRepair;
+  history.Describe(std::move(run));
   CPaperIndex index(JoinUpdatePath(folder, kPaperIndexName));
+  index.SetKeeper(&history);
   IndexModel old;
   switch (index.OpenForRebuild(old)) {
     case CPaperIndex::RebuildOpenResult::kOpenFailed: repair.outcome = IndexRepair::Outcome::kIndexBusy; return repair;
@@ -230,6 +239,7 @@ IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolder
   }
   // The index is held now, so no run is under way in this folder.
   RemoveRunLeftovers(folder);
+  history.Start(folder);
   const std::optional<std::vector<std::string>> recorded = ReadRunRecord(folder);
   repair.interruptedRun = recorded.has_value();
 
@@ -248,6 +258,10 @@ IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolder
     repair.outcome = index.Commit() == CPaperIndex::CommitResult::kCommitted ? IndexRepair::Outcome::kWritten
                                                                              : IndexRepair::Outcome::kWriteFailed;
   }
+  // Sealed before a killed run's record goes, as a run's commit does; the
+  // index is let go first, so that its digest can be taken.
+  index.Release();
+  if (repair.Succeeded()) (void)history.Seal();
   if (recorded && repair.Succeeded()) {
     // Every file the record names is listed as it is now. One that cannot
     // be read is kept for a person to look at, as a run's recovery keeps it.
@@ -257,6 +271,7 @@ IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolder
       DeleteRunRecord(folder);
     }
   }
+  if (repair.Succeeded()) history.Prune();
   return repair;
 }
 

@@ -13,7 +13,8 @@
 // "emf" and "jpg".
 //
 // Like the start of a run, it first puts back what an interrupted rewrite
-// tore and removes a killed run's leftovers, all while holding the index.
+// tore, finishes an undo that a cut stopped and removes a killed run's
+// leftovers, all while holding the index.
 // The new index goes in place through the replace a run's commit uses. A
 // killed run's record then goes too: every file it names is listed as it is
 // now (it is set aside as QPLRUN.BAD when it names a file that cannot be
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "paperfiles/maker_file_code.h"
+#include "update/history_limits.h"
 
 namespace update {
 
@@ -74,6 +76,9 @@ struct AuxFolderNames {
 
 // auxNames, when given, replaces the names the old index or the default
 // would give (plain names, or empty for the paper folder itself).
-IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolderNames>& auxNames = std::nullopt);
+// The old index is kept in the paper folder's history first, as a run keeps
+// what it replaces (run_history.h), within limits.
+IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolderNames>& auxNames = std::nullopt,
+                        HistoryLimits limits = HistoryLimitsFromEnvironment());
 
 }  // namespace update

@@ -3,11 +3,13 @@
 #include <exception>
 #include <new>
 
+#include "paperfiles/paper_body.h"
 #include "paperfiles/paper_definition.h"
 #include "paperfiles/rewrite_journal.h"
 #include "platform/filesystem.h"
 #include "text/sjis.h"
 #include "update/error_codes.h"
+#include "update/history_undo.h"
 #include "update/run_record.h"
 
 namespace update {
@@ -36,7 +38,8 @@ bool IsAuxFolderName(const std::optional<std::string>& name) {
 
 }  // namespace
 
-CPaperUpdater::CPaperUpdater(ErrorReportSink* sink) : uncaughtAtStart_(std::uncaught_exceptions()), sink_(sink) {}
+CPaperUpdater::CPaperUpdater(ErrorReportSink* sink, HistoryLimits limits)
+    : uncaughtAtStart_(std::uncaught_exceptions()), sink_(sink), history_(limits) {}
 
 CPaperUpdater::~CPaperUpdater() {
   // What the members let go of on their own is work files only: the index
@@ -55,9 +58,12 @@ BeginResult CPaperUpdater::Begin(const std::string& folder) {
     // A file that an interrupted in-place rewrite left torn gets its old bytes
     // back before anything is read.
     paperfiles::RestoreInterruptedRewrites(*folder_);
+    // So does an undo that a cut stopped: the folder is as before it, or after.
+    FinishInterruptedUndo(*folder_);
     stage = ErrorCode::kIndexPath;
     index_ = std::make_unique<CPaperIndex>(JoinUpdatePath(*folder_, kPaperIndexName));
     stage.reset();
+    index_->SetKeeper(&history_);
     const CPaperIndex::OpenResult opened = index_->Open();
     if (opened == CPaperIndex::OpenResult::kOpenFailed) {
       Report(ErrorCode::kIndexOpen);
@@ -78,6 +84,7 @@ BeginResult CPaperUpdater::Begin(const std::string& folder) {
     sourceSubfolder2_.reset();
     // The index is held now, so no other run is under way in this folder.
     RemoveRunLeftovers(*folder_);
+    history_.Start(*folder_);
     RecoverInterruptedRun();
     ready_ = true;
     return BeginResult::kReady;
@@ -209,8 +216,11 @@ CMakerFile::AddResult CPaperUpdater::Apply(const std::string& definitionPath, co
       // The index's answer is checked the same way: it is a file too.
       std::string fileName = target.empty() ? index_->FindMakerFile(definition.GetMakerName()) : target;
       if (!text::IsPlainFileName(fileName)) fileName.clear();
-      if (!fileName.empty() && OpenMakerFile(fileName, stage) == MakerFileState::kUsable)
-        result = makerFile_->AddPaper(definition);
+      if (!fileName.empty() && OpenMakerFile(fileName, stage) == MakerFileState::kUsable) {
+        bool replacedInstalled = false;
+        result = makerFile_->AddPaper(definition, &replacedInstalled);
+        NotePaper(result, replacedInstalled, fileName, *definition.GetBody());
+      }
     }
   } catch (const std::bad_alloc&) {
     if (!stage) throw;
@@ -224,6 +234,24 @@ CMakerFile::AddResult CPaperUpdater::Apply(const std::string& definitionPath, co
   return result;
 }
 
+void CPaperUpdater::NotePaper(CMakerFile::AddResult result, bool replacedInstalled, const std::string& fileName,
+                              const std::string& body) {
+  using Change = HistoryPaper::Change;
+  if (result == CMakerFile::AddResult::kAddFailed) return;
+  try {
+    HistoryPaper paper{Change::kLeft, fileName, paperfiles::BodyText(body, paperfiles::kBodyPaperNameOffset)};
+    if (result == CMakerFile::AddResult::kNotTaken) {
+      history_.NotePaper(std::move(paper));
+      return;
+    }
+    // Installed only once its maker file is saved.
+    paper.change = replacedInstalled ? Change::kReplaced : Change::kAdded;
+    unsavedPapers_.push_back(std::move(paper));
+  } catch (const std::bad_alloc&) {
+    // The history's list of papers is for people; the paper's answer stands.
+  }
+}
+
 CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fileName, MemoryStage& stage) {
   stage = ErrorCode::kMakerPath;
   const std::string path = JoinUpdatePath(folder_.value_or(std::string()), fileName);
@@ -233,6 +261,8 @@ CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fi
 
   makerFile_ = std::make_unique<CMakerFile>(path, 0);
   makerFile_->LeaveFolderFlushToCaller();  // the index commit flushes the folder
+  makerFile_->SetKeeper(&history_);
+  unsavedPapers_.clear();
   makerFileFailed_ = false;
   if (const paperfiles::MakerFileCode code = makerFile_->Open(); code != paperfiles::MakerFileCode::kOk) {
     // Kept current so that the next papers for this file fail at once and
@@ -278,8 +308,11 @@ CPaperUpdater::CloseResult CPaperUpdater::CloseMakerFile() {
     makerFile.ReleaseAttachmentPaths();
     makerFile.Close();
     Report(ErrorCode::kMakerSave, path);
+    unsavedPapers_.clear();
     return CloseResult::kFailed;
   }
+  for (HistoryPaper& paper : unsavedPapers_) history_.NotePaper(std::move(paper));
+  unsavedPapers_.clear();
   makerFile.ReleaseAttachmentPaths();
   makerFile.Close();
 
@@ -330,9 +363,13 @@ UpdateResult CPaperUpdater::Finish() {
     if (index_->Commit() == CPaperIndex::CommitResult::kCommitFailed) {
       Report(ErrorCode::kIndexWrite);
       result = UpdateResult::kFailed;
-    } else if (record_.RecordDone()) {
+    } else {
+      // The entry is sealed before the record goes: an entry left under way
+      // is sealed by the next run, whether or not a record names it.
+      (void)history_.Seal();
       // The committed index lists every file the record names.
-      DeleteRunRecord(*folder_);
+      if (record_.RecordDone()) DeleteRunRecord(*folder_);
+      history_.Prune();
     }
     index_.reset();
   }

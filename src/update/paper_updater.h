@@ -11,6 +11,10 @@
 // killed first removes that run's leftovers and merges the maker files it
 // may have replaced into the index, then goes on as usual.
 //
+// Every file the run replaces is kept in the paper folder's history first
+// (run_history.h); once the index is committed the run's entry is sealed,
+// and then the run record goes.
+//
 // Flushes are shared: the record is written once, before the first save,
 // naming the maker files the index lists besides the one saved (a file it
 // does not name is added before that file is saved); maker files are flushed
@@ -26,6 +30,9 @@
 #include "paperfiles/paper_index.h"
 #include "update/error_codes.h"
 #include "update/error_reporter.h"
+#include "update/history_limits.h"
+#include "update/history_manifest.h"
+#include "update/run_history.h"
 #include "update/run_record_state.h"
 #include "update/update_result.h"
 
@@ -37,7 +44,9 @@ class CPaperUpdater {
  public:
   // sink, when given, gets every report of the run as the log gets it, and
   // hears of every attachment or preview file that could not be copied.
-  explicit CPaperUpdater(ErrorReportSink* sink = nullptr);
+  // The run keeps what it replaces in the paper folder's history within
+  // limits (run_history.h).
+  explicit CPaperUpdater(ErrorReportSink* sink = nullptr, HistoryLimits limits = HistoryLimitsFromEnvironment());
   // Runs Finish. While a failed allocation that no step answered is on its
   // way out (to the program's last boundary, which ends the program), it
   // does not: like a kill, the run leaves the paper folder as it stands, its
@@ -45,6 +54,9 @@ class CPaperUpdater {
   ~CPaperUpdater();
   CPaperUpdater(const CPaperUpdater&) = delete;
   CPaperUpdater& operator=(const CPaperUpdater&) = delete;
+
+  // What the run applies, for its history entry (before Begin).
+  void DescribeRun(HistoryRun run) { history_.Describe(std::move(run)); }
 
   BeginResult Begin(const std::string& folder);
   // Subfolders of each definition's folder that hold its attachment and
@@ -88,6 +100,9 @@ class CPaperUpdater {
   // The first record of a run: the file to be saved, then the maker files the
   // index lists, as many as a record holds.
   std::vector<std::string> FirstRecordNames(const std::string& fileName) const;
+  // Notes a paper's answer for the run's history.
+  void NotePaper(paperfiles::CMakerFile::AddResult result, bool replacedInstalled, const std::string& fileName,
+                 const std::string& body);
   // Reports the code and closes the just-opened maker file unsaved.
   MakerFileState DropNewMakerFile(ErrorCode code);
   // Drops the current maker file: saved when it opened, else only closed.
@@ -108,6 +123,8 @@ class CPaperUpdater {
   std::optional<std::string> sourceSubfolder1_;
   std::optional<std::string> sourceSubfolder2_;
   RunRecordState record_;
+  RunHistory history_;
+  std::vector<HistoryPaper> unsavedPapers_;  // added to the current maker file, not saved yet
   bool auxNameRefusalReported_ = false;  // a refused auxiliary folder name is reported once a run
 };
 

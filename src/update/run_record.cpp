@@ -40,14 +40,7 @@ void DeletePlainFiles(const std::string& folder, const std::string& pattern, boo
 std::optional<std::string> PrivateRunRecordPath(const std::string& paperFolder, bool create = false) {
   const std::optional<std::string> folder = paperfiles::JournalFolder(create);
   if (!folder) return std::nullopt;
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const char c : paperFolder) {
-    hash ^= static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    hash *= 1099511628211ull;
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "QPLRUN-%016llX.DAT", static_cast<unsigned long long>(hash));
-  return *folder + name;
+  return *folder + "QPLRUN-" + PaperFolderTag(paperFolder) + ".DAT";
 }
 
 // The record on disk: the paper folder's own, else the private one.
@@ -72,6 +65,17 @@ platform::Status WriteRecordTo(const std::string& path, const std::string& bytes
 }  // namespace
 
 std::string RunRecordPath(const std::string& paperFolder) { return Join(paperFolder, kRunRecordName); }
+
+std::string PaperFolderTag(const std::string& paperFolder) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : paperFolder) {
+    hash ^= static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    hash *= 1099511628211ull;
+  }
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llX", static_cast<unsigned long long>(hash));
+  return tag;
+}
 
 std::optional<std::vector<std::string>> ReadRunRecord(const std::string& paperFolder) {
   const std::optional<std::string> found = ExistingRecordPath(paperFolder);
@@ -139,9 +143,17 @@ bool SetRunRecordAside(const std::string& paperFolder) {
 
 void RemoveRunLeftovers(const std::string& paperFolder) {
   paperfiles::RemoveJournalLeftovers();
-  DeletePlainFiles(paperFolder, std::string("*") + paperfiles::kReplacementSuffix, [](const std::string& name) {
+  const auto isReplacement = [](const std::string& name) {
     return name.size() > sizeof paperfiles::kReplacementSuffix - 1;
-  });
+  };
+  const std::string replacements = std::string("*") + paperfiles::kReplacementSuffix;
+  DeletePlainFiles(paperFolder, replacements, isReplacement);
+  // Attachment and preview files are replaced in the folders of the paper
+  // folder (never through a link).
+  for (const platform::FindEntry& entry : platform::FindFiles(Join(paperFolder, "*"))) {
+    if (!(entry.attributes & platform::kAttrDirectory) || (entry.attributes & platform::kAttrReparsePoint)) continue;
+    DeletePlainFiles(Join(paperFolder, entry.name), replacements, isReplacement);
+  }
   const std::string temp = platform::GetTempPath();
   if (temp.empty()) return;
   DeletePlainFiles(temp, std::string(paperfiles::kTempCopyPrefix) + "*", [](const std::string& name) {

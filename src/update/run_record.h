@@ -26,6 +26,10 @@ inline constexpr size_t kRunRecordLimit = 64 * 1024;
 inline constexpr char kSetAsideRunRecordName[] = "QPLRUN.BAD";
 
 std::string RunRecordPath(const std::string& paperFolder);
+// What names a paper folder's own things in the user's private journal
+// folder (its run record, its history, when the folder refuses new files):
+// 16 hexadecimal digits made from its path, compared without regard to case.
+std::string PaperFolderTag(const std::string& paperFolder);
 
 // The maker file names of an interrupted run, in the order they were
 // recorded; nullopt when no run was interrupted. Names that are not plain
@@ -38,9 +42,10 @@ void DeleteRunRecord(const std::string& paperFolder);
 // when it is there.
 bool SetRunRecordAside(const std::string& paperFolder);
 
-// Removes what a killed run can leave behind: replacements that were never
-// put in place, in the paper folder, and temporary copies ("qplTemp" + number)
-// in the temporary folder that no running program holds.
+// Removes what a killed run (or undo) can leave behind: replacements that
+// were never put in place, in the paper folder and its folders (attachment
+// and preview files, the history's), and temporary copies ("qplTemp" +
+// number) in the temporary folder that no running program holds.
 void RemoveRunLeftovers(const std::string& paperFolder);
 
 }  // namespace update

@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/win_constants.h"
 #include "support/allocation_failure.h"
+#include "support/history_checks.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_message_boxes.h"
@@ -49,6 +50,7 @@ TEST(MemoryBoundary, ARunStoppedThereLeavesThePaperFolderAsAKillWould) {
   testsupport::CrashScenario scenario(root.Path(), 3);
   testsupport::ScriptedMessageBoxes boxes;
   ASSERT_TRUE(scenario.Prepare());
+  const testsupport::Snapshot before = scenario.PaperFolder();
   int allocations = 0;
   update::UpdateResult answer = update::UpdateResult::kFailed;
   {
@@ -81,6 +83,8 @@ TEST(MemoryBoundary, ARunStoppedThereLeavesThePaperFolderAsAKillWould) {
     EXPECT_EQ(scenario.Run(), answer);
     EXPECT_TRUE(WithoutLog(scenario.PaperFolder()) == expected);
     EXPECT_TRUE(scenario.TempFiles().empty());
+    EXPECT_EQ(testsupport::UndoEveryRun(root / "Paper"), "");
+    EXPECT_TRUE(WithoutLog(scenario.PaperFolder()) == before);
     if (HasFailure()) break;
   }
   EXPECT_GT(stopped, 0);

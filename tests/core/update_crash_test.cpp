@@ -10,6 +10,10 @@
 // as stable storage holds them then (each file as of its last flush, each
 // folder's names as of its last flush plus any number of the later ones, see
 // PowerCutRecorder), and the run again must give the uninterrupted result.
+//
+// Either way the history then holds whole entries only, never one that would
+// take a run back wrongly: undoing every entry gives the folder as it was
+// before the first run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,8 +22,10 @@
 #include "paperfiles/rewrite_journal.h"
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
+#include "support/folder_rules.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
+#include "support/history_checks.h"
 #include "support/kill_at_every_change.h"
 #include "support/posix/power_cut_recorder.h"
 #include "support/test_folder.h"
@@ -44,11 +50,30 @@ struct CrashCase {
 class UpdateCrash : public testing::TestWithParam<CrashCase> {
  protected:
   void ArmFolderRules() {
-    if (GetParam().refusesNewFiles)
-      FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
-                              std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
+    if (!GetParam().refusesNewFiles) return;
+    testsupport::RefuseNewFilesInPaperFolder();
   }
 };
+
+// The first file in which two paper folders differ, for the failure message.
+std::string FirstDifference(const testsupport::Snapshot& got, const testsupport::Snapshot& expected) {
+  for (const auto& [path, bytes] : expected) {
+    const auto at = got.find(path);
+    if (at == got.end()) return path + " is missing";
+    if (at->second != bytes)
+      return path + " holds " + std::to_string(at->second.size()) + " bytes, not the " + std::to_string(bytes.size()) +
+             " expected";
+  }
+  for (const auto& [path, bytes] : got)
+    if (!expected.count(path)) return path + " should not be there";
+  return std::string();
+}
+
+// The paper folder without the log, which an undo neither keeps nor puts back.
+testsupport::Snapshot WithoutLog(testsupport::Snapshot snapshot) {
+  snapshot.erase("QMPLERR.LOG");
+  return snapshot;
+}
 
 TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
   testsupport::FixedClock clock(2024, 5, 17);
@@ -93,21 +118,11 @@ TEST_P(UpdateCrash, KilledAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
         EXPECT_EQ(scenario.Run(), answer);
         EXPECT_TRUE(scenario.PaperFolder() == expected);
         EXPECT_TRUE(scenario.TempFiles().empty());
+        // The history holds whole entries only: taking them all back gives
+        // the folder as before the first run (the log aside).
+        EXPECT_EQ(testsupport::UndoEveryRun(paperFolder), "");
+        EXPECT_EQ(FirstDifference(WithoutLog(scenario.PaperFolder()), before), "");
       });
-}
-
-// The first file in which two paper folders differ, for the failure message.
-std::string FirstDifference(const testsupport::Snapshot& got, const testsupport::Snapshot& expected) {
-  for (const auto& [path, bytes] : expected) {
-    const auto at = got.find(path);
-    if (at == got.end()) return path + " is missing";
-    if (at->second != bytes)
-      return path + " holds " + std::to_string(at->second.size()) + " bytes, not the " + std::to_string(bytes.size()) +
-             " expected";
-  }
-  for (const auto& [path, bytes] : got)
-    if (!expected.count(path)) return path + " should not be there";
-  return std::string();
 }
 
 TEST_P(UpdateCrash, PowerCutAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) {
@@ -120,6 +135,7 @@ TEST_P(UpdateCrash, PowerCutAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) 
 
   platform::ScopedFaultReset reset;
   ASSERT_TRUE(scenario.Prepare());
+  const testsupport::Snapshot before = scenario.PaperFolder();
   ArmFolderRules();
   const update::UpdateResult answer = scenario.Run();
   const testsupport::Snapshot expected = scenario.PaperFolder();
@@ -142,6 +158,8 @@ TEST_P(UpdateCrash, PowerCutAtEveryChangeLosesNothingAndTheRerunFinishesTheJob) 
     EXPECT_EQ(scenario.Run(), answer);
     EXPECT_EQ(FirstDifference(scenario.PaperFolder(), expected), "");
     EXPECT_TRUE(scenario.TempFiles().empty());
+    EXPECT_EQ(testsupport::UndoEveryRun(paperFolder), "");
+    EXPECT_EQ(FirstDifference(WithoutLog(scenario.PaperFolder()), before), "");
     if (HasFailure()) break;
   }
 }

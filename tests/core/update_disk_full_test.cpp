@@ -1,7 +1,8 @@
 // A disk that fills up during a run: from a chosen point on, every write
 // (or every flush, or both) fails, as on a full disk. Whatever the point,
 // nothing is torn or lost, the run answers success only when it did all its
-// work, and the next run on a disk with room gives the uninterrupted result.
+// work, and the next run on a disk with room gives the uninterrupted result;
+// the history then takes both runs back to the folder as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/win_constants.h"
 #include "support/crash_scenario.h"
 #include "support/fixed_clock.h"
+#include "support/history_checks.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -52,6 +54,7 @@ TEST_P(UpdateDiskFull, NothingIsLostAndTheNextRunFinishesTheJob) {
 
   FaultInjector::Reset();
   ASSERT_TRUE(scenario.Prepare());
+  const testsupport::Snapshot before = scenario.PaperFolder();
   const auto point = [](double share, int count) { return 1 + static_cast<int>(share * (count - 1)); };
   if (GetParam().writes >= 0)
     FaultInjector::FailFrom(FileOp::kWrite, point(GetParam().writes, writes), platform::kErrorDiskFull);
@@ -67,6 +70,9 @@ TEST_P(UpdateDiskFull, NothingIsLostAndTheNextRunFinishesTheJob) {
   EXPECT_EQ(scenario.Run(), update::UpdateResult::kSucceeded);
   EXPECT_TRUE(WithoutLog(scenario.PaperFolder()) == WithoutLog(expected));
   EXPECT_TRUE(scenario.TempFiles().empty());
+  // Whatever the full disk left of the first run's entry undoes right.
+  EXPECT_EQ(testsupport::UndoEveryRun(root / "Paper"), "");
+  EXPECT_TRUE(WithoutLog(scenario.PaperFolder()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, UpdateDiskFull,

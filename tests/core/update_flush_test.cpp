@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "paperfiles/replacement_file.h"
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
 #include "update/paper_updater.h"
@@ -153,13 +154,18 @@ TEST(UpdateAttachmentFlushes, TheFilesAndTheirFoldersAreOnTheDiskBeforeTheMakerF
   // The maker file takes its place when its replacement is put over it.
   const size_t placed = log.Find("change", "\\Paper\\QMPLA1.QPL");
   ASSERT_NE(placed, std::string::npos);
+  // Each copy is flushed under the name of its replacement, then put in its place.
   for (const char* file : {"/Paper/emf/a.emf", "/Paper/emf/b.emf", "/Paper/emf/c.emf", "/Paper/jpg/x.jpg"}) {
-    EXPECT_EQ(log.Count("file", file), 1) << file;
-    EXPECT_LT(log.Find("file", file), placed) << file;
+    const std::string replacement = file + std::string(paperfiles::kReplacementSuffix);
+    EXPECT_EQ(log.Count("file", replacement), 1) << file;
+    std::string placedAs = std::string(file).substr(1);
+    std::replace(placedAs.begin(), placedAs.end(), '/', '\\');
+    EXPECT_LT(log.Find("file", replacement), log.Find("change", "\\" + placedAs)) << file;
+    EXPECT_LT(log.Find("change", "\\" + placedAs), placed) << file;
   }
   // One flush for each folder that got new names, and for the paper folder,
   // which got the two new folders.
-  const size_t lastCopy = log.Find("file", "/Paper/emf/c.emf");
+  const size_t lastCopy = log.Find("change", "\\Paper\\emf\\c.emf");
   for (const char* made : {"/Paper/emf", "/Paper/jpg", "/Paper"})
     EXPECT_LT(log.Find("folder", made, lastCopy), placed) << made;
   EXPECT_EQ(log.Count("folder", "/Paper/emf"), 1);

@@ -5,7 +5,8 @@
 // rebuild that was never interrupted. The same holds where the paper folder
 // refuses new files and the index is rewritten in place under a journal.
 // And the same after a power cut at every step (see PowerCutRecorder: the
-// folders as stable storage holds them then).
+// folders as stable storage holds them then). Either way, taking the rebuild
+// back then gives the old index.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,10 +16,13 @@
 #include "paperfiles/rewrite_journal.h"
 #include "platform/fault_injector.h"
 #include "platform/win_constants.h"
+#include "support/folder_rules.h"
 #include "support/fixed_clock.h"
+#include "support/history_checks.h"
 #include "support/kill_at_every_change.h"
 #include "support/posix/power_cut_recorder.h"
 #include "support/update_run_fixture.h"
+#include "update/history_store.h"
 #include "update/index_repair.h"
 #include "update/run_record.h"
 
@@ -35,14 +39,15 @@ class IndexRepairCrash : public testing::TestWithParam<bool>, public updatetest:
   // Where the folder refuses new files, the replacement beside the index
   // cannot be made, as an access rule refuses it.
   void ArmFolderRules() {
-    if (RefusesNewFiles())
-      FaultInjector::FailFrom(platform::FileOp::kOpen, 1, platform::kErrorAccessDenied,
-                              std::string("\\Paper\\*") + paperfiles::kReplacementSuffix);
+    if (!RefusesNewFiles()) return;
+    testsupport::RefuseNewFilesInPaperFolder();
   }
   // A stale index (a file it does not list, another listed without its
   // papers), a killed run's record and one of its leftovers.
   void Prepare() {
     for (const std::string& name : testsupport::ListFolder(paper_)) (void)platform::DeleteFile(PaperPath(name));
+    testsupport::RemoveTree(PaperPath(update::kHistoryFolderName));
+    testsupport::RemoveTree(temp_ + "\\QPHJRNL");  // a private history
     WriteMakerFile("QMPLA1.QPL", {Named("A-1", "エーワン", 3), Named("A-2", "エーワン", 3)});
     WriteMakerFile("QMPLKO.QPL", {Named("K-1", "コクヨ", 7)});
     WriteIndex({{"エーワン", 3, {"QMPLA1.QPL"}}});
@@ -59,10 +64,17 @@ class IndexRepairCrash : public testing::TestWithParam<bool>, public updatetest:
     EXPECT_TRUE(index == before.at("QMPLHEAD.QPL") || index == expected.at("QMPLHEAD.QPL"));
     return index;
   }
+  // The paper files, without the history.
   Files Folder() {
     Files files;
-    for (const std::string& name : testsupport::ListFolder(paper_)) files[name] = testsupport::ReadFileBytes(PaperPath(name));
+    for (const std::string& name : testsupport::ListFolder(paper_))
+      if (name != update::kHistoryFolderName) files[name] = testsupport::ReadFileBytes(PaperPath(name));
     return files;
+  }
+  // Taking the rebuild back gives the old index again.
+  void ExpectUndoGivesTheOldIndex(const Files& before) {
+    EXPECT_EQ(testsupport::UndoEveryRun(paper_), "");
+    EXPECT_EQ(Folder().at("QMPLHEAD.QPL"), before.at("QMPLHEAD.QPL"));
   }
 };
 
@@ -101,6 +113,7 @@ TEST_P(IndexRepairCrash, KilledAtEveryChangeTheIndexIsWholeAndTheRerunFinishesTh
                                                            ? update::IndexRepair::Outcome::kAlreadyMatched
                                                            : update::IndexRepair::Outcome::kWritten);
         EXPECT_TRUE(Folder() == expected);
+        ExpectUndoGivesTheOldIndex(before);
       });
 }
 
@@ -130,6 +143,7 @@ TEST_P(IndexRepairCrash, PowerCutAtEveryChangeTheIndexIsWholeAndTheRerunFinishes
     ArmFolderRules();
     (void)update::RepairIndex(paper_);
     EXPECT_TRUE(Folder() == expected);
+    ExpectUndoGivesTheOldIndex(before);
     if (HasFailure()) break;
   }
 }

@@ -549,7 +549,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedReRead,
 TEST_F(UpdateRun, AfterTheLoadTheMakerFileIsNotReadAgain) {
   WriteStandardFolder();
   const std::string definition = WriteDefinition("d.qps", Named("A-2"));
-  CPaperUpdater updater;
+  // Without a history, whose digests read the files a run replaced.
+  CPaperUpdater updater(nullptr, update::HistoryLimits{.runs = 0});
   ASSERT_EQ(updater.Begin(paper_), update::BeginResult::kReady);
   platform::FaultInjector::FailNth(platform::FileOp::kRead, 1 << 30, 0, "QMPLA1");  // counts the reads
   ASSERT_EQ(updater.Apply(definition, "QMPLA1.QPL"), CMakerFile::AddResult::kAdded);

@@ -163,6 +163,7 @@ untouched "cancel during the box"
 
 # --- the main run -----------------------------------------------------------
 chmod a-w "$paper/QMPLA1.QPL"
+cp "$paper/QMPLA1.QPL" "$work/QMPLA1.before"
 start
 drive wait-dialog position rows buttons >"$work/dialog.txt"
 # The read-only attribute was cleared before the dialog showed.
@@ -198,6 +199,9 @@ expect "main run: the paper folder" "$here/demo_paper_folder.expected" "$work/pa
 if [ "$(cat "$paper/emf/A28173.emf")" != "demo picture of A-28173" ]; then
   fail "the attachment file was not copied whole"
 fi
+# The dialog's run keeps what it replaced, as qpm apply's does.
+[ -f "$paper/QPLHIST/00000001/MANIFEST" ] || fail "the run kept no history entry"
+cmp -s "$work/QMPLA1.before" "$paper/QPLHIST/00000001/O00QMPLA1.QPL" || fail "the history does not keep the old QMPLA1.QPL"
 # The package's work folder and the maker files' temporary copies are gone.
 shopt -s nullglob nocaseglob
 leftovers=("$WINEPREFIX"/drive_c/users/*/Temp/{QPMTEMP,qplTemp}*)

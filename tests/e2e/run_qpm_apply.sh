@@ -4,7 +4,9 @@
 # the unattended install into the demo installation's paper folder, and the
 # folder checked file by file (the same result the dialog's run gives).
 # Then the same installation without its index: qpm.exe repair, then the
-# same install, must give the very same paper folder.
+# same install, must give the very same paper folder; and two qpm.exe undo
+# take back the install and the repair, giving the folder without its index
+# again, byte for byte.
 #
 # run_qpm_apply.sh WINEPREFIX qpm.exe demo_builder.exe WORK_FOLDER
 set -euo pipefail
@@ -18,7 +20,8 @@ package=$(windows_path "$work/download.qpm")
 "$wine" "$builder" install "$shared"
 "$wine" "$builder" package "$package"
 
-hashes_of() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+# The paper files: the history (QPLHIST) differs with what each folder went through.
+hashes_of() { (cd "$1" && find . -path ./QPLHIST -prune -o -type f -print0 | sort -z | xargs -0 md5sum); }
 hashes() { hashes_of "$work/Common/Paper"; }
 # JSON keys come sorted, so "papers" is the last one and "changes" of a dry
 # run comes before "message" and "ok".
@@ -48,9 +51,18 @@ mkdir -p "$work/Repaired"
 repaired=$(windows_path "$work/Repaired")
 "$wine" "$builder" install "$repaired"
 rm "$work/Repaired/Paper/QMPLHEAD.QPL"
+without_index=$(hashes_of "$work/Repaired/Paper")
 "$wine" "$qpm" repair --paper-folder "$repaired\\Paper" | tr -d '\r' || { echo "qpm.exe repair failed"; failed=1; }
 "$wine" "$qpm" apply "$package" --paper-folder "$repaired\\Paper" --json >/dev/null || true
 diff <(hashes_of "$work/Repaired/Paper") <(hashes) ||
   { echo "repair, then apply, gave another paper folder than apply on the intact one"; failed=1; }
-[ $failed -eq 0 ] && echo "qpm.exe apply: the dry run changed nothing and foretold the run; the paper folder is as expected; repair then apply gave the same folder"
+"$wine" "$qpm" history --paper-folder "$repaired\\Paper" | tr -d '\r' >"$work/history.txt"
+[ "$(cut -f1,3 "$work/history.txt" | tr '\t\n' ' ;')" = "2 download.qpm;1 (repair);" ] ||
+  { echo "qpm.exe history lists otherwise:"; cat "$work/history.txt"; failed=1; }
+for run in 2 1; do
+  "$wine" "$qpm" undo --paper-folder "$repaired\\Paper" | tr -d '\r' || { echo "qpm.exe undo of run $run failed"; failed=1; }
+done
+[ "$(hashes_of "$work/Repaired/Paper")" = "$without_index" ] ||
+  { echo "two undos did not give the folder before the repair"; failed=1; }
+[ $failed -eq 0 ] && echo "qpm.exe apply: the dry run changed nothing and foretold the run; the paper folder is as expected; repair then apply gave the same folder, and two undos took both back"
 exit $failed

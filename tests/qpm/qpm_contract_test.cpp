@@ -2,8 +2,8 @@
 // each bad input (missing, a folder, empty, cut short, damaged, held by
 // another program, read-only for a user who is not root) with the exit code
 // it must give and, with --json, one document of the shape README gives, its
-// "ok" in step with the exit code and its error code. For apply and repair,
-// the dry run must answer as the real run that follows it, and name as
+// "ok" in step with the exit code and its error code. For apply, repair and
+// undo, the dry run must answer as the real run that follows it, and name as
 // changes exactly what the real run then changes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -202,6 +202,23 @@ const Setup kIndexReadOnlyWithoutIndex = [](Fixture& f) {
 Setup AsUser() {
   return [](Fixture& f) { f.GiveToUnprivilegedUser(); };
 }
+// The package applied first, so that the history holds its run; then more.
+Setup Applied(Setup then = kNothing) {
+  return [then](Fixture& f) {
+    if (RunQpm({"apply", f.package, "--paper-folder", f.paper}, f.temp).exitCode != 0)
+      throw std::runtime_error("apply");
+    then(f);
+  };
+}
+const Setup kRunNotFinished = [](Fixture& f) {
+  Fixture::Write(f.paper + "/QPLRUN.DAT", "paper helper run 1\r\nQMPLA1.QPL\r\n");
+};
+const Setup kManifestCut = [](Fixture& f) { Fixture::Cut(f.paper + "/QPLHIST/00000001/MANIFEST"); };
+const Setup kMakerFileChanged = [](Fixture& f) { std::ofstream(f.maker, std::ios::binary | std::ios::app) << "x"; };
+const Setup kHistoryUnreadable = [](Fixture& f) {
+  f.GiveToUnprivilegedUser();
+  Chmod(f.paper + "/QPLHIST", fs::perms::none);
+};
 
 struct ContractCase {
   const char* name;
@@ -277,6 +294,25 @@ std::vector<ContractCase> Cases() {
       {"repair: damaged maker file", {"repair", "--paper-folder", "PAPER", "--json"}, Damaged(M), 1, "unreadable_maker_files", false, "repair"},
       {"repair: read-only folder without index", {"repair", "--paper-folder", "PAPER", "--json"}, kIndexReadOnlyWithoutIndex, 1, "index_busy", true, "repair"},
       {"repair: aux folders not plain", {"repair", "--paper-folder", "PAPER", "--aux-folders", "..,jpg", "--json"}, kNothing, 2, "usage", false, "repair"},
+      // history and undo: the history of the paper folder.
+      {"history: none yet", {"history", "--paper-folder", "PAPER", "--json"}, kNothing, 0, nullptr, false, "history"},
+      {"history: after a run", {"history", "--paper-folder", "PAPER", "--json"}, Applied(), 0, nullptr, false, "history"},
+      {"history: missing folder", {"history", "--paper-folder", "PAPER", "--json"}, [](Fixture& f) { fs::remove_all(f.paper); }, 1, "missing", false, "history"},
+      {"history: folder a file", {"history", "--paper-folder", "PKG", "--json"}, kNothing, 1, "not_a_folder", false, "history"},
+      {"history: unreadable", {"history", "--paper-folder", "PAPER", "--json"}, Applied(kHistoryUnreadable), 1, "history_unreadable", true, "history"},
+      {"history: usage", {"history", "--json"}, kNothing, 2, "usage", false, "history"},
+      {"undo: after a run", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(), 0, nullptr, false, "undo"},
+      {"undo: as a user", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(AsUser()), 0, nullptr, true, "undo"},
+      {"undo: nothing to undo", {"undo", "--paper-folder", "PAPER", "--json"}, kNothing, 1, "nothing_to_undo", false, "undo"},
+      {"undo: no such run", {"undo", "--paper-folder", "PAPER", "--to", "9", "--json"}, Applied(), 1, "no_such_entry", false, "undo"},
+      {"undo: maker file changed since", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(kMakerFileChanged), 1, "changed_since", false, "undo"},
+      {"undo: damaged manifest", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(kManifestCut), 1, "damaged_history", false, "undo"},
+      {"undo: run not finished", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(kRunNotFinished), 1, "interrupted_run", false, "undo"},
+      {"undo: held index", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(Held(I)), 1, "index_busy", false, "undo"},
+      {"undo: read-only folder", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(kReadOnlyPaperFolder), 1, "write_failed", true, "undo"},
+      {"undo: history unreadable", {"undo", "--paper-folder", "PAPER", "--json"}, Applied(kHistoryUnreadable), 1, "history_unreadable", true, "undo"},
+      {"undo: missing folder", {"undo", "--paper-folder", "PAPER", "--json"}, [](Fixture& f) { fs::remove_all(f.paper); }, 1, "missing", false, "undo"},
+      {"undo: usage", {"undo", "--paper-folder", "PAPER", "--to", "0", "--json"}, kNothing, 2, "usage", false, "undo"},
       // The commands without JSON: the exit code, and a message on stderr.
       {"extract: whole, folders made", {"extract", "PKG", "OUT/a/b"}, kNothing, 0, nullptr},
       {"extract: missing", {"extract", "PKG", "OUT"}, Removed(P), 1, "missing"},
@@ -313,7 +349,8 @@ std::vector<std::string> Arguments(const Fixture& fixture, const std::vector<std
   return args;
 }
 
-// A document as a script reads it: without what only a dry run tells.
+// A document as a script reads it: without what only a dry run tells (and
+// the changes, which an undo tells for real too).
 json AsRealRun(json document) {
   document.erase("dry_run");
   document.erase("changes");
@@ -338,7 +375,8 @@ TEST_P(QpmContract, AnswersAsScriptsRelyOn) {
   Fixture fixture;
   c.setup(fixture);
   const std::vector<std::string> args = Arguments(fixture, c.command);
-  const bool dryRunToo = (c.command[0] == "apply" || c.command[0] == "repair") && c.exitCode != 2;
+  const bool dryRunToo =
+      (c.command[0] == "apply" || c.command[0] == "repair" || c.command[0] == "undo") && c.exitCode != 2;
 
   QpmRun dry;
   qpmtest::FolderFiles before;
@@ -381,8 +419,8 @@ TEST_P(QpmContract, AnswersAsScriptsRelyOn) {
   json dryDocument;
   ASSERT_NO_THROW(dryDocument = json::parse(dry.out)) << dry.out << dry.err;
   EXPECT_EQ(ReadmeShapes().Mismatch(dryDocument, c.shape), "") << dryDocument.dump(1);
-  EXPECT_EQ(AsRealRun(dryDocument), document) << "the dry run answered otherwise";
-  if (document.contains("papers") || document.contains("files")) {
+  EXPECT_EQ(AsRealRun(dryDocument), AsRealRun(document)) << "the dry run answered otherwise";
+  if (document.contains("papers") || document.contains("files") || document.contains("entries")) {
     EXPECT_EQ(dryDocument["dry_run"], true);
     EXPECT_EQ(ChangesOf(dryDocument), qpmtest::ChangesBetween(before, Files(fixture.paper)));
   }

@@ -41,7 +41,9 @@ FolderFiles ReadFolderFiles(const std::string& folder) {
   if (!std::filesystem::is_directory(root)) return files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    files[entry.path().lexically_relative(root).generic_string()] = Slurp(entry.path().string());
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (relative.rfind("QPLHIST/", 0) == 0) continue;  // the history: no paper file
+    files[relative] = Slurp(entry.path().string());
   }
   return files;
 }

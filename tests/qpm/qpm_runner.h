@@ -22,6 +22,8 @@ std::string Slurp(const std::string& nativePath);
 // library: relative path ("emf/x.emf", UTF-8) -> bytes. Empty when the folder
 // is missing.
 using FolderFiles = std::map<std::string, std::string>;
+// Every file below the folder but in its history (QPLHIST), which holds no
+// paper file and which qpm history and qpm undo are tested with.
 FolderFiles ReadFolderFiles(const std::string& folder);
 // path -> "create", "replace" or "delete" between two readings.
 std::map<std::string, std::string> ChangesBetween(const FolderFiles& before, const FolderFiles& after);

@@ -7,6 +7,7 @@
 #include "samples/sample_installation.h"
 #include "platform/filesystem.h"
 #include "platform/win_constants.h"
+#include "update/history_store.h"
 #include "update/paper_updater.h"
 
 namespace testsupport {
@@ -105,10 +106,24 @@ update::UpdateResult CrashScenario::Run() {
 Snapshot CrashScenario::PaperFolder() const {
   Snapshot snapshot;
   AddToSnapshot(paper_, "", snapshot);
+  std::erase_if(snapshot, [](const auto& file) {
+    return file.first.rfind(std::string(update::kHistoryFolderName) + "/", 0) == 0;
+  });
   return snapshot;
 }
 
-std::vector<std::string> CrashScenario::TempFiles() const { return ListFolder(temp_); }
+std::vector<std::string> CrashScenario::TempFiles() const {
+  std::vector<std::string> files;
+  for (const std::string& name : ListFolder(temp_)) {
+    if (name != "QPHJRNL") {
+      files.push_back(name);
+      continue;
+    }
+    for (const std::string& inner : ListFolder(temp_ + "\\" + name))
+      if (inner.rfind(std::string(update::kHistoryFolderName) + "-", 0) != 0) files.push_back(name + "\\" + inner);
+  }
+  return files;
+}
 
 std::string CrashScenario::CheckNothingLost() const {
   using OldFile = std::tuple<const char*, const char*, int>;  // file, paper name prefix, papers

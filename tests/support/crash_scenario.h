@@ -33,7 +33,10 @@ class CrashScenario {
   // (kFailed when Begin stopped it).
   update::UpdateResult Run();
 
+  // The paper files: everything below the paper folder but its history.
   Snapshot PaperFolder() const;
+  // What lies in the temporary folder, but the history that the private
+  // journal folder holds for a paper folder that refuses new files.
   std::vector<std::string> TempFiles() const;
   // Every maker file and the index are whole, and the old maker files still
   // hold every paper they held: empty, or what is wrong.

@@ -98,4 +98,16 @@ void RemoveTree(const std::string& folder) {
   (void)platform::RemoveDirectory(folder);
 }
 
+void CopyTree(const std::string& from, const std::string& to) {
+  (void)platform::CreateDirectory(to);
+  for (const platform::FindEntry& entry : platform::FindFiles(from + "\\*.*")) {
+    if (entry.attributes & platform::kAttrReparsePoint) continue;
+    if (entry.attributes & platform::kAttrDirectory) {
+      CopyTree(from + "\\" + entry.name, to + "\\" + entry.name);
+    } else {
+      WriteFileBytes(to + "\\" + entry.name, ReadFileBytes(from + "\\" + entry.name));
+    }
+  }
+}
+
 }  // namespace testsupport

@@ -40,5 +40,7 @@ bool FileExists(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& folder);
 // Removes a folder and its contents (no error when it is missing).
 void RemoveTree(const std::string& folder);
+// Copies every file and folder below from into to (made when missing).
+void CopyTree(const std::string& from, const std::string& to);
 
 }  // namespace testsupport

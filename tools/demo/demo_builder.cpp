@@ -6,6 +6,8 @@
 //   demo_builder package PACKAGE_PATH    the demo download package
 //   demo_builder package-broken PATH     the same with its first member's
 //                                        archive spoilt (a header checksum)
+//   demo_builder package-update PATH     a later package: newer versions of
+//                                        papers the demo package adds
 //   demo_builder show PAPER_FOLDER       the index, every maker file and the
 //                                        emf/jpg folders, in UTF-8
 #include <algorithm>
@@ -49,8 +51,8 @@ void SpoilFirstMember(std::vector<uint8_t>& bytes) {
   if (method - bytes.begin() >= 2) *(method - 1) ^= 0xFF;
 }
 
-int Package(const std::string& path, bool spoilt) {
-  std::vector<uint8_t> bytes = samples::BuildSamplePackage(demo::PackageItems());
+int Package(const std::string& path, bool spoilt, bool update = false) {
+  std::vector<uint8_t> bytes = samples::BuildSamplePackage(update ? demo::UpdatePackageItems() : demo::PackageItems());
   if (spoilt) SpoilFirstMember(bytes);
   platform::File file;
   platform::Status status = file.Open(path, platform::OpenMode::kCreate, platform::ShareMode::kExclusive);
@@ -96,7 +98,8 @@ int Show(const std::string& paperFolder) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: demo_builder install SHARED_FOLDER | package[-broken] PACKAGE_PATH | show PAPER_FOLDER\n";
+    std::cerr
+        << "usage: demo_builder install SHARED_FOLDER | package[-broken|-update] PACKAGE_PATH | show PAPER_FOLDER\n";
     return 2;
   }
   const std::string command = argv[1];
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
   if (command == "install") return Install(path);
   if (command == "package") return Package(path, false);
   if (command == "package-broken") return Package(path, true);
+  if (command == "package-update") return Package(path, false, true);
   if (command == "show") return Show(path);
   std::cerr << "demo_builder: unknown command " << command << "\n";
   return 2;

@@ -50,4 +50,23 @@ std::vector<samples::SamplePackageItem> PackageItems() {
   };
 }
 
+std::vector<samples::SamplePackageItem> UpdatePackageItems() {
+  samples::SamplePaper withFiles = Paper("A-28173 宛名ラベル 44面", "エーワン", 3, 1, 3);
+  withFiles.attachments = {{"A28173.emf", ""}};
+  withFiles.preview = "A28173.jpg";
+  samples::SamplePackageItem replaced = Item(withFiles, "A-28173");
+  replaced.attachedFiles = {{"A28173.emf", Bytes("demo picture of A-28173, second edition")},
+                            {"A28173.jpg", Bytes("demo preview of A-28173, second edition")}};
+
+  samples::SamplePackageItem targeted = Item(Paper("EC-200 名刺", "エレコム", 5, 1, 3), "EC-200");
+  targeted.targetFileName = "QMPLEC.QPL";
+
+  return {
+      replaced,                                                                // newer, with new files
+      Item(Paper("KO-3010 タックシール", "コクヨ", 7, 1, 4), "KO-3010"),       // newer
+      targeted,                                                                // newer
+      Item(Paper("A-28174 宛名ラベル 65面", "エーワン", 3, 1, 0), "A-28174"),  // new
+  };
+}
+
 }  // namespace demo

@@ -70,7 +70,11 @@ std::optional<std::string> RowValue(const platform::RegValue& value, std::string
         return std::nullopt;
       }
       // A leading "#" marks a number or binary data; "##" stands for "#".
-      return (text[0] == '#' ? "#" : "") + Escaped(text);
+      // (Appended, not "#" + text: GCC 12 at -O3 warns wrongly of an
+      // overlapping copy in that operator+, bug 105329.)
+      std::string row = text[0] == '#' ? "#" : "";
+      row += Escaped(text);
+      return row;
     }
     case platform::kRegBinary: {
       std::string hex = "#x";
@@ -89,7 +93,9 @@ std::optional<std::string> RowValue(const platform::RegValue& value, std::string
         why = "a number above 2147483647";
         return std::nullopt;
       }
-      return "#" + std::to_string(number);
+      std::string row = "#";
+      row += std::to_string(number);
+      return row;
     }
   }
   why = "a value of registry type " + std::to_string(value.type);

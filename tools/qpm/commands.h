@@ -15,5 +15,7 @@ void DefinePackCommand(CLI::App& command, int& exitCode);
 void DefineInspectCommand(CLI::App& command, int& exitCode);
 void DefineCheckCommand(CLI::App& command, int& exitCode);
 void DefineRepairCommand(CLI::App& command, int& exitCode);
+void DefineHistoryCommand(CLI::App& command, int& exitCode);
+void DefineUndoCommand(CLI::App& command, int& exitCode);
 
 }  // namespace qpm

@@ -17,7 +17,8 @@ namespace {
 std::set<std::string> FilesBelow(const std::string& folder) {
   std::set<std::string> files;
   for (const TreeEntry& entry : ListFolderTree(folder))
-    if ((entry.attributes & platform::kAttrDirectory) == 0) files.insert(entry.relativePath);
+    if ((entry.attributes & platform::kAttrDirectory) == 0 && !IsInHistoryFolder(entry))
+      files.insert(entry.relativePath);
   return files;
 }
 

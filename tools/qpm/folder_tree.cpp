@@ -4,6 +4,7 @@
 #include "platform/win_constants.h"
 #include "platform/write_access.h"
 #include "text/sjis.h"
+#include "update/history_store.h"
 
 namespace qpm {
 namespace {
@@ -70,6 +71,14 @@ std::string DisplayRelativePath(const std::string& relativePath) {
 std::string WithoutTrailingSeparator(std::string folder) {
   while (folder.size() > 1 && text::EndsWithBackslash(folder)) folder.pop_back();
   return folder;
+}
+
+bool IsInHistoryFolder(const TreeEntry& entry) {
+  const std::string_view folder = update::kHistoryFolderName;
+  const std::string_view path = entry.relativePath;
+  if (path.size() < folder.size() || !text::EqualsNoCase(path.substr(0, folder.size()), folder)) return false;
+  if (path.size() == folder.size()) return (entry.attributes & platform::kAttrDirectory) != 0;
+  return path[folder.size()] == '\\';
 }
 
 }  // namespace qpm

@@ -20,6 +20,11 @@ std::vector<TreeEntry> ListFolderTree(const std::string& folder);
 // file of this user's that refuses writes is let write again first.
 void RemoveFolderTree(const std::string& folder);
 
+// Whether an entry below a paper folder is its history folder (QPLHIST) or
+// lies in it: the history holds no paper file, and a dry run neither copies
+// nor compares it.
+bool IsInHistoryFolder(const TreeEntry& entry);
+
 // The folder without the separators that end it (a lone one stays).
 std::string WithoutTrailingSeparator(std::string folder);
 

@@ -28,6 +28,8 @@ constexpr Subcommand kSubcommands[] = {
     {"inspect", "Show what a package, maker file, index or definition holds", qpm::DefineInspectCommand},
     {"check", "Check that the index matches the maker files of a paper folder", qpm::DefineCheckCommand},
     {"repair", "Rebuild the index of a paper folder from its maker files", qpm::DefineRepairCommand},
+    {"history", "List the runs a paper folder's history keeps", qpm::DefineHistoryCommand},
+    {"undo", "Take back the newest run (or runs back to one) from the history", qpm::DefineUndoCommand},
 };
 
 bool AskedForJson(int argc, char** argv) {
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
       "  1  failure, with the message on stderr (apply: the run failed, a paper was not applied, or an attachment\n"
       "     or preview file was not copied)\n"
       "  2  usage error\n"
-      "apply --dry-run and repair --dry-run exit with the status the real run would have.\n"
+      "apply --dry-run, repair --dry-run and undo --dry-run exit with the status the real run would have.\n"
       "With --json, a command prints one JSON document on stdout in every case, an error included:\n"
       "\"ok\" is true exactly when the status is 0, and \"error\" is then null, else {\"code\", \"message\"}.");
   int status = 0;

@@ -48,6 +48,7 @@ std::optional<CommandError> ScratchPaperFolder::CopyFrom(const std::string& pape
   if (!attributes || (*attributes & platform::kAttrDirectory) == 0) return std::nullopt;
   if (const platform::Status made = platform::CreateDirectory(path_); !made) return CopyError(path_, made.Code());
   for (const TreeEntry& entry : ListFolderTree(paperFolder)) {
+    if (IsInHistoryFolder(entry)) continue;
     if (entry.attributes & platform::kAttrDirectory) {
       if (const platform::Status made = platform::CreateDirectory(path_ + "\\" + entry.relativePath); !made)
         return CopyError(paperFolder + "\\" + entry.relativePath, made.Code());

@@ -137,6 +137,12 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
   return found;
 }
 
+Status CanListFolder(const std::string& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(posix::ToNativePath(folder).c_str()), closedir);
+  if (!dir) return LastErrorOn(folder);
+  return {};
+}
+
 Status DeleteFile(const std::string& path) {
   ChangePoint(path);
   if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return FileError(error, path);
@@ -206,6 +212,17 @@ Status ReplaceFile(const std::string& replacement, const std::string& target, Fo
   }
   if (rename(from.c_str(), to.c_str()) != 0) return LastErrorOn(target);
   return AnswerOn(flush == FolderFlush::kNow ? SyncFolderOf(to) : kErrorSuccess, target);
+}
+
+Status CreateHardLink(const std::string& existing, const std::string& link) {
+  ChangePoint(link);
+  if (const uint32_t error = InjectedFault(FileOp::kLink, link)) return FileError(error, link);
+  const std::string from = posix::ToNativePath(existing);
+  const std::string to = posix::ToNativePath(link);
+  // link() names the file itself, never what a symbolic link points at.
+  if (::link(from.c_str(), to.c_str()) != 0) return LastErrorOn(link);
+  posix::NoteNameAdded(to);
+  return {};
 }
 
 Status FlushFolder(const std::string& folder) {

@@ -75,6 +75,18 @@ std::vector<FindEntry> FindFiles(const std::string& pattern) {
   return found;
 }
 
+Status CanListFolder(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  const HANDLE find =
+      ::FindFirstFileA((text::EndsWithBackslash(folder) ? folder + "*" : folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? Status() : Status(FileError(error, folder));
+  }
+  ::FindClose(find);
+  return {};
+}
+
 Status DeleteFile(const std::string& path) {
   ChangePoint(path);
   if (const uint32_t error = InjectedFault(FileOp::kDelete, path)) return FileError(error, path);
@@ -154,6 +166,13 @@ Status ReplaceFile(const std::string& replacement, const std::string& target, Fo
   ChangePoint(target);
   if (const uint32_t error = InjectedFault(FileOp::kReplace, target)) return FileError(error, target);
   return AnswerOn(PutInPlace(replacement, target), target);
+}
+
+Status CreateHardLink(const std::string& existing, const std::string& link) {
+  ChangePoint(link);
+  if (const uint32_t error = InjectedFault(FileOp::kLink, link)) return FileError(error, link);
+  if (!::CreateHardLinkA(link.c_str(), existing.c_str(), nullptr)) return LastErrorOn(link);
+  return {};
 }
 
 std::optional<uint32_t> GetFileAttributes(const std::string& path) {

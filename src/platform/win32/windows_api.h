@@ -7,7 +7,9 @@
 
 #undef CopyFile
 #undef CreateDirectory
+#undef CreateHardLink
 #undef DeleteFile
+#undef GetEnvironmentVariable
 #undef GetFileAttributes
 #undef GetTempFileName
 #undef GetTempPath
