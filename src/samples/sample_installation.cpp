@@ -11,16 +11,10 @@
 #include "paperfiles/paper_index.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "text/sjis.h"
 #include "update/paper_updater.h"
 
 namespace samples {
-namespace {
-
-std::string JoinName(const std::string& folder, const std::string& name) {
-  return update::JoinUpdatePath(folder, name);
-}
-
-}  // namespace
 
 std::string BuildSampleBody(const SamplePaper& paper) {
   paperfiles::PaperBodyFields fields;
@@ -56,8 +50,8 @@ bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<Sa
   // A folder that is there already is fine; one that cannot be made fails
   // the first write below.
   (void)platform::CreateDirectory(paperFolder);
-  (void)platform::CreateDirectory(JoinName(paperFolder, "emf"));
-  (void)platform::CreateDirectory(JoinName(paperFolder, "jpg"));
+  (void)platform::CreateDirectory(text::JoinInFolder(paperFolder, "emf"));
+  (void)platform::CreateDirectory(text::JoinInFolder(paperFolder, "jpg"));
 
   paperfiles::IndexModel index;
   if (index.SetAuxNames(std::string("emf"), std::string("jpg")) != paperfiles::IndexModel::AuxNamesResult::kCopied)
@@ -68,7 +62,7 @@ bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<Sa
       records.push_back(
           {paperfiles::MakePaperVersion(paper.major, paper.minor), paper.revision, BuildSampleBody(paper)});
     }
-    const std::string path = JoinName(paperFolder, makerFile.fileName);
+    const std::string path = text::JoinInFolder(paperFolder, makerFile.fileName);
     if (!WriteWholeFile(path, paperfiles::BuildMakerFile(records))) return false;
     auto entry = std::make_unique<paperfiles::CMakerFileEntry>();
     if (!ReadSummary(path, *entry)) return false;
@@ -77,8 +71,8 @@ bool WriteSamplePaperFolder(const std::string& paperFolder, const std::vector<Sa
   }
 
   const std::optional<std::vector<uint8_t>> image = paperfiles::BuildIndexImage(index);
-  return image &&
-         WriteWholeFile(JoinName(paperFolder, update::kPaperIndexName), std::string(image->begin(), image->end()));
+  return image && WriteWholeFile(text::JoinInFolder(paperFolder, update::kPaperIndexName),
+                                 std::string(image->begin(), image->end()));
 }
 
 std::vector<uint8_t> BuildSampleDefinition(const SamplePaper& paper) {
@@ -115,7 +109,7 @@ std::optional<std::vector<InstalledPaper>> ReadInstalledPapers(const std::string
 }
 
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadIndexedMakerFiles(const std::string& paperFolder) {
-  const std::string indexPath = JoinName(paperFolder, update::kPaperIndexName);
+  const std::string indexPath = text::JoinInFolder(paperFolder, update::kPaperIndexName);
   if (!env::IsPlainFile(indexPath)) return std::nullopt;
   // Only read, as the read-only tools read it: writers shut out only for the
   // read.

@@ -108,6 +108,15 @@ std::string JoinFolderAndName(std::string_view folder, std::string_view name, Jo
   return out;
 }
 
+std::string JoinInFolder(std::string_view folder, std::string_view name) {
+  return JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
+}
+
+std::string WithoutTrailingBackslash(std::string folder) {
+  if (folder.size() > 1 && EndsWithBackslash(folder)) folder.pop_back();
+  return folder;
+}
+
 int CompareBytes(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   const int r = n ? std::memcmp(a.data(), b.data(), n) : 0;

@@ -52,6 +52,10 @@ struct JoinRules {
 // folder + name, with one backslash between them unless the folder already
 // ends with a separator (double-byte aware).
 std::string JoinFolderAndName(std::string_view folder, std::string_view name, JoinRules rules);
+// The paper folder's files: a backslash only, and "" + n = n.
+std::string JoinInFolder(std::string_view folder, std::string_view name);
+// The folder without one trailing backslash (a lone "\" stays).
+std::string WithoutTrailingBackslash(std::string folder);
 
 // Byte-for-byte comparison (like strcmp over the texts' bytes): <0, 0, >0.
 int CompareBytes(std::string_view a, std::string_view b);

@@ -18,10 +18,6 @@ namespace {
 constexpr char kGoneSuffix[] = ".gone";
 constexpr size_t kEntryDigits = 8;
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return text::JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
-}
-
 // The entry of this name in its folder, as a listing shows it.
 std::optional<platform::FindEntry> Listed(const std::string& path) {
   for (const platform::FindEntry& entry : platform::FindFiles(path))
@@ -54,9 +50,9 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
 // Deletes the files of a folder, then the folder. Links are deleted as
 // names, never followed.
 void DeleteFolder(const std::string& folder) {
-  for (const platform::FindEntry& entry : platform::FindFiles(Join(folder, "*")))
+  for (const platform::FindEntry& entry : platform::FindFiles(text::JoinInFolder(folder, "*")))
     if (!(entry.attributes & platform::kAttrDirectory) || (entry.attributes & platform::kAttrReparsePoint))
-      (void)platform::DeleteFile(Join(folder, entry.name));
+      (void)platform::DeleteFile(text::JoinInFolder(folder, entry.name));
   (void)platform::RemoveDirectory(folder);
 }
 
@@ -64,13 +60,13 @@ HistoryEntry ReadEntry(const std::string& path, uint32_t number) {
   HistoryEntry entry;
   entry.number = number;
   entry.path = path;
-  for (const platform::FindEntry& found : platform::FindFiles(Join(path, "*"))) {
+  for (const platform::FindEntry& found : platform::FindFiles(text::JoinInFolder(path, "*"))) {
     if (found.attributes & platform::kAttrDirectory) continue;
     entry.bytes += found.size;
     if (found.attributes & platform::kAttrReparsePoint) continue;  // never one of ours
     if (std::optional<EntryFile> file = ParseEntryFileName(found.name)) entry.files.push_back(std::move(*file));
   }
-  const std::string manifestPath = Join(path, kManifestName);
+  const std::string manifestPath = text::JoinInFolder(path, kManifestName);
   if (platform::GetFileAttributes(manifestPath)) {
     const platform::Expected<std::vector<uint8_t>> bytes = ReadHistoryFile(manifestPath, kManifestLimit);
     ManifestReading reading;
@@ -88,7 +84,8 @@ HistoryEntry ReadEntry(const std::string& path, uint32_t number) {
     return entry;
   }
   entry.state = HistoryEntry::State::kUnderWay;
-  if (const platform::Expected<std::vector<uint8_t>> note = ReadHistoryFile(Join(path, kRunNoteName), kManifestLimit)) {
+  if (const platform::Expected<std::vector<uint8_t>> note =
+          ReadHistoryFile(text::JoinInFolder(path, kRunNoteName), kManifestLimit)) {
     ManifestReading reading = ReadManifest(*note);
     if (reading.manifest) entry.manifest = std::move(reading.manifest);
   }
@@ -98,7 +95,7 @@ HistoryEntry ReadEntry(const std::string& path, uint32_t number) {
 }  // namespace
 
 std::optional<std::string> FindHistoryFolder(const std::string& paperFolder) {
-  const std::string own = Join(paperFolder, kHistoryFolderName);
+  const std::string own = text::JoinInFolder(paperFolder, kHistoryFolderName);
   if (const std::optional<platform::FindEntry> entry = Listed(own)) {
     if (IsRealFolder(entry)) return own;
     return std::nullopt;  // a file or a link of that name: no history here
@@ -109,7 +106,7 @@ std::optional<std::string> FindHistoryFolder(const std::string& paperFolder) {
 }
 
 platform::Expected<std::string> MakeHistoryFolder(const std::string& paperFolder) {
-  const std::string own = Join(paperFolder, kHistoryFolderName);
+  const std::string own = text::JoinInFolder(paperFolder, kHistoryFolderName);
   if (const std::optional<platform::FindEntry> entry = Listed(own)) {
     if (IsRealFolder(entry)) return own;
     return platform::FileError(platform::kErrorAccessDenied, own);
@@ -174,10 +171,10 @@ std::optional<uint32_t> EntryNumber(const std::string& folderName) {
 
 std::vector<HistoryEntry> ReadHistoryEntries(const std::string& historyFolder) {
   std::vector<HistoryEntry> entries;
-  for (const platform::FindEntry& found : platform::FindFiles(Join(historyFolder, "*"))) {
+  for (const platform::FindEntry& found : platform::FindFiles(text::JoinInFolder(historyFolder, "*"))) {
     if (!(found.attributes & platform::kAttrDirectory) || (found.attributes & platform::kAttrReparsePoint)) continue;
     if (const std::optional<uint32_t> number = EntryNumber(found.name))
-      entries.push_back(ReadEntry(Join(historyFolder, found.name), *number));
+      entries.push_back(ReadEntry(text::JoinInFolder(historyFolder, found.name), *number));
   }
   std::sort(entries.begin(), entries.end(),
             [](const HistoryEntry& a, const HistoryEntry& b) { return a.number > b.number; });
@@ -209,7 +206,7 @@ platform::Status WriteHistoryFile(const std::string& path, const std::vector<uin
 }
 
 bool RemoveEntry(const std::string& historyFolder, uint32_t number) {
-  const std::string path = Join(historyFolder, EntryFolderName(number));
+  const std::string path = text::JoinInFolder(historyFolder, EntryFolderName(number));
   const std::string gone = path + kGoneSuffix;
   if (platform::GetFileAttributes(gone)) DeleteFolder(gone);
   // A folder moves in one step like a file that replaces nothing.
@@ -219,9 +216,9 @@ bool RemoveEntry(const std::string& historyFolder, uint32_t number) {
 }
 
 void RemoveHistoryLeftovers(const std::string& historyFolder) {
-  for (const platform::FindEntry& found : platform::FindFiles(Join(historyFolder, "*"))) {
+  for (const platform::FindEntry& found : platform::FindFiles(text::JoinInFolder(historyFolder, "*"))) {
     if (!(found.attributes & platform::kAttrDirectory) || (found.attributes & platform::kAttrReparsePoint)) continue;
-    if (EndsWithNoCase(found.name, kGoneSuffix)) DeleteFolder(Join(historyFolder, found.name));
+    if (EndsWithNoCase(found.name, kGoneSuffix)) DeleteFolder(text::JoinInFolder(historyFolder, found.name));
   }
 }
 

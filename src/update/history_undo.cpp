@@ -25,15 +25,6 @@ using Result = UndoOutcome::Result;
 constexpr char kUndoFirstLine[] = "paper helper undo 1";
 constexpr uint64_t kUndoRecordLimit = 64 * 1024;
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return text::JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
-}
-
-std::string WithoutTrailingBackslash(std::string folder) {
-  if (folder.size() > 1 && text::EndsWithBackslash(folder)) folder.pop_back();
-  return folder;
-}
-
 struct NoCase {
   bool operator()(const std::string& a, const std::string& b) const { return text::CompareNoCase(a, b) < 0; }
 };
@@ -51,7 +42,7 @@ struct Target {
 using Targets = std::map<std::string, Target, NoCase>;
 
 std::string KeptPath(const HistoryEntry& entry, const HistoryFile& file) {
-  return Join(entry.path, EntryFileName(file.folder, file.name, false));
+  return text::JoinInFolder(entry.path, EntryFileName(file.folder, file.name, false));
 }
 
 bool IsIndex(const HistoryFile& file) { return file.folder.empty() && text::EqualsNoCase(file.name, kPaperIndexName); }
@@ -89,8 +80,8 @@ platform::Status CollectTargets(const std::string& paperFolder, const std::vecto
         Target target;
         target.folder = file.folder;
         target.name = file.name;
-        target.path =
-            file.folder.empty() ? Join(paperFolder, file.name) : Join(Join(paperFolder, file.folder), file.name);
+        // "" as the folder gives the paper folder itself.
+        target.path = text::JoinInFolder(text::JoinInFolder(paperFolder, file.folder), file.name);
         const platform::Expected<std::optional<platform::FileDigest>> now =
             Current(target.path, IsIndex(file) ? &heldIndex : nullptr);
         if (!now) return now.Error();
@@ -150,7 +141,7 @@ std::optional<std::vector<uint32_t>> ReadUndoRecord(const std::vector<uint8_t>& 
 // Holds the index, where there is one, so that no run starts meanwhile (a
 // run holds it for itself alone, and is refused while it is held so).
 bool HoldIndex(const std::string& paperFolder, platform::File& index) {
-  const std::string path = Join(paperFolder, kPaperIndexName);
+  const std::string path = text::JoinInFolder(paperFolder, kPaperIndexName);
   if (!platform::GetFileAttributes(path)) return true;
   return static_cast<bool>(index.Open(path, platform::OpenMode::kRead, platform::ShareMode::kExclusive));
 }
@@ -162,7 +153,7 @@ void Settle(const std::string& history, const Targets& targets, const std::vecto
   for (const auto& [relative, target] : targets) folders.insert(text::SplitPath(target.path).folder);
   for (const std::string& folder : folders) (void)platform::FlushFolder(folder);
   for (const uint32_t number : removed) (void)RemoveEntry(history, number);
-  (void)platform::DeleteFile(Join(history, kUndoRecordName));
+  (void)platform::DeleteFile(text::JoinInFolder(history, kUndoRecordName));
   (void)platform::FlushFolder(history);
   (void)platform::RemoveDirectory(history);  // an empty history goes (one with entries left stays)
 }
@@ -193,7 +184,7 @@ Selection Select(const std::vector<HistoryEntry>& all, std::optional<uint32_t> t
     if (to ? entry.number < *to : !selection.entries.empty()) break;
     if (entry.state != HistoryEntry::State::kSealed) {
       selection.refusal = Result::kDamagedHistory;
-      selection.file = Join(entry.path, kManifestName);
+      selection.file = text::JoinInFolder(entry.path, kManifestName);
       selection.detail = entry.problem;
       return selection;
     }
@@ -205,12 +196,12 @@ Selection Select(const std::vector<HistoryEntry>& all, std::optional<uint32_t> t
 }  // namespace
 
 bool UndoWasInterrupted(const std::string& paperFolder) {
-  const std::optional<std::string> history = FindHistoryFolder(WithoutTrailingBackslash(paperFolder));
-  return history && platform::GetFileAttributes(Join(*history, kUndoRecordName));
+  const std::optional<std::string> history = FindHistoryFolder(text::WithoutTrailingBackslash(paperFolder));
+  return history && platform::GetFileAttributes(text::JoinInFolder(*history, kUndoRecordName));
 }
 
 UndoOutcome UndoRuns(const std::string& paperFolderGiven, std::optional<uint32_t> to, bool dryRun) {
-  const std::string paperFolder = WithoutTrailingBackslash(paperFolderGiven);
+  const std::string paperFolder = text::WithoutTrailingBackslash(paperFolderGiven);
   UndoOutcome outcome;
   const auto refuse = [&outcome](Result result, std::string file = {}, std::string detail = {}) {
     outcome.result = result;
@@ -282,9 +273,10 @@ UndoOutcome UndoRuns(const std::string& paperFolderGiven, std::optional<uint32_t
     if (platform::Status prepared = restores.back()->CopyFrom(target->source); !prepared)
       return refuse(Result::kWriteFailed, target->path, prepared.Error().Describe());
   }
-  if (platform::Status recorded = WriteHistoryFile(Join(*history, kUndoRecordName), UndoRecord(outcome.entries));
+  if (platform::Status recorded =
+          WriteHistoryFile(text::JoinInFolder(*history, kUndoRecordName), UndoRecord(outcome.entries));
       !recorded)
-    return refuse(Result::kWriteFailed, Join(*history, kUndoRecordName), recorded.Error().Describe());
+    return refuse(Result::kWriteFailed, text::JoinInFolder(*history, kUndoRecordName), recorded.Error().Describe());
   index.Abort();  // Windows replaces no file that is held
   for (const auto& [relative, target] : targets) {
     if (target.now != target.wanted && !target.wanted) {
@@ -306,10 +298,10 @@ UndoOutcome UndoRuns(const std::string& paperFolderGiven, std::optional<uint32_t
 }
 
 void FinishInterruptedUndo(const std::string& paperFolderGiven) {
-  const std::string paperFolder = WithoutTrailingBackslash(paperFolderGiven);
+  const std::string paperFolder = text::WithoutTrailingBackslash(paperFolderGiven);
   const std::optional<std::string> history = FindHistoryFolder(paperFolder);
   if (!history) return;
-  const std::string recordPath = Join(*history, kUndoRecordName);
+  const std::string recordPath = text::JoinInFolder(*history, kUndoRecordName);
   if (!platform::GetFileAttributes(recordPath)) return;
   const platform::Expected<std::vector<uint8_t>> bytes = ReadHistoryFile(recordPath, kUndoRecordLimit);
   if (!bytes) return;  // kept for a later start

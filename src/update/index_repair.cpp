@@ -52,12 +52,12 @@ OldListing FindOldListing(const IndexModel& old, const std::string& fileName) {
 // Every maker file of the folder, read.
 std::vector<FolderFile> ReadFolderFiles(const std::string& folder) {
   std::vector<FolderFile> files;
-  for (const platform::FindEntry& entry : platform::FindFiles(JoinUpdatePath(folder, "*.qpl"))) {
+  for (const platform::FindEntry& entry : platform::FindFiles(text::JoinInFolder(folder, "*.qpl"))) {
     if ((entry.attributes & platform::kAttrDirectory) || text::EqualsNoCase(entry.name, kPaperIndexName)) continue;
     FolderFile file;
     file.name = entry.name;
     auto summary = std::make_unique<CMakerFileEntry>();
-    file.code = paperfiles::ReadMakerSummaryAt(JoinUpdatePath(folder, entry.name), *summary);
+    file.code = paperfiles::ReadMakerSummaryAt(text::JoinInFolder(folder, entry.name), *summary);
     if (file.code == paperfiles::MakerFileCode::kOk) file.summary = std::move(summary);
     files.push_back(std::move(file));
   }
@@ -228,7 +228,7 @@ IndexRepair RepairIndex(const std::string& folder, const std::optional<AuxFolder
   HistoryRun run;
   run.kind = HistoryRun::Kind::kRepair;
   history.Describe(std::move(run));
-  CPaperIndex index(JoinUpdatePath(folder, kPaperIndexName));
+  CPaperIndex index(text::JoinInFolder(folder, kPaperIndexName));
   index.SetKeeper(&history);
   IndexModel old;
   switch (index.OpenForRebuild(old)) {

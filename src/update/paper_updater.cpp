@@ -19,10 +19,6 @@ using paperfiles::CMakerFileEntry;
 using paperfiles::CPaperDefinition;
 using paperfiles::CPaperIndex;
 
-std::string JoinUpdatePath(const std::string& folder, const std::string& name) {
-  return text::JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
-}
-
 bool HasDefinitionSuffix(const std::string& path) {
   if (path.size() < 3) return false;
   return text::EqualsNoCase(std::string_view(path).substr(path.size() - 3), "QPS");
@@ -61,7 +57,7 @@ BeginResult CPaperUpdater::Begin(const std::string& folder) {
     // So does an undo that a cut stopped: the folder is as before it, or after.
     FinishInterruptedUndo(*folder_);
     stage = ErrorCode::kIndexPath;
-    index_ = std::make_unique<CPaperIndex>(JoinUpdatePath(*folder_, kPaperIndexName));
+    index_ = std::make_unique<CPaperIndex>(text::JoinInFolder(*folder_, kPaperIndexName));
     stage.reset();
     index_->SetKeeper(&history_);
     const CPaperIndex::OpenResult opened = index_->Open();
@@ -108,7 +104,7 @@ void CPaperUpdater::RecoverInterruptedRun() {
   bool failed = names->empty();
   std::vector<std::string> recovered;
   for (const std::string& name : *names) {
-    const std::string path = JoinUpdatePath(*folder_, name);
+    const std::string path = text::JoinInFolder(*folder_, name);
     if (platform::GetFileAttributes(path)) {  // else killed before it first appeared
       CMakerFile makerFile(path, 0);
       paperfiles::MakerFileCode code = makerFile.Open();
@@ -254,7 +250,7 @@ void CPaperUpdater::NotePaper(CMakerFile::AddResult result, bool replacedInstall
 
 CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fileName, MemoryStage& stage) {
   stage = ErrorCode::kMakerPath;
-  const std::string path = JoinUpdatePath(folder_.value_or(std::string()), fileName);
+  const std::string path = text::JoinInFolder(folder_.value_or(std::string()), fileName);
   stage.reset();
   if (makerFile_ && text::EqualsNoCase(makerFile_->GetPath(), path)) return makerFileFailed_ ? MakerFileState::kUnusable : MakerFileState::kUsable;
   LeaveMakerFile();
@@ -280,13 +276,14 @@ CPaperUpdater::MakerFileState CPaperUpdater::OpenMakerFile(const std::string& fi
     if (!auxNameRefusalReported_) {
       auxNameRefusalReported_ = true;
       const bool first = !IsAuxFolderName(auxName1_);
-      Report(first ? ErrorCode::kAuxPath1 : ErrorCode::kAuxPath2, JoinUpdatePath(*folder_, *(first ? auxName1_ : auxName2_)));
+      Report(first ? ErrorCode::kAuxPath1 : ErrorCode::kAuxPath2,
+             text::JoinInFolder(*folder_, *(first ? auxName1_ : auxName2_)));
     }
   } else if (copying) {
     stage = ErrorCode::kAuxPath1;
-    const std::string auxPath1 = JoinUpdatePath(*folder_, auxName1_.value_or(std::string()));
+    const std::string auxPath1 = text::JoinInFolder(*folder_, auxName1_.value_or(std::string()));
     stage = ErrorCode::kAuxPath2;
-    const std::string auxPath2 = JoinUpdatePath(*folder_, auxName2_.value_or(std::string()));
+    const std::string auxPath2 = text::JoinInFolder(*folder_, auxName2_.value_or(std::string()));
     stage.reset();
     makerFile_->SetAttachmentPaths(auxPath1, auxPath2, *sourceSubfolder1_, *sourceSubfolder2_, sink_);
   }

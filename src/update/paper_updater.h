@@ -125,13 +125,8 @@ class CPaperUpdater {
   RunRecordState record_;
   RunHistory history_;
   std::vector<HistoryPaper> unsavedPapers_;  // added to the current maker file, not saved yet
-  bool auxNameRefusalReported_ = false;  // a refused auxiliary folder name is reported once a run
+  bool auxNameRefusalReported_ = false;      // a refused auxiliary folder name is reported once a run
 };
-
-// The folder joined with a name: an empty folder gives the name alone, a
-// folder ending in a backslash (double-byte aware) gets the name appended,
-// otherwise one backslash goes between them.
-std::string JoinUpdatePath(const std::string& folder, const std::string& name);
 
 // Whether the path ends in "qps", in any case.
 bool HasDefinitionSuffix(const std::string& path);

@@ -13,15 +13,6 @@
 namespace update {
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return text::JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
-}
-
-std::string WithoutTrailingBackslash(std::string folder) {
-  if (folder.size() > 1 && text::EndsWithBackslash(folder)) folder.pop_back();
-  return folder;
-}
-
 // Copies the file's bytes into a new file at copy, flushed and put in place:
 // a cut leaves no torn copy under that name.
 platform::Status CopyWhole(const std::string& from, const std::string& copy) {
@@ -48,7 +39,7 @@ platform::FileTime NowFileTime() {
 }
 
 void RunHistory::Start(const std::string& paperFolder) {
-  paperFolder_ = WithoutTrailingBackslash(paperFolder);
+  paperFolder_ = text::WithoutTrailingBackslash(paperFolder);
   run_.time = NowFileTime();
   if (limits_.KeepsNothing()) return;
   const std::optional<std::string> history = FindHistoryFolder(paperFolder_);
@@ -73,8 +64,8 @@ void RunHistory::Start(const std::string& paperFolder) {
     covered.name = file.name;
     covered.made = file.made;
     covered.target =
-        file.folder.empty() ? Join(paperFolder_, file.name) : Join(Join(paperFolder_, file.folder), file.name);
-    covered.kept = Join(entry_, EntryFileName(file.folder, file.name, file.made));
+        text::JoinInFolder(text::JoinInFolder(paperFolder_, file.folder), file.name);  // "": the paper folder
+    covered.kept = text::JoinInFolder(entry_, EntryFileName(file.folder, file.name, file.made));
     covered_.push_back(std::move(covered));
   }
 }
@@ -109,16 +100,16 @@ platform::Status RunHistory::MakeEntry() {
   const platform::Expected<std::string> history = MakeHistoryFolder(paperFolder_);
   if (!history) return history.Error();
   uint32_t number = 1;
-  for (const platform::FindEntry& found : platform::FindFiles(Join(*history, "*")))
+  for (const platform::FindEntry& found : platform::FindFiles(text::JoinInFolder(*history, "*")))
     if (const std::optional<uint32_t> taken = update::EntryNumber(found.name.substr(0, 8)))
       number = std::max(number, *taken + 1);
-  const std::string path = Join(*history, EntryFolderName(number));
+  const std::string path = text::JoinInFolder(*history, EntryFolderName(number));
   if (platform::Status made = platform::CreateDirectory(path); !made) return made;
   HistoryManifest note;
   note.sealed = false;
   note.number = number;
   note.runs.push_back(run_);
-  platform::Status status = WriteHistoryFile(Join(path, kRunNoteName), WriteManifest(note));
+  platform::Status status = WriteHistoryFile(text::JoinInFolder(path, kRunNoteName), WriteManifest(note));
   if (status) status = platform::FlushFolder(*history);  // the entry's name
   if (!status) return status;
   historyFolder_ = *history;
@@ -157,7 +148,7 @@ platform::Status RunHistory::BeforeReplace(const std::string& target, Replace ho
   file.made = !attributes;
   if (attributes && (*attributes & platform::kAttrDirectory))
     return platform::FileError(platform::kErrorAccessDenied, target);
-  file.kept = Join(entry_, EntryFileName(file.folder, file.name, file.made));
+  file.kept = text::JoinInFolder(entry_, EntryFileName(file.folder, file.name, file.made));
   covered_.reserve(covered_.size() + 1);  // so that a kept file is always listed
   if (platform::Status kept = Keep(file, how); !kept) return kept;
   // The kept name is on the disk before the file it stands for changes.
@@ -224,7 +215,7 @@ bool RunHistory::Seal() {
       entry_.clear();
       return true;
     }
-    if (!WriteHistoryFile(Join(entry_, kManifestName), WriteManifest(manifest))) return false;
+    if (!WriteHistoryFile(text::JoinInFolder(entry_, kManifestName), WriteManifest(manifest))) return false;
     for (const std::string& kept : unchanged) (void)platform::DeleteFile(kept);
     return true;
   } catch (const std::bad_alloc&) {

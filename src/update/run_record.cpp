@@ -15,10 +15,6 @@ namespace {
 
 constexpr char kRecordFirstLine[] = "paper helper run 1";
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return text::JoinFolderAndName(folder, name, {.slashEndsFolder = false, .emptyFolderGivesName = true});
-}
-
 bool IsDigits(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text)
@@ -27,10 +23,10 @@ bool IsDigits(std::string_view text) {
 }
 
 void DeletePlainFiles(const std::string& folder, const std::string& pattern, bool (*wanted)(const std::string&)) {
-  for (const platform::FindEntry& entry : platform::FindFiles(Join(folder, pattern))) {
+  for (const platform::FindEntry& entry : platform::FindFiles(text::JoinInFolder(folder, pattern))) {
     if (entry.attributes & platform::kAttrDirectory) continue;
     if (!wanted(entry.name)) continue;
-    (void)platform::DeleteFile(Join(folder, entry.name));  // a file still held is refused, and stays
+    (void)platform::DeleteFile(text::JoinInFolder(folder, entry.name));  // a file still held is refused, and stays
   }
 }
 
@@ -64,7 +60,7 @@ platform::Status WriteRecordTo(const std::string& path, const std::string& bytes
 
 }  // namespace
 
-std::string RunRecordPath(const std::string& paperFolder) { return Join(paperFolder, kRunRecordName); }
+std::string RunRecordPath(const std::string& paperFolder) { return text::JoinInFolder(paperFolder, kRunRecordName); }
 
 std::string PaperFolderTag(const std::string& paperFolder) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -137,7 +133,7 @@ bool SetRunRecordAside(const std::string& paperFolder) {
   const std::optional<std::string> found = ExistingRecordPath(paperFolder);
   if (!found) return false;
   const std::string aside =
-      *found == RunRecordPath(paperFolder) ? Join(paperFolder, kSetAsideRunRecordName) : *found + ".BAD";
+      *found == RunRecordPath(paperFolder) ? text::JoinInFolder(paperFolder, kSetAsideRunRecordName) : *found + ".BAD";
   return static_cast<bool>(platform::ReplaceFile(*found, aside));
 }
 
@@ -150,9 +146,9 @@ void RemoveRunLeftovers(const std::string& paperFolder) {
   DeletePlainFiles(paperFolder, replacements, isReplacement);
   // Attachment and preview files are replaced in the folders of the paper
   // folder (never through a link).
-  for (const platform::FindEntry& entry : platform::FindFiles(Join(paperFolder, "*"))) {
+  for (const platform::FindEntry& entry : platform::FindFiles(text::JoinInFolder(paperFolder, "*"))) {
     if (!(entry.attributes & platform::kAttrDirectory) || (entry.attributes & platform::kAttrReparsePoint)) continue;
-    DeletePlainFiles(Join(paperFolder, entry.name), replacements, isReplacement);
+    DeletePlainFiles(text::JoinInFolder(paperFolder, entry.name), replacements, isReplacement);
   }
   const std::string temp = platform::GetTempPath();
   if (temp.empty()) return;

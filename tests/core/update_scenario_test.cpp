@@ -667,11 +667,11 @@ TEST_F(UpdateRun, NoAttachmentCopyWithoutSourceSubfolders) {
 }
 
 TEST(UpdatePaths, JoinAndSuffix) {
-  EXPECT_EQ(update::JoinUpdatePath("C:\\Paper", "A.QPL"), "C:\\Paper\\A.QPL");
-  EXPECT_EQ(update::JoinUpdatePath("C:\\Paper\\", "A.QPL"), "C:\\Paper\\A.QPL");
-  EXPECT_EQ(update::JoinUpdatePath("", "A.QPL"), "A.QPL");
-  EXPECT_EQ(update::JoinUpdatePath("C:\\表", "A.QPL"), "C:\\表\\A.QPL");  // trail byte 0x5C is no separator
-  EXPECT_EQ(update::JoinUpdatePath("C:\\Paper/", "A.QPL"), "C:\\Paper/\\A.QPL");
+  EXPECT_EQ(text::JoinInFolder("C:\\Paper", "A.QPL"), "C:\\Paper\\A.QPL");
+  EXPECT_EQ(text::JoinInFolder("C:\\Paper\\", "A.QPL"), "C:\\Paper\\A.QPL");
+  EXPECT_EQ(text::JoinInFolder("", "A.QPL"), "A.QPL");
+  EXPECT_EQ(text::JoinInFolder("C:\\表", "A.QPL"), "C:\\表\\A.QPL");  // trail byte 0x5C is no separator
+  EXPECT_EQ(text::JoinInFolder("C:\\Paper/", "A.QPL"), "C:\\Paper/\\A.QPL");
 }
 
 }  // namespace
